@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs everything Corvane needs to build, test and run on Debian 12 (as root).
+# Safe to run again: apt skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config git
+  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # running without a display, screenshots
+  xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  # the local server stack used by the integration tests and the demo
+  inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
+  # interoperability checks
+  python3 procps iproute2 openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+# Keep daemons from starting while they are installed; the test stack starts its own.
+created_policy=0
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+  chmod +x /usr/sbin/policy-rc.d
+  created_policy=1
+fi
+echo "postfix postfix/main_mailer_type select No configuration" | debconf-set-selections
+grep -q '^usenet:' /etc/aliases 2>/dev/null || echo 'usenet: root' >> /etc/aliases
+unset INNCONF || true
+
+apt_opts=(-y --no-install-recommends -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confnew)
+apt-get update
+if ! apt-get install "${apt_opts[@]}" "${missing[@]}"; then
+  # inn2's postinst fails when the host name has no domain: give inn.conf one and finish.
+  if [ -f /etc/news/inn.conf ] && ! grep -q '^domain:' /etc/news/inn.conf; then
+    echo 'domain: test.lan' >> /etc/news/inn.conf
+  fi
+  dpkg --configure -a --force-confdef --force-confnew
+  apt-get install "${apt_opts[@]}" "${missing[@]}"
+fi
+[ $created_policy -eq 1 ] && rm -f /usr/sbin/policy-rc.d
+exit 0

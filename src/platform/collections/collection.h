@@ -1,0 +1,186 @@
+#pragma once
+// The program's bounded collection: ordered, at most 16,380 entries, growing
+// in steps. An insertion that cannot be made sets the overflow mark instead of
+// failing; the inserting operation tests and clears it. An index outside the
+// collection is a program error that ends the program (run-time error 212).
+//
+// Owning collections hold std::unique_ptr<T>; referring ones hold T*.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+inline constexpr int MaxCollectionSize = 16380;
+
+// Reports "Collection out of range (<index>) - Please report" through the
+// fatal-error hook and ends the program with exit status 212.
+[[noreturn]] void collectionIndexError(long index);
+
+// The GUI shows the text in a message box before the program ends.
+void setFatalErrorHook(std::function<void(const std::string& text)> hook);
+
+template <typename T>
+class Collection {
+public:
+    explicit Collection(int initialCapacity = 0, int growBy = 256)
+        : m_growBy(std::max(1, growBy))
+    {
+        if (initialCapacity > 0)
+            m_items.reserve(size_t(std::min(initialCapacity, MaxCollectionSize)));
+    }
+
+    int count() const { return int(m_items.size()); }
+    bool empty() const { return m_items.empty(); }
+    int capacity() const { return int(m_items.capacity()); }
+
+    T& at(int index)
+    {
+        checkIndex(index);
+        return m_items[size_t(index)];
+    }
+    const T& at(int index) const
+    {
+        checkIndex(index);
+        return m_items[size_t(index)];
+    }
+
+    // Inserts before `index` (0..count). At the limit the item is not taken,
+    // the overflow mark is set and false is returned; the caller still owns
+    // what it passed (the item is left untouched when it is a unique_ptr).
+    bool insertAt(int index, T&& item)
+    {
+        if (index < 0 || index > count())
+            collectionIndexError(index);
+        if (count() >= MaxCollectionSize) {
+            m_overflow = true;
+            return false;
+        }
+        grow();
+        m_items.insert(m_items.begin() + index, std::move(item));
+        return true;
+    }
+    bool add(T&& item) { return insertAt(count(), std::move(item)); }
+    bool add(const T& item)
+    {
+        T copy = item;
+        return add(std::move(copy));
+    }
+
+    // Removes the entry at `index` and returns it (an owning collection hands
+    // the item back to the caller, who may drop it).
+    T takeAt(int index)
+    {
+        checkIndex(index);
+        T item = std::move(m_items[size_t(index)]);
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    void removeAt(int index) { (void)takeAt(index); }
+
+    // Empties the collection; the capacity shrinks back to one growth step.
+    void clear()
+    {
+        std::vector<T>().swap(m_items);
+        m_items.reserve(size_t(m_growBy));
+    }
+    void clearKeepingCapacity() { m_items.clear(); }
+
+    // Test and clear the overflow mark.
+    bool takeOverflow()
+    {
+        bool was = m_overflow;
+        m_overflow = false;
+        return was;
+    }
+    bool overflowMarked() const { return m_overflow; }
+
+    auto begin() { return m_items.begin(); }
+    auto end() { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+protected:
+    void checkIndex(int index) const
+    {
+        if (index < 0 || index >= count())
+            collectionIndexError(index);
+    }
+    void grow()
+    {
+        if (m_items.size() == m_items.capacity()) {
+            size_t next = std::min(m_items.capacity() + size_t(m_growBy), size_t(MaxCollectionSize));
+            m_items.reserve(next);
+        }
+    }
+
+    std::vector<T> m_items;
+    int m_growBy;
+    bool m_overflow = false;
+};
+
+// A collection kept in the order of `keyCompare`, which returns <0, 0, >0 like
+// strcmp. With duplicates off, insert of an equal key does nothing.
+template <typename T, typename Key>
+class SortedCollection : public Collection<T> {
+public:
+    using KeyOf = std::function<Key(const T&)>;
+    using Compare = std::function<int(const Key&, const Key&)>;
+
+    SortedCollection(KeyOf keyOf, Compare compare, int initialCapacity = 0, int growBy = 256,
+        bool duplicates = false)
+        : Collection<T>(initialCapacity, growBy)
+        , m_keyOf(std::move(keyOf))
+        , m_compare(std::move(compare))
+        , m_duplicates(duplicates)
+    {
+    }
+
+    // Binary search. Returns true when an equal key is found; `index` is then
+    // its position (the first of equals), else where it would be inserted.
+    bool search(const Key& key, int& index) const
+    {
+        int low = 0, high = this->count() - 1;
+        bool found = false;
+        while (low <= high) {
+            int middle = (low + high) / 2;
+            int c = m_compare(m_keyOf(this->m_items[size_t(middle)]), key);
+            if (c < 0) {
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+                if (c == 0) {
+                    found = true;
+                    if (!m_duplicates)
+                        low = middle;
+                }
+            }
+        }
+        index = low;
+        return found;
+    }
+
+    // Inserts at the sorted position. Returns false when the key is already
+    // there (no duplicates) or the collection is full (overflow mark set).
+    bool insert(T&& item, int* where = nullptr)
+    {
+        int index = 0;
+        if (search(m_keyOf(item), index) && !m_duplicates)
+            return false;
+        if (where)
+            *where = index;
+        return this->insertAt(index, std::move(item));
+    }
+
+    int indexOfKey(const Key& key) const
+    {
+        int index = 0;
+        return search(key, index) ? index : -1;
+    }
+
+private:
+    KeyOf m_keyOf;
+    Compare m_compare;
+    bool m_duplicates;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The process's environment block and command line as the program reads them.
+// main() captures the real ones; tests replace them to run start-up with a
+// given environment.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "NAME=value" strings in the order of the environment block.
+const std::vector<std::string>& environmentStrings();
+void setEnvironmentStrings(std::vector<std::string> strings);
+
+// Arguments after the program name, in order.
+const std::vector<std::string>& commandLineArguments();
+void setCommandLineArguments(std::vector<std::string> arguments);
+
+// Value of the variable whose name equals `name` without regard to case;
+// empty when absent.
+std::string environmentValue(std::string_view name);

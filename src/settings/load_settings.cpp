@@ -1,0 +1,104 @@
+#include "settings/load_settings.h"
+
+#include "netware/netware_detect.h"
+#include "platform/files/environment.h"
+#include "settings/fileutil.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/textutil.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// An installed program's directory is not writable, so ordinary users keep
+// their files in the per-user data directory.
+std::string defaultMailDirectory()
+{
+    std::string base = environmentValue("XDG_DATA_HOME");
+    if (base.empty()) {
+        std::string home = environmentValue("HOME");
+        base = (home.empty() ? std::string(".") : home) + "/.local/share";
+    }
+    std::string dir = withTrailingSeparator(base) + "corvane/";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+std::string maildirOption(const std::string& value)
+{
+    std::string dir = removeBlanks(value);
+    return bounded(withTrailingSeparator(dir), MaildirLimit);
+}
+
+} // namespace
+
+void loadSettings(Settings& s)
+{
+    // 1. Defaults.
+    resetSettings(s);
+
+    // 2. Protected installation.
+    if (findOption("protect"))
+        s.protect = true;
+
+    // 3. NetWare: sets programDir, and maildir to the NetWare mail directory
+    // or the program directory.
+    detectNetWare(s);
+    if (!s.netwareMode)
+        s.maildir = bounded(defaultMailDirectory(), MaildirLimit);
+
+    // 4. The maildir option.
+    if (std::optional<std::string> dir = findOption("maildir"))
+        s.maildir = maildirOption(*dir);
+
+    // 5. Where the settings and read state live.
+    s.newsPrmPath = s.maildir + "NEWS.PRM";
+    if (fileExists(s.maildir + "NEWS.INI"))
+        s.newsIniPath = s.maildir + "NEWS.INI";
+    else if (fileExists(s.programDir + "NEWS.INI"))
+        s.newsIniPath = s.programDir + "NEWS.INI";
+    else
+        s.newsIniPath.clear();
+    s.newsIniSavePath = s.maildir + "NEWS.INI";
+
+    // 6. The user's settings file.
+    if (fileExists(s.newsPrmPath))
+        loadSettingsFile(s, s.newsPrmPath, false);
+
+    // 7. The environment, in block order. USER is every POSIX process's login
+    // name and would replace the configured mailbox name at each start.
+    for (const std::string& entry : environmentStrings()) {
+        if (entry.compare(0, 5, "USER=") == 0)
+            continue;
+        applySettingLine(s, entry);
+    }
+
+    // 8. The command line: "-key=value" lines and the news host.
+    bool hostTaken = false;
+    for (const std::string& argument : commandLineArguments()) {
+        if (!argument.empty() && argument[0] == '-') {
+            applySettingLine(s, std::string_view(argument).substr(1));
+        } else if (!hostTaken) {
+            assignBounded(s.nntpHost, argument, HostLimit);
+            hostTaken = true;
+        }
+    }
+
+    // 9. NetWare: the shared settings file locks what it sets.
+    if (s.netwareMode) {
+        std::string shared = s.programDir + "NEWS.PRM";
+        if (fileExists(shared))
+            loadSettingsFile(s, shared, true);
+        if (s.user.empty())
+            assignBounded(s.user, s.netwareLoginName, NameLimit);
+    }
+
+    // 10. A maildir line moves the file that is written, not the one read.
+    s.newsPrmPath = s.maildir + "NEWS.PRM";
+
+    // 11.
+    s.newsreaderId = NewsreaderId;
+}

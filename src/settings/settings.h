@@ -1,0 +1,99 @@
+#pragma once
+// The program-wide settings record and the network configuration it carries.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "settings/viewer_font.h"
+
+// The Windows placement record: length (always 22) and ten signed 16-bit values.
+struct WindowPlacement {
+    int16_t length = 22;
+    int16_t flags = 0;
+    int16_t showCommand = 0;
+    int16_t minX = 0, minY = 0;
+    int16_t maxX = 0, maxY = 0;
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Addresses are IPv4 values in network byte order; 0 means none.
+struct NetConfig {
+    uint32_t ownAddress = 0;
+    uint32_t subnetMask = 0;
+    uint32_t currentNameServer = 0;
+    uint32_t currentTimeServer = 0;
+    std::string domain; // at most 255
+    std::array<uint32_t, 4> nameServers{};
+    std::array<uint32_t, 4> timeServers{};
+
+    // Slot k (1 to 4) := address; slot 1 also becomes the current server.
+    void setNameServer(int k, uint32_t address);
+    void setTimeServer(int k, uint32_t address);
+};
+
+// Text limits of the fields.
+inline constexpr size_t HostLimit = 79;
+inline constexpr size_t NameLimit = 80;
+inline constexpr size_t MaildirLimit = 79;
+
+struct Settings {
+    std::string nntpHost;     // 79
+    std::string smtpHost;     // 79
+    std::string popHost;      // 79
+    std::string user;         // 80
+    std::string site;         // 80
+    std::string fullname;     // 80
+    std::string organization; // 80
+    std::string signame;      // 80
+    std::string maildir;      // 79, ends with '/'
+    std::string popUsername;  // 80
+    std::string popPassword;  // 80, plain in memory, scrambled in the file
+    std::string nntpUsername; // 80
+    std::string nntpPassword; // 80, plain in memory, scrambled in the file
+    uint8_t popReadonly = 0;
+    uint16_t options = 0; // bit 0 full headers, bit 2 word wrap; others kept as read
+    int16_t titleFormat = 4;
+    int16_t timeout = 600;
+    LogFont viewerFont = defaultViewerFont();
+    uint32_t viewerColour = 0; // 0x00BBGGRR
+    WindowPlacement winPosn;
+    bool batching = true;
+    bool trace = false;
+    std::string dbfile; // 255
+    bool protect = false;
+    NetConfig net;
+
+    std::string programDir; // ends with '/'
+    bool netwareMode = false;
+    std::string netwareLoginName; // 255
+    std::string netwareFullName;  // 255
+    uint8_t permissionMask = 15;
+    std::string newsPrmPath;
+    std::string newsIniPath; // empty on a first run
+    std::string newsIniSavePath;
+    std::set<std::string> lockedKeys;
+    std::set<std::string> userKeys;
+    bool winPosnGiven = false;
+
+    // View flags: full headers and word wrap mirror options bits 0 and 2.
+    bool fullHeaders = false;
+    bool wordWrap = false;
+    bool rot13 = false;
+
+    std::string newsreaderId;
+};
+
+inline constexpr const char* NewsreaderId = "Corvane for Windows [Version 1.0 Rev A]";
+
+// The one settings record of the program.
+Settings& settings();
+// Back to the built-in defaults (tests, and step 1 of loadSettings).
+void resetSettings(Settings& s);
+
+// The system's window-text colour for the viewer-colour default; the GUI
+// installs a hook before loadSettings runs. Default: black.
+void setWindowTextColourHook(std::function<uint32_t()> hook);
+uint32_t systemWindowTextColour();

@@ -1,0 +1,279 @@
+#include "settings/settings_file.h"
+
+#include "platform/files/environment.h"
+#include "platform/files/host_path.h"
+#include "platform/files/replace_file.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Lines of a text file; CR LF, lone LF and lone CR each end a line, a missing
+// final line end still gives the last line, and every line keeps at most 255
+// characters. `complete` is false when reading stopped on an error.
+std::vector<std::string> readSettingsLines(const std::string& path, bool& opened, bool& complete)
+{
+    std::vector<std::string> lines;
+    opened = complete = false;
+    FILE* file = openFile(path, "rb");
+    if (!file)
+        return lines;
+    opened = true;
+    std::string line;
+    bool pendingCR = false, lineOpen = false;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = buffer[i];
+            if (pendingCR) {
+                pendingCR = false;
+                if (c == '\n')
+                    continue;
+            }
+            if (c == '\r' || c == '\n') {
+                lines.push_back(std::move(line));
+                line.clear();
+                lineOpen = false;
+                pendingCR = c == '\r';
+                continue;
+            }
+            lineOpen = true;
+            if (line.size() < MaxText)
+                line += c;
+        }
+    }
+    complete = !std::ferror(file);
+    std::fclose(file);
+    if (lineOpen)
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string keyOf(std::string_view line)
+{
+    return splitSettingLine(line).key;
+}
+
+uint32_t dottedQuadValue(std::string_view value)
+{
+    return parseAddress(value);
+}
+
+void applyWinPosn(Settings& s, std::string value)
+{
+    WindowPlacement& p = s.winPosn;
+    int16_t* fields[] = {&p.flags, &p.showCommand, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top,
+        &p.right, &p.bottom};
+    for (int16_t* field : fields)
+        *field = int16_t(takeNumber(value));
+    s.winPosnGiven = true;
+}
+
+std::string winPosnText(const WindowPlacement& p)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d", p.flags, p.showCommand, p.minX, p.minY,
+        p.maxX, p.maxY, p.left, p.top, p.right, p.bottom);
+    return text;
+}
+
+std::string maildirValue(std::string_view value)
+{
+    std::string dir = removeBlanks(value);
+    if (!dir.empty() && dir.back() == '\\')
+        dir.back() = '/';
+    else if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+} // namespace
+
+SettingLine splitSettingLine(std::string_view line)
+{
+    SettingLine result;
+    size_t equals = line.find('=');
+    if (equals != std::string_view::npos) {
+        result.key = lowerCase(removeBlanks(line.substr(0, equals)));
+        result.value = std::string(line.substr(equals + 1));
+    } else {
+        result.key = firstWord(line);
+        result.value = restAfterFirstWord(line);
+    }
+    size_t start = result.value.find_first_not_of(" \t");
+    result.value.erase(0, start == std::string::npos ? result.value.size() : start);
+    if (result.value.size() >= 2 && result.value.front() == '"' && result.value.back() == '"')
+        result.value = result.value.substr(1, result.value.size() - 2);
+    return result;
+}
+
+std::string applySettingLine(Settings& s, std::string_view line)
+{
+    SettingLine split = splitSettingLine(line);
+    const std::string& key = split.key;
+    const std::string& value = split.value;
+    using namespace SettingKey;
+
+    if (key == "protect") {
+        s.protect = true;
+    } else if (key == NntpHost) {
+        assignBounded(s.nntpHost, lowerCase(removeBlanks(value)), HostLimit);
+    } else if (key == SmtpHost) {
+        assignBounded(s.smtpHost, lowerCase(removeBlanks(value)), HostLimit);
+    } else if (key == Site) {
+        assignBounded(s.site, value, NameLimit);
+    } else if (key == Organization) {
+        assignBounded(s.organization, value, NameLimit);
+    } else if (key == PopHost) {
+        assignBounded(s.popHost, value, HostLimit);
+    } else if (key == PopUsername) {
+        assignBounded(s.popUsername, value, NameLimit);
+    } else if (key == NntpUsername) {
+        assignBounded(s.nntpUsername, value, NameLimit);
+    } else if (key == Domain) {
+        assignBounded(s.net.domain, value, MaxText);
+    } else if (key == User) {
+        assignBounded(s.user, value == "*" ? s.netwareLoginName : removeBlanks(value), NameLimit);
+    } else if (key == Fullname) {
+        assignBounded(s.fullname, value == "*" ? s.netwareFullName : value, NameLimit);
+    } else if (key == Signame) {
+        assignBounded(s.signame, removeBlanks(value), NameLimit);
+    } else if (key == Maildir) {
+        assignBounded(s.maildir, maildirValue(value), MaildirLimit);
+    } else if (key == "nobatch") {
+        s.batching = false;
+    } else if (key == Options) {
+        s.options = uint16_t(toNumber(value));
+        s.fullHeaders = (s.options & 1) != 0;
+        s.wordWrap = (s.options & 4) != 0;
+    } else if (key == TitleFormat) {
+        s.titleFormat = int16_t(toNumber(value));
+    } else if (key == Timeout) {
+        s.timeout = int16_t(toNumber(value));
+    } else if (key == ViewerFont) {
+        s.viewerFont = ParseViewerFont(value);
+    } else if (key == ViewerColour) {
+        s.viewerColour = uint32_t(toNumber(value));
+    } else if (key == WinPosn) {
+        applyWinPosn(s, value);
+    } else if (key == PopPassword) {
+        assignBounded(s.popPassword, unscramblePassword(value), NameLimit);
+    } else if (key == NntpPassword) {
+        assignBounded(s.nntpPassword, unscramblePassword(value), NameLimit);
+    } else if (key == PopReadonly) {
+        std::string rest = value;
+        s.popReadonly = uint8_t(takeNumber(rest));
+    } else if (key == "debug") {
+        s.trace = true;
+    } else if (key == "dbfile") {
+        assignBounded(s.dbfile, lowerCase(removeBlanks(value)), MaxText);
+        s.trace = true;
+    } else if (key == TimeHost) {
+        s.net.setTimeServer(1, dottedQuadValue(value));
+    } else if (key == DnsHost) {
+        s.net.setNameServer(1, dottedQuadValue(value));
+    }
+    return key;
+}
+
+bool loadSettingsFile(Settings& s, const std::string& path, bool lock)
+{
+    bool opened = false, complete = false;
+    std::vector<std::string> lines = readSettingsLines(path, opened, complete);
+    if (!opened)
+        return false;
+    for (const std::string& line : lines) {
+        std::string key = applySettingLine(s, line);
+        if (lock && !key.empty())
+            s.lockedKeys.insert(key);
+    }
+    return complete;
+}
+
+bool isLocked(const Settings& s, const std::string& key)
+{
+    if (s.userKeys.empty())
+        return s.lockedKeys.count(key) != 0;
+    return s.userKeys.count(key) == 0;
+}
+
+bool saveSettings(Settings& s, const std::string& path)
+{
+    bool opened = false, complete = false;
+    std::vector<std::string> lines = readSettingsLines(path, opened, complete);
+
+    auto setLine = [&](const std::string& key, const std::string& value) {
+        if (isLocked(s, key))
+            return;
+        std::string line = key;
+        if (line.size() < 20)
+            line.append(20 - line.size(), ' ');
+        line += "= ";
+        line += value;
+        line = bounded(line);
+        for (std::string& existing : lines) {
+            if (keyOf(existing) == key) {
+                existing = line;
+                return;
+            }
+        }
+        lines.push_back(line);
+    };
+
+    using namespace SettingKey;
+    s.options = uint16_t((s.options & ~5u) | (s.fullHeaders ? 1u : 0u) | (s.wordWrap ? 4u : 0u));
+    setLine(User, s.user);
+    setLine(Site, s.site);
+    setLine(Fullname, s.fullname);
+    setLine(NntpHost, s.nntpHost);
+    setLine(SmtpHost, s.smtpHost);
+    setLine(TimeHost, addressText(s.net.timeServers[0]));
+    setLine(DnsHost, addressText(s.net.nameServers[0]));
+    setLine(Domain, s.net.domain);
+    setLine(Organization, s.organization);
+    setLine(Signame, s.signame);
+    setLine(Options, numberText(s.options));
+    setLine(TitleFormat, numberText(s.titleFormat));
+    setLine(ViewerFont, FormatViewerFont(s.viewerFont));
+    setLine(ViewerColour, numberText(int32_t(s.viewerColour)));
+    setLine(WinPosn, winPosnText(s.winPosn));
+    setLine(PopHost, s.popHost);
+    setLine(PopUsername, s.popUsername);
+    setLine(PopPassword, scramblePassword(s.popPassword));
+    setLine(PopReadonly, numberText(s.popReadonly));
+    setLine(NntpUsername, s.nntpUsername);
+    setLine(NntpPassword, scramblePassword(s.nntpPassword));
+
+    // The file holds the passwords: readable by its owner only.
+    ReplacementFile file(path);
+    if (!file.open(0600))
+        return false;
+    for (const std::string& line : lines) {
+        file.write(line);
+        file.write("\r\n");
+    }
+    return file.commit();
+}
+
+std::optional<std::string> findOption(std::string_view name)
+{
+    std::string wanted = lowerCase(name);
+    for (const std::string& argument : commandLineArguments()) {
+        if (argument.empty() || argument[0] != '-')
+            continue;
+        std::string rest = argument.substr(1);
+        size_t equals = rest.find('=');
+        std::string optionName = equals == std::string::npos ? rest : rest.substr(0, equals);
+        std::string value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+        if (lowerCase(optionName) == wanted)
+            return value;
+    }
+    std::string value = environmentValue(name);
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}

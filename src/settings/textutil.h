@@ -1,0 +1,59 @@
+#pragma once
+// Small text, number and address helpers shared by every part of the program.
+// Texts are byte strings; a "blank" is the space character unless a function
+// says tabs count too. None of these functions does I/O.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr size_t MaxText = 255;
+
+// The first `limit` bytes of `s`.
+std::string bounded(std::string_view s, size_t limit = MaxText);
+// dest := first `limit` bytes of value.
+void assignBounded(std::string& dest, std::string_view value, size_t limit);
+
+std::string removeBlanks(std::string_view s); // removes blanks and tabs
+std::string lowerCase(std::string_view s);    // A-Z only
+std::string upperCase(std::string_view s);    // a-z only
+std::string trimBlanks(std::string_view s);   // leading and trailing blanks
+
+std::string firstWord(std::string_view s);
+std::string restAfterFirstWord(std::string_view s);
+void splitFirstWord(std::string& word, std::string& s);
+void splitAt(std::string& part, std::string& s, char ch);
+
+int32_t takeNumber(std::string& s);
+int32_t toNumber(std::string_view s);
+std::string numberText(int32_t v);
+std::string zeroPadded(int32_t v, int width);
+std::string hexByte(uint32_t v);
+std::string hexWord(uint32_t v);
+std::string hexLong(uint32_t v);
+
+std::string expandTabs(std::string_view s);
+std::string takeDisplayLine(std::string& s, int width);
+std::string takeWrappedLine(std::string& s, int width);
+
+int32_t min32(int32_t a, int32_t b);
+int32_t max32(int32_t a, int32_t b);
+int32_t clamp32(int32_t v, int32_t lo, int32_t hi);
+
+// IPv4 addresses are held in network byte order: the first octet of the
+// dotted form is the lowest-addressed byte of the value, so the value can be
+// stored in sin_addr.s_addr as it is.
+uint32_t addressFromBytes(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+uint8_t addressByte(uint32_t address, int index); // index 0..3, in dotted order
+
+struct AddressParse {
+    uint32_t address = 0;
+    size_t stop = 0; // index of the first character not taken
+};
+// Parses a dotted quad from the start of `text`; bytes not reached keep the
+// values of `start`.
+AddressParse parseAddressPrefix(std::string_view text, uint32_t start = 0);
+uint32_t parseAddress(std::string_view text);
+std::string addressText(uint32_t address);
+
+std::string ExtractAddress(std::string_view text);
+std::string ExtractName(std::string_view text);
