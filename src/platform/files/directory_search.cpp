@@ -102,7 +102,10 @@ int findFirstFile(const std::string& pattern, uint8_t attributes, SearchEntry& e
         if (!matchesPattern(namePattern, name))
             continue;
         struct stat info;
-        std::string full = directory + (directory.back() == '/' ? "" : "/") + name;
+        std::string full = directory;
+        if (full.back() != '/')
+            full += '/';
+        full += name;
         if (stat(full.c_str(), &info) != 0)
             continue;
         uint8_t found = attributesOf(info, name);

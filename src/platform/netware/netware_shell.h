@@ -6,6 +6,7 @@
 #include <cstring>
 
 // The 50-byte DPMI real-mode register structure.
+#pragma pack(push, 1)
 struct RealModeRegisters {
     uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
     uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
@@ -13,6 +14,7 @@ struct RealModeRegisters {
     uint8_t al() const { return uint8_t(eax & 0xFF); }
     void setAH(uint8_t v) { eax = (eax & ~0xFF00u) | (uint32_t(v) << 8); }
 };
+#pragma pack(pop)
 static_assert(sizeof(RealModeRegisters) == 50, "DPMI register structure is 50 bytes");
 
 // INT 31h AX = 0300h with BL = interrupt, BH = 1, CX = 0. Returns false when
