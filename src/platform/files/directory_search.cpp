@@ -77,8 +77,6 @@ int findFirstFile(const std::string& pattern, uint8_t attributes, SearchEntry& e
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (directory.empty())
-        directory = "/";
 
     if (namePattern.find_first_of("*?") == std::string::npos) {
         struct stat info;
