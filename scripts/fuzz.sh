@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan + fuzzer) and runs each
+# for a bounded time, starting from its committed corpus.
+#   scripts/fuzz.sh [SECONDS]    default 60 per target
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/setup.sh
+CC=clang CXX=clang++ cmake -S . -B fuzz-build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_GUI=OFF -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF -DCORVANE_FUZZ=ON -DCORVANE_SANITIZE=ON
+cmake --build fuzz-build
+status=0
+for target in $(find fuzz-build/fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort); do
+  name=$(basename "$target")
+  work=$(mktemp -d)
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
+  echo "== $name for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" 2>&1 | tail -15; then
+    status=1
+  fi
+  rm -rf "$work"
+done
+exit $status
