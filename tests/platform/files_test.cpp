@@ -1,0 +1,129 @@
+#include "platform/files/directory_search.h"
+#include "platform/files/environment.h"
+#include "platform/files/host_path.h"
+#include "platform/files/replace_file.h"
+#include "settings/fileutil.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+TEST(DirectorySearch, WildcardsMatchWithoutRegardToCase)
+{
+    TempDir dir;
+    dir.write("MAIL01AF.MFL", "x");
+    dir.write("mail0002.mfl", "x");
+    dir.write("MAIL0003.MFB", "x");
+    dir.write("NEWS.PRM", "x");
+
+    std::set<std::string> found;
+    SearchEntry entry;
+    for (int rc = findFirstFile(dir.file("*.MFL"), 0, entry); rc == SearchFound; rc = findNextFile(entry))
+        found.insert(entry.name);
+    EXPECT_EQ(found, (std::set<std::string>{"MAIL01AF.MFL", "mail0002.mfl"}));
+    EXPECT_EQ(findNextFile(entry), SearchNoMoreFiles);
+
+    EXPECT_EQ(findFirstFile(dir.file("mail????.mf?"), 0, entry), SearchFound);
+    EXPECT_EQ(findFirstFile(dir.file("*.XYZ"), 0, entry), SearchNoMoreFiles);
+    EXPECT_EQ(findFirstFile(dir.file("missing/*.*"), 0, entry), SearchPathNotFound);
+}
+
+TEST(DirectorySearch, DirectoriesOnlyWhenAskedFor)
+{
+    TempDir dir;
+    dir.write("FILE.TXT", "x");
+    std::filesystem::create_directory(dir.file("SUB"));
+    SearchEntry entry;
+    std::set<std::string> plain, all;
+    for (int rc = findFirstFile(dir.file("*.*"), 0, entry); rc == SearchFound; rc = findNextFile(entry))
+        plain.insert(entry.name);
+    for (int rc = findFirstFile(dir.file("*.*"), AnyAttribute, entry); rc == SearchFound; rc = findNextFile(entry))
+        all.insert(entry.name);
+    EXPECT_EQ(plain, (std::set<std::string>{"FILE.TXT"}));
+    EXPECT_EQ(all, (std::set<std::string>{"FILE.TXT", "SUB"}));
+    EXPECT_TRUE(fileExists(dir.file("SUB")));
+    EXPECT_TRUE(fileExists(dir.file("FILE.TXT")));
+    EXPECT_FALSE(fileExists(dir.file("file.txt"))); // an exact name is exact
+}
+
+TEST(PathSplitting, DirectoryNameAndExtension)
+{
+    struct Row {
+        const char* path;
+        const char* directory;
+        const char* name;
+        const char* extension;
+    } rows[] = {
+        {"/home/joe/MAIL01AF.MFL", "/home/joe/", "MAIL01AF", ".MFL"},
+        {"SYS:MAIL\\1A2F3\\NEWS.PRM", "SYS:MAIL\\1A2F3\\", "NEWS", ".PRM"},
+        {"/dir.d/README", "/dir.d/", "README", ""},
+        {"NEWS.INI", "", "NEWS", ".INI"},
+    };
+    for (const Row& row : rows) {
+        std::string directory, name, extension;
+        splitPath(row.path, directory, name, extension);
+        EXPECT_EQ(directory, row.directory) << row.path;
+        EXPECT_EQ(name, row.name) << row.path;
+        EXPECT_EQ(extension, row.extension) << row.path;
+    }
+    EXPECT_EQ(withTrailingSeparator("C:\\NEWS\\"), "C:\\NEWS/");
+    EXPECT_EQ(withTrailingSeparator("/srv"), "/srv/");
+}
+
+TEST(ReplacementFile, CommitReplacesAndAbandonKeepsTheOldFile)
+{
+    TempDir dir;
+    dir.write("NEWS.INI", "old");
+    EXPECT_EQ(temporaryTwin(dir.file("NEWS.INI")), dir.file("NEWS.$$$"));
+    EXPECT_EQ(temporaryTwin("/a.b/NOEXT"), "/a.b/NOEXT.$$$");
+    {
+        ReplacementFile file(dir.file("NEWS.INI"));
+        ASSERT_TRUE(file.open());
+        file.write("half");
+        // Destroyed without commit: abandoned.
+    }
+    EXPECT_EQ(dir.read("NEWS.INI"), "old");
+    EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
+
+    ReplacementFile file(dir.file("NEWS.INI"));
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write("new contents"));
+    // Until the commit the old file is whole.
+    EXPECT_EQ(dir.read("NEWS.INI"), "old");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(dir.read("NEWS.INI"), "new contents");
+    EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
+}
+
+TEST(HostPath, VolumePathsMapThroughTheResolver)
+{
+    TempDir dir;
+    EXPECT_EQ(hostPath("SYS:MAIL\\1A2F3\\NEWS.PRM"), "SYS:MAIL\\1A2F3\\NEWS.PRM"); // no shell
+    setVolumeResolver([&](std::string_view volume) -> std::optional<std::string> {
+        if (volume == "SYS")
+            return dir.path();
+        return std::nullopt;
+    });
+    EXPECT_EQ(hostPath("SYS:MAIL\\1A2F3\\NEWS.PRM"), dir.path() + "MAIL/1A2F3/NEWS.PRM");
+    EXPECT_EQ(hostPath("sys:\\PUBLIC\\X"), dir.path() + "PUBLIC/X");
+    EXPECT_EQ(hostPath("VOL1:X"), "VOL1:X");
+    EXPECT_EQ(hostPath("/tmp/a:b"), "/tmp/a:b");
+    std::filesystem::create_directories(dir.file("MAIL/1A2F3"));
+    dir.write("MAIL/1A2F3/NEWS.PRM", "x");
+    EXPECT_TRUE(fileExists("SYS:MAIL\\1A2F3\\NEWS.PRM"));
+    setVolumeResolver(nullptr);
+}
+
+TEST(Environment, NamesCompareWithoutRegardToCase)
+{
+    setEnvironmentStrings({"Maildir=/srv/mail", "EMPTY=", "broken"});
+    EXPECT_EQ(environmentValue("MAILDIR"), "/srv/mail");
+    EXPECT_EQ(environmentValue("empty"), "");
+    EXPECT_EQ(environmentValue("missing"), "");
+    setEnvironmentStrings({});
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/textutil.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(SplitSettingLine, KeyAndValueForms)
+{
+    struct Row {
+        const char* line;
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"nntp-host=news", "nntp-host", "news"},
+        {" NNTP - Host \t=  News Host ", "nntp-host", "News Host "},
+        {"nntp-host news.test.lan", "nntp-host", "news.test.lan"},
+        {"NNTP-HOST news", "NNTP-HOST", "news"}, // no folding without "="
+        {"  user\tx  value", "user\tx", "value"},  // tabs do not end the key word
+        {"fullname = \"Joe Bloggs\"", "fullname", "Joe Bloggs"},
+        {"fullname = \"", "fullname", "\""},   // one quote is not a quoted value
+        {"fullname = \"\"", "fullname", ""},
+        {"site = a=b", "site", "a=b"},
+        {"debug", "debug", ""},
+        {"", "", ""},
+        {"   ", "", ""},
+    };
+    for (const Row& row : rows) {
+        SettingLine split = splitSettingLine(row.line);
+        EXPECT_EQ(split.key, row.key) << '"' << row.line << '"';
+        EXPECT_EQ(split.value, row.value) << '"' << row.line << '"';
+    }
+}
+
+TEST(ApplySettingLine, StoresValuesByKey)
+{
+    Settings s;
+    EXPECT_EQ(applySettingLine(s, "NNTP-Host = \"News.Test .LAN\""), "nntp-host");
+    EXPECT_EQ(s.nntpHost, "news.test.lan");
+
+    applySettingLine(s, "NNTP-HOST other"); // capitals without "=": not the key
+    EXPECT_EQ(s.nntpHost, "news.test.lan");
+    applySettingLine(s, "nntp-host other");
+    EXPECT_EQ(s.nntpHost, "other");
+
+    applySettingLine(s, "timeout=30 ");
+    EXPECT_EQ(s.timeout, 0);
+    applySettingLine(s, "timeout=30");
+    EXPECT_EQ(s.timeout, 30);
+
+    applySettingLine(s, "options=5");
+    EXPECT_TRUE(s.fullHeaders);
+    EXPECT_TRUE(s.wordWrap);
+    applySettingLine(s, "options=$102");
+    EXPECT_EQ(s.options, 0x102);
+    EXPECT_FALSE(s.fullHeaders);
+    EXPECT_FALSE(s.wordWrap);
+
+    applySettingLine(s, "pop-readonly=1 trailing");
+    EXPECT_EQ(s.popReadonly, 1);
+    applySettingLine(s, "maildir = /var/mail\\");
+    EXPECT_EQ(s.maildir, "/var/mail/");
+    applySettingLine(s, "maildir = /srv/ m");
+    EXPECT_EQ(s.maildir, "/srv/m/");
+    applySettingLine(s, "user = j oe");
+    EXPECT_EQ(s.user, "joe");
+    applySettingLine(s, "user=*"); // no NetWare names outside NetWare mode
+    EXPECT_EQ(s.user, "");
+    applySettingLine(s, "dbfile = /TMP/Trace.Log");
+    EXPECT_EQ(s.dbfile, "/tmp/trace.log");
+    EXPECT_TRUE(s.trace);
+    applySettingLine(s, "nobatch");
+    EXPECT_FALSE(s.batching);
+    applySettingLine(s, "dns-host=127.0.0.53");
+    EXPECT_EQ(s.net.nameServers[0], parseAddress("127.0.0.53"));
+    EXPECT_EQ(s.net.currentNameServer, parseAddress("127.0.0.53"));
+    applySettingLine(s, "time-host=host.name");
+    EXPECT_EQ(s.net.timeServers[0], 0u);
+    applySettingLine(s, "win-posn=2 3 -1 -1 -8 -30 10 20 600 400");
+    EXPECT_TRUE(s.winPosnGiven);
+    EXPECT_EQ(s.winPosn.showCommand, 3);
+    EXPECT_EQ(s.winPosn.maxY, -30);
+    EXPECT_EQ(s.winPosn.bottom, 400);
+
+    applySettingLine(s, "organization = " + std::string(300, 'o'));
+    EXPECT_EQ(s.organization.size(), 80u);
+    applySettingLine(s, "nntp-host = " + std::string(100, 'h'));
+    EXPECT_EQ(s.nntpHost.size(), 79u);
+}
+
+TEST(PasswordScrambling, PrintablePasswordsRoundTrip)
+{
+    std::string printable;
+    for (int c = 32; c < 128; ++c)
+        printable += char(c);
+    std::string stored = scramblePassword(printable);
+    EXPECT_EQ(stored.size(), printable.size());
+    EXPECT_NE(stored, printable);
+    for (char c : stored)
+        EXPECT_TRUE(c >= 32 && c < 128);
+    EXPECT_EQ(unscramblePassword(stored), printable);
+    EXPECT_EQ(scramblePassword("secret"), scramblePassword("secret"));
+
+    std::string outside = "p\x85ss";
+    EXPECT_NE(unscramblePassword(scramblePassword(outside)), outside);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("NEWS.PRM");
+};
+
+TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
+{
+    dir.write("NEWS.PRM",
+        "; my news settings\r\n"
+        "\r\n"
+        "nntp-host = old.host\r\n"
+        "favourite-colour = blue\r\n"
+        "nntp-host = second.host\r\n"
+        "random text line\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.nntpHost, "second.host"); // the later line wins
+    s.nntpHost = "news.test.lan";
+    s.user = "joe";
+    s.popPassword = "pw";
+    ASSERT_TRUE(saveSettings(s, path));
+
+    std::string saved = dir.read("NEWS.PRM");
+    std::string expectedStart = "; my news settings\r\n"
+                                "\r\n"
+                                "nntp-host           = news.test.lan\r\n"
+                                "favourite-colour = blue\r\n"
+                                "nntp-host = second.host\r\n"
+                                "random text line\r\n"
+                                "user                = joe\r\n"
+                                "site                = \r\n";
+    EXPECT_EQ(saved.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(saved.find("pop-password        = " + scramblePassword("pw") + "\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("timeout"), std::string::npos);
+    EXPECT_EQ(saved.find("maildir"), std::string::npos);
+
+    // At the next start the duplicated key's later line still wins.
+    Settings again;
+    ASSERT_TRUE(loadSettingsFile(again, path, false));
+    EXPECT_EQ(again.nntpHost, "second.host");
+    EXPECT_EQ(again.user, "joe");
+    EXPECT_EQ(again.popPassword, "pw");
+
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::ifstream(dir.file("NEWS.$$$")).good());
+}
+
+TEST_F(SettingsFile, SavedValuesComeBackAfterARestart)
+{
+    Settings s;
+    s.fullname = "Joe Bloggs";
+    s.fullHeaders = true;
+    s.options = 0x100;
+    s.titleFormat = 2;
+    s.viewerColour = 0x00112233;
+    s.viewerFont = ParseViewerFont("Courier New,-16,0,0,0,700,1,0,0,0,0,0,0,49");
+    s.winPosn = WindowPlacement{22, 0, 3, -1, -1, -8, -30, 10, 20, 600, 400};
+    s.net.setTimeServer(1, parseAddress("127.0.0.1"));
+    s.net.domain = "test.lan other.lan";
+    s.popReadonly = 1;
+    ASSERT_TRUE(saveSettings(s, path));
+
+    Settings loaded;
+    ASSERT_TRUE(loadSettingsFile(loaded, path, false));
+    EXPECT_EQ(loaded.fullname, "Joe Bloggs");
+    EXPECT_EQ(loaded.options, 0x101);
+    EXPECT_TRUE(loaded.fullHeaders);
+    EXPECT_EQ(loaded.titleFormat, 2);
+    EXPECT_EQ(loaded.viewerColour, 0x00112233u);
+    EXPECT_EQ(loaded.viewerFont, s.viewerFont);
+    EXPECT_EQ(loaded.winPosn.maxY, -30);
+    EXPECT_EQ(loaded.winPosn.right, 600);
+    EXPECT_EQ(loaded.net.timeServers[0], parseAddress("127.0.0.1"));
+    EXPECT_EQ(loaded.net.domain, "test.lan other.lan");
+    EXPECT_EQ(loaded.popReadonly, 1);
+}
+
+TEST_F(SettingsFile, ReadsHostileFilesWithoutTrouble)
+{
+    using namespace std::string_literals;
+    std::string content = "user=a\x01\x02\xff\x00z\r"s // binary bytes, lone CR
+        + "site=" + std::string(1000, 's') + "\n"               // long line, lone LF
+        + "FullName = \"\r\n"                                   // a value that is only a quote
+        + "ORGANIZATION=last";                                   // no final line end
+    dir.write("NEWS.PRM", content);
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.user, std::string("a\x01\x02\xff\x00z", 6));
+    EXPECT_EQ(s.site, std::string(80, 's'));
+    EXPECT_EQ(s.fullname, "\"");
+    EXPECT_EQ(s.organization, "last");
+
+    ASSERT_TRUE(saveSettings(s, path));
+    std::string saved = dir.read("NEWS.PRM");
+    // The long line comes back cut at 255 characters.
+    EXPECT_NE(saved.find("site                = " + std::string(80, 's') + "\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, LockedKeysAreCollectedAndNotWritten)
+{
+    dir.write("SHARED.PRM", "nntp-host = shared.host\r\nunknown-key = x\r\n\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, dir.file("SHARED.PRM"), true));
+    EXPECT_TRUE(isLocked(s, "nntp-host"));
+    EXPECT_TRUE(isLocked(s, "unknown-key"));
+    EXPECT_FALSE(isLocked(s, "user"));
+    ASSERT_TRUE(saveSettings(s, path));
+    EXPECT_EQ(dir.read("NEWS.PRM").find("nntp-host"), std::string::npos);
+
+    s.userKeys = {"options", "win-posn"};
+    EXPECT_TRUE(isLocked(s, "user"));
+    EXPECT_FALSE(isLocked(s, "options"));
+}
+
+TEST_F(SettingsFile, FailedSaveLeavesTheOldFileUnchanged)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    const std::string original = "nntp-host = keep.me\r\n";
+    dir.write("NEWS.PRM", original);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+    Settings s;
+    s.nntpHost = "changed";
+    EXPECT_FALSE(saveSettings(s, path));
+    chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(dir.read("NEWS.PRM"), original);
+}
+
+TEST_F(SettingsFile, UnwritableTwinLeavesTheOldFileUnchanged)
+{
+    // Even root cannot open a directory for writing.
+    const std::string original = "nntp-host = keep.me\r\n";
+    dir.write("NEWS.PRM", original);
+    std::filesystem::create_directory(dir.file("NEWS.$$$"));
+    Settings s;
+    s.nntpHost = "changed";
+    EXPECT_FALSE(saveSettings(s, path));
+    EXPECT_EQ(dir.read("NEWS.PRM"), original);
+}
+
+TEST_F(SettingsFile, FailedSaveIntoMissingDirectoryReportsFalse)
+{
+    Settings s;
+    EXPECT_FALSE(saveSettings(s, dir.file("missing/NEWS.PRM")));
+}
+
+TEST_F(SettingsFile, MissingFileIsNotLoaded)
+{
+    Settings s;
+    EXPECT_FALSE(loadSettingsFile(s, dir.file("NONE.PRM"), false));
+}
+
+} // namespace
