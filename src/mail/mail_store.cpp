@@ -1,0 +1,682 @@
+#include "mail/mail_store.h"
+
+#include "mail/folder_format.h"
+#include "mail/folder_reader.h"
+#include "net/date_text.h"
+#include "net/user_feedback.h"
+#include "platform/collections/low_memory.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/host_path.h"
+#include "platform/files/replace_file.h"
+#include "settings/fileutil.h"
+#include "settings/textutil.h"
+
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t ScanBufferSize = 8192;
+constexpr size_t TitleLimit = 80;
+
+bool writeLine(FILE* file, std::string_view line)
+{
+    if (line.size() > MaxText)
+        line = line.substr(0, MaxText);
+    return std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fwrite("\r\n", 1, 2, file) == 2;
+}
+
+int64_t appendOffset(FILE* file)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    return int64_t(ftello(file));
+}
+
+// Closes an appending stream; when the append failed (or the close does), the
+// file is cut back to `offset` so that no partial message stays behind.
+bool finishAppend(FILE* file, const std::string& path, int64_t offset, bool ok)
+{
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok && offset >= 0)
+        (void)::truncate(hostPath(path).c_str(), off_t(offset));
+    return ok;
+}
+
+bool copyFileBytes(const std::string& from, const std::string& to)
+{
+    FILE* in = openFile(from, "rb");
+    if (!in)
+        return false;
+    FILE* out = openFile(to, "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    char block[65536];
+    bool ok = true;
+    size_t got;
+    while (ok && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        ok = std::fwrite(block, 1, got, out) == got;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return std::fclose(out) == 0 && ok;
+}
+
+std::string withoutExtension(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+uint16_t randomWord()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    return uint16_t(std::uniform_int_distribution<int>(0, 65534)(generator));
+}
+
+// The item's texts from one header line of an appended message: the whole
+// line stands for the value until the next scan stores the values alone.
+void noteHeaderLine(const std::string& line, MailItem& item)
+{
+    std::string key = lowerCase(firstWord(line));
+    if (key == "from:")
+        item.from = line;
+    else if (key == "subject:")
+        item.subject = line;
+    else if (key == "date:")
+        item.date = line;
+}
+
+} // namespace
+
+MailStore::MailStore()
+    : m_folders([](const std::unique_ptr<MailFolder>& folder) { return std::string_view(folder->title); },
+          [](const std::string_view& a, const std::string_view& b) { return compareTitles(a, b); }, 0, 256, true)
+    , m_items([](const std::unique_ptr<MailItem>& item) { return item->dateValue; },
+          [](const int32_t& a, const int32_t& b) { return a < b ? -1 : (a > b ? 1 : 0); }, 0, 256, true)
+{
+}
+
+MailStore::~MailStore() = default;
+
+void MailStore::init(const std::string& mailDirectory)
+{
+    m_mailDir = bounded(mailDirectory, 79);
+    m_currentFolder = nullptr;
+    m_currentFolderIndex = -1;
+    m_folders.clear();
+    resetSelection();
+}
+
+void MailStore::resetSelection()
+{
+    m_currentItem = nullptr;
+    m_currentItemIndex = -1;
+    m_items.clear();
+    m_text.clear();
+    m_scanComplete = false;
+}
+
+void MailStore::relocateCurrentFolder()
+{
+    m_currentFolderIndex = -1;
+    for (int i = 0; i < m_folders.count(); ++i)
+        if (m_folders.at(i).get() == m_currentFolder)
+            m_currentFolderIndex = i;
+    if (m_currentFolderIndex < 0)
+        m_currentFolder = nullptr;
+}
+
+void MailStore::relocateCurrentItem()
+{
+    m_currentItemIndex = -1;
+    for (int i = 0; i < m_items.count(); ++i)
+        if (m_items.at(i).get() == m_currentItem)
+            m_currentItemIndex = i;
+    if (m_currentItemIndex < 0)
+        m_currentItem = nullptr;
+}
+
+void MailStore::loadFolders()
+{
+    m_currentFolder = nullptr;
+    m_currentFolderIndex = -1;
+    m_folders.clear();
+    resetSelection();
+
+    bool outOfMemory = false;
+    SearchEntry entry;
+    for (int found = findFirstFile(m_mailDir + "*" + std::string(FolderExtension), 0, entry); found == SearchFound;
+         found = findNextFile(entry)) {
+        std::string title = "[" + entry.name + "]";
+        if (FILE* file = openFile(m_mailDir + entry.name, "rb")) {
+            FolderReader reader(file);
+            std::string line;
+            if (reader.readLine(line))
+                title = folderTitle(line, entry.name);
+            std::fclose(file);
+        }
+        if (outOfMemory)
+            continue;
+        auto folder = std::make_unique<MailFolder>(MailFolder{title, entry.name, 0});
+        if (!m_folders.insert(std::move(folder))) {
+            m_folders.takeOverflow();
+            outOfMemory = true;
+        } else if (reserveInUse()) {
+            outOfMemory = true;
+        }
+    }
+    if (outOfMemory)
+        reportError("Memory low - unable to load all folders");
+}
+
+int MailStore::findFolder(std::string_view title) const
+{
+    return m_folders.indexOfKey(title);
+}
+
+bool MailStore::createFolder(std::string_view title)
+{
+    std::string shortTitle = bounded(title, TitleLimit);
+    std::string name;
+    // 65,535 names: give up only when practically all of them are taken.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 1000000)
+            return false;
+        name = "MAIL" + hexWord(randomWord()) + std::string(FolderExtension);
+        if (!fileExists(m_mailDir + name))
+            break;
+    }
+    FILE* file = openFile(m_mailDir + name, "wb");
+    if (!file)
+        return false;
+    (void)writeLine(file, "/title " + shortTitle);
+    std::fclose(file);
+
+    auto folder = std::make_unique<MailFolder>(MailFolder{shortTitle, name, 0});
+    MailFolder* added = folder.get();
+    int where = -1;
+    if (!m_folders.insert(std::move(folder), &where)) {
+        m_folders.takeOverflow();
+        reportError("Low memory - unable to create folder");
+        return false;
+    }
+    if (reserveInUse()) {
+        for (int i = 0; i < m_folders.count(); ++i)
+            if (m_folders.at(i).get() == added) {
+                m_folders.removeAt(i);
+                break;
+            }
+        relocateCurrentFolder();
+        reportError("Low memory - unable to create folder");
+        return false;
+    }
+    relocateCurrentFolder();
+    return true;
+}
+
+bool MailStore::deleteFolder(int index)
+{
+    if (index < 0 || index >= m_folders.count())
+        return false;
+    m_currentFolder = nullptr;
+    m_currentFolderIndex = -1;
+    resetSelection();
+    if (!deleteFile(folderPath(*m_folders.at(index))))
+        return false;
+    m_folders.removeAt(index);
+    return true;
+}
+
+void MailStore::selectFolder(int index)
+{
+    if (index >= 0 && index < m_folders.count()) {
+        m_currentFolder = m_folders.at(index).get();
+        m_currentFolderIndex = index;
+    } else {
+        m_currentFolder = nullptr;
+        m_currentFolderIndex = -1;
+    }
+    resetSelection();
+}
+
+bool MailStore::addItem(std::unique_ptr<MailItem> item)
+{
+    item->dateValue = int32_t(parseDateText(item->date));
+    MailItem* added = item.get();
+    if (!m_items.insert(std::move(item))) {
+        m_items.takeOverflow();
+        return false;
+    }
+    if (reserveInUse()) {
+        for (int i = m_items.count() - 1; i >= 0; --i)
+            if (m_items.at(i).get() == added) {
+                m_items.removeAt(i);
+                break;
+            }
+        return false;
+    }
+    return true;
+}
+
+bool MailStore::scanFolder()
+{
+    if (!m_currentFolder)
+        return true;
+    resetSelection();
+    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    if (!file)
+        return false;
+    FolderReader reader(file, ScanBufferSize);
+
+    m_currentFolder->deletedCount = 0;
+    std::string line;
+    int64_t linePosition = reader.position();
+    bool ok = reader.readLine(line);
+    if (ok && firstWord(line) == "/title" && !reader.atEnd()) {
+        linePosition = reader.position();
+        ok = reader.readLine(line);
+    }
+    setProgress("Scanning");
+    bool outOfMemory = false;
+    bool enteredMessages = false;
+
+    std::string separator, from, date, subject;
+    while (ok && isSeparator(line) && !reader.atEnd()) {
+        enteredMessages = true;
+        separator = line;
+        int64_t separatorPosition = linePosition;
+        splitSeparator(separator, from, date);
+        subject.clear();
+
+        bool headerEndedEmpty = false;
+        for (;;) {
+            linePosition = reader.position();
+            if (!reader.readLine(line)) {
+                ok = false;
+                break;
+            }
+            std::string key = lowerCase(firstWord(line));
+            if (key == "from:")
+                from = ExtractName(restAfterFirstWord(line));
+            else if (key == "subject:")
+                subject = restAfterFirstWord(line);
+            else if (key == "date:")
+                date = restAfterFirstWord(line);
+            if (line.empty()) {
+                headerEndedEmpty = true;
+                break;
+            }
+            if (isSeparator(line) || reader.atEnd())
+                break;
+        }
+        if (ok && headerEndedEmpty && !reader.atEnd()) {
+            do {
+                linePosition = reader.position();
+                if (!reader.readLine(line)) {
+                    ok = false;
+                    break;
+                }
+            } while (!isSeparator(line) && !reader.atEnd());
+        }
+        if (!ok)
+            break;
+
+        if (isDeletedSeparator(separator)) {
+            ++m_currentFolder->deletedCount;
+        } else if (!outOfMemory) {
+            auto item = std::make_unique<MailItem>();
+            item->from = from;
+            item->subject = subject;
+            item->date = date;
+            item->offset = int32_t(separatorPosition);
+            if (!addItem(std::move(item)))
+                outOfMemory = true;
+        }
+        if (outOfMemory)
+            reportError("Memory is low - unable to fully scan folder");
+        stepProgress();
+    }
+    // What the loop did not reach is not listed: content before the first
+    // separator, or the rest after a read error.
+    bool reachedEnd = reader.atEnd() && !reader.failed();
+    bool leadInOnly = enteredMessages || line.empty() || isSeparator(line) || firstWord(line) == "/title";
+    m_scanComplete = ok && !outOfMemory && reachedEnd && leadInOnly;
+
+    clearProgress();
+    bool closed = std::fclose(file) == 0;
+    return ok && closed;
+}
+
+bool MailStore::copyMessage(FolderReader& reader, int64_t offset, FILE* target)
+{
+    std::string line;
+    if (!reader.seek(offset) || !reader.readLine(line) || !writeLine(target, line))
+        return false;
+    while (!reader.atEnd()) {
+        if (!reader.readLine(line))
+            return false;
+        if (isSeparator(line))
+            break;
+        if (!writeLine(target, line))
+            return false;
+    }
+    return !reader.failed();
+}
+
+bool MailStore::compressFolder()
+{
+    if (!m_currentFolder)
+        return true;
+    // A compress keeps only what the scan listed; when the scan could not
+    // list every message, rewriting the file would lose the rest.
+    if (!scanFolder() || !m_scanComplete)
+        return false;
+    setProgress("Compressing mail folder");
+
+    const std::string path = folderPath(*m_currentFolder);
+    const std::string base = m_mailDir + withoutExtension(m_currentFolder->fileName);
+    struct stat info {};
+    mode_t mode = ::stat(hostPath(path).c_str(), &info) == 0 ? mode_t(info.st_mode & 07777) : mode_t(0600);
+
+    ReplacementFile replacement(path);
+    if (!replacement.open(mode)) {
+        clearProgress();
+        return false;
+    }
+    FILE* out = replacement.stream();
+    bool ok = writeLine(out, "/title " + m_currentFolder->title);
+    FILE* source = openFile(path, "rb");
+    if (!source) {
+        ok = false;
+    } else {
+        FolderReader reader(source, ScanBufferSize);
+        for (int i = 0; ok && i < m_items.count(); ++i) {
+            stepProgress();
+            ok = copyMessage(reader, m_items.at(i)->offset, out);
+        }
+        std::fclose(source);
+    }
+    ok = ok && std::fflush(out) == 0 && !std::ferror(out);
+    if (!ok) {
+        replacement.abandon();
+        clearProgress();
+        return false;
+    }
+
+    // The backup is a second name for the old file, made before the new file
+    // takes the folder's name in one rename: at no moment is the folder
+    // missing.
+    const std::string backup = base + std::string(BackupExtension);
+    deleteFile(backup);
+    if (::link(hostPath(path).c_str(), hostPath(backup).c_str()) != 0)
+        (void)copyFileBytes(path, backup);
+
+    if (!replacement.commit()) {
+        reportError("unable to rename mail folder");
+        clearProgress();
+        return false;
+    }
+    clearProgress();
+    return true;
+}
+
+void MailStore::selectItem(int index)
+{
+    if (!m_currentFolder)
+        return;
+    if (index >= 0 && index < m_items.count()) {
+        m_currentItem = m_items.at(index).get();
+        m_currentItemIndex = index;
+    } else {
+        m_currentItem = nullptr;
+        m_currentItemIndex = -1;
+    }
+    m_text.clear();
+}
+
+bool MailStore::loadItem(bool fullHeaders)
+{
+    if (!m_currentFolder || !m_currentItem)
+        return false;
+    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    if (!file)
+        return false;
+    FolderReader reader(file);
+    std::string line;
+    bool ok = reader.seek(m_currentItem->offset) && reader.readLine(line);
+    if (!ok) {
+        std::fclose(file);
+        return false;
+    }
+    m_text.clear();
+    ArticleHeaders& headers = m_text.headers;
+
+    struct HeaderName {
+        std::string_view name;
+        std::string ArticleHeaders::*value;
+        bool shown;
+    };
+    static const HeaderName names[] = {
+        {"From", &ArticleHeaders::from, true},
+        {"Date", &ArticleHeaders::date, true},
+        {"Subject", &ArticleHeaders::subject, true},
+        {"Keywords", &ArticleHeaders::keywords, true},
+        {"Summary", &ArticleHeaders::summary, true},
+        {"Reply-To", &ArticleHeaders::replyTo, true},
+        {"Newsgroups", &ArticleHeaders::newsgroups, false},
+        {"References", &ArticleHeaders::references, false},
+        {"Distribution", &ArticleHeaders::distribution, false},
+        {"Message-ID", &ArticleHeaders::messageId, false},
+    };
+
+    bool headerEndedEmpty = false;
+    while (ok) {
+        if (!reader.readLine(line)) {
+            ok = false;
+            break;
+        }
+        // The next message's separator ends this one; it is not a header.
+        if (isSeparator(line))
+            break;
+        bool shown = false;
+        for (const HeaderName& header : names) {
+            if (std::string_view(line).substr(0, header.name.size()) == header.name) {
+                headers.*header.value = restAfterFirstWord(line);
+                shown = header.shown;
+                break;
+            }
+        }
+        if (fullHeaders || line.empty() || shown)
+            m_text.addLine(line);
+        if (line.empty()) {
+            headerEndedEmpty = true;
+            break;
+        }
+        if (reader.atEnd())
+            break;
+    }
+    if (ok && headerEndedEmpty) {
+        while (!reader.atEnd()) {
+            if (!reader.readLine(line)) {
+                ok = false;
+                break;
+            }
+            if (isSeparator(line))
+                break;
+            m_text.addLine(expandTabs(line));
+        }
+    }
+    bool overflowed = m_text.takeOverflow();
+    if (reserveInUse() || overflowed)
+        reportError("Low memory - Article truncated");
+    std::fclose(file);
+    return ok;
+}
+
+bool MailStore::deleteItem(int index)
+{
+    if (index < 0 || index >= m_items.count() || !m_currentFolder)
+        return false;
+    const int64_t offset = m_items.at(index)->offset;
+    FILE* file = openFile(folderPath(*m_currentFolder), "r+b");
+    if (!file)
+        return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::string bytes(MaxText, '\0');
+    bool ok = fseeko(file, off_t(offset), SEEK_SET) == 0;
+    size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+    bytes.resize(got);
+    // Write only over a separator: an offset that no longer points at one
+    // (the file changed behind the store's back) must not damage a message.
+    ok = ok && !std::ferror(file) && isSeparator(bytes);
+    if (ok) {
+        size_t length = markSeparatorDeleted(bytes);
+        ok = fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, length, file) == length;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        return false;
+
+    // Only now that the file says so does the item leave the list.
+    MailItem* removed = m_items.at(index).get();
+    if (m_currentItem == removed)
+        m_currentItem = nullptr;
+    m_items.removeAt(index);
+    relocateCurrentItem();
+    return true;
+}
+
+bool MailStore::copyItem(int index, FILE* target)
+{
+    if (index < 0 || index >= m_items.count() || !m_currentFolder || !target)
+        return false;
+    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    if (!file)
+        return false;
+    FolderReader reader(file);
+    bool ok = copyMessage(reader, m_items.at(index)->offset, target);
+    std::fclose(file);
+    return ok;
+}
+
+bool MailStore::copyItemTo(int index, const MailFolder& folder)
+{
+    const std::string path = folderPath(folder);
+    FILE* file = openFile(path, "ab");
+    if (!file)
+        return false;
+    int64_t offset = appendOffset(file);
+    bool ok = offset >= 0 && copyItem(index, file);
+    return finishAppend(file, path, offset, ok);
+}
+
+bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_view date)
+{
+    if (!m_currentFolder)
+        return true;
+    const std::string path = folderPath(*m_currentFolder);
+    FILE* file = openFile(path, "ab");
+    if (!file)
+        return false;
+    int64_t offset = appendOffset(file);
+    bool ok = offset >= 0 && source && writeLine(file, separatorLine(sender, date));
+
+    auto item = std::make_unique<MailItem>();
+    item->from = std::string(sender);
+    item->date = std::string(date);
+    item->offset = int32_t(offset);
+    if (ok) {
+        FolderReader reader(source);
+        std::string line;
+        bool headerEndedEmpty = false;
+        while (ok && !reader.atEnd()) {
+            if (!reader.readLine(line)) {
+                ok = false;
+                break;
+            }
+            noteHeaderLine(line, *item);
+            // Quoted in the header too: an unquoted "From " line would split
+            // the message at the next scan.
+            ok = writeLine(file, quotedBodyLine(line));
+            if (line.empty()) {
+                headerEndedEmpty = true;
+                break;
+            }
+        }
+        while (ok && headerEndedEmpty && !reader.atEnd()) {
+            if (!reader.readLine(line))
+                ok = false;
+            else
+                ok = writeLine(file, quotedBodyLine(line));
+        }
+        ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    }
+    if (!ok)
+        return finishAppend(file, path, offset, false);
+
+    // The message is complete in the file; a full list only leaves it out
+    // of the items until the next scan.
+    bool added = addItem(std::move(item));
+    if (!added)
+        reportError("Memory low - unable to add mail item");
+    bool closed = finishAppend(file, path, -1, true);
+    relocateCurrentItem();
+    return added && closed;
+}
+
+bool MailStore::appendLines(const Collection<std::string>& lines, std::string_view sender, std::string_view date,
+    MailFolder* folder)
+{
+    if (!folder)
+        return true;
+    const std::string path = folderPath(*folder);
+    FILE* file = openFile(path, "ab");
+    if (!file)
+        return false;
+    int64_t offset = appendOffset(file);
+    bool ok = offset >= 0 && writeLine(file, separatorLine(sender, date));
+
+    auto item = std::make_unique<MailItem>();
+    item->from = std::string(sender);
+    item->date = std::string(date);
+    item->offset = int32_t(offset);
+    bool inHeader = true;
+    for (int i = 0; ok && i < lines.count(); ++i) {
+        const std::string& line = lines.at(i);
+        if (inHeader)
+            noteHeaderLine(line, *item);
+        ok = writeLine(file, quotedBodyLine(line));
+        if (line.empty())
+            inHeader = false;
+    }
+    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    if (!ok)
+        return finishAppend(file, path, offset, false);
+
+    bool added = true;
+    if (folder == m_currentFolder) {
+        added = addItem(std::move(item));
+        if (!added)
+            reportError("Memory low - unable to add mail item");
+        relocateCurrentItem();
+    }
+    bool closed = finishAppend(file, path, -1, true);
+    return added && closed;
+}
+
+std::string MailStore::itemLine(int index, int width) const
+{
+    if (index < 0 || index >= m_items.count())
+        return "";
+    const MailItem& item = *m_items.at(index);
+    std::string line = item.from + "\t" + item.subject + "\t" + item.date;
+    if (width < 0)
+        width = 0;
+    if (line.size() > size_t(width))
+        line.resize(size_t(width));
+    return line;
+}
