@@ -1,22 +1,31 @@
 #pragma once
-// The DPMI host's Simulate Real Mode Interrupt service and the NetWare DOS
-// shell behind it. Without an emulated shell INT 21h AH = DCh answers AL = 0
-// (no connection) and every other request fails.
-#include <cstdint>
-#include <cstring>
+// The NetWare DOS shell as an emulated resident program. It is loaded from the
+// description file named by the environment variable NWSHELL; without one
+// there is no shell: INT 21h AH = DCh answers AL = 0 (no connection) and
+// AH = E3h answers AL = FFh. A loaded shell maps its volumes for the file
+// layer (platform/files/host_path.h), so "SYS:MAIL\1A2F3\NEWS.PRM" opens the
+// file in the directory that stands for SYS:.
+#include <string>
+#include <vector>
 
-// The 50-byte DPMI real-mode register structure.
-#pragma pack(push, 1)
-struct RealModeRegisters {
-    uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
-    uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+#include "platform/netware/real_mode_registers.h"
+#include "platform/netware/shell_description.h"
 
-    uint8_t al() const { return uint8_t(eax & 0xFF); }
-    void setAH(uint8_t v) { eax = (eax & ~0xFF00u) | (uint32_t(v) << 8); }
-};
-#pragma pack(pop)
-static_assert(sizeof(RealModeRegisters) == 50, "DPMI register structure is 50 bytes");
+// (Re)loads the shell from NWSHELL as the environment block now stands and
+// installs its volume map, or removes both when NWSHELL is unset or its file
+// cannot be read. Lines of the file that are not understood are skipped and
+// reported on standard error. True when a shell is loaded.
+bool loadNetWareShell();
+bool netwareShellLoaded();
+// The errors of the last load: an unreadable file, or the lines skipped.
+const std::vector<std::string>& netwareShellErrors();
 
-// INT 31h AX = 0300h with BL = interrupt, BH = 1, CX = 0. Returns false when
-// the host refuses (carry set).
-bool simulateRealModeInterrupt(uint8_t interrupt, RealModeRegisters& registers);
+// The shell's INT 21h, reached through the DPMI host (platform/netware/dpmi_host.h).
+// Loads the shell first if no load has happened yet.
+//   AH = DCh: AL := the connection number.
+//   AH = E3h: DS:SI the request buffer (its length word counts itself),
+//             ES:DI the reply buffer (its length word gives the room);
+//             AL := the completion code, the reply bytes follow the length word.
+// Subfunctions answered: 16h Get Connection Information, 35h Get Bindery
+// Object ID, 3Dh Read Property Value; any other answers FFh.
+void shellInterrupt21(RealModeRegisters& registers);
