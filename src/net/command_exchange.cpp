@@ -1,0 +1,62 @@
+#include "net/command_exchange.h"
+
+#include "net/connection.h"
+#include "net/protocol_trace.h"
+#include "net/user_feedback.h"
+#include "settings/textutil.h"
+
+namespace {
+
+constexpr uint8_t MaxLine = 255;
+
+bool isContinuation(const std::string& reply)
+{
+    return reply.size() >= 4 && reply[3] == '-';
+}
+
+} // namespace
+
+void readReply(Connection& conn, std::string& reply)
+{
+    do {
+        bool complete = false;
+        if (!conn.readLine(reply, MaxLine, complete))
+            reply = ReplyTimeOut;
+    } while (isContinuation(reply));
+    traceReceived(reply);
+}
+
+std::string sendCommand(Connection& conn, const std::string& command)
+{
+    traceCommand(command);
+    conn.writeLine(command, 1);
+    std::string reply;
+    readReply(conn, reply);
+    return reply;
+}
+
+std::string sendCommandShown(Connection& conn, const std::string& command)
+{
+    showStatus(command);
+    std::string reply = sendCommand(conn, command);
+    showStatus(reply);
+    return reply;
+}
+
+bool readTextLine(Connection& conn, std::string& line)
+{
+    bool complete = false;
+    const bool result = conn.readLine(line, MaxLine, complete);
+    if (result)
+        traceReceived(line);
+    return result;
+}
+
+bool checkReply(const std::string& reply, int32_t expected)
+{
+    if (toNumber(firstWord(reply)) != expected) {
+        reportError(reply);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,183 @@
+#include "net/connection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/user_feedback.h"
+#include "platform/clock/tick_clock.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+// Lines shorter than this go out with their CR LF in one block.
+constexpr size_t OneBlockLimit = 253;
+
+} // namespace
+
+Connection::~Connection()
+{
+    if (m_endpoint.handle >= 0)
+        endpointClose(m_endpoint);
+}
+
+bool Connection::open(uint32_t address, uint16_t port)
+{
+    if (!socketLayerReady())
+        return false;
+    // Reconnecting without a close in between must not leak the old socket.
+    if (m_endpoint.handle >= 0)
+        endpointClose(m_endpoint);
+    return tcpConnect(address, port, m_endpoint);
+}
+
+void Connection::close()
+{
+    if (!socketLayerReady())
+        return;
+    if (m_endpoint.handle >= 0)
+        endpointClose(m_endpoint);
+    // The descriptor is gone: nothing may read or write it any more.
+    m_endpoint.state = EndpointState::Closed;
+}
+
+bool Connection::isConnected()
+{
+    if (!socketLayerReady())
+        return false;
+    connectStep(m_endpoint);
+    return m_endpoint.state == EndpointState::Connected;
+}
+
+void Connection::poll()
+{
+    if (!socketLayerReady())
+        return;
+    pumpMessages();
+}
+
+bool Connection::readLine(std::string& line, uint8_t max, bool& complete)
+{
+    complete = false;
+    if (!socketLayerReady())
+        return false;
+    if (!isConnected()) {
+        line = "580 Not connected";
+        return true;
+    }
+    const Ticks deadline = deadlineAfterSeconds(settings().timeout);
+    line.clear();
+    for (;;) {
+        readPiece(line, max - std::min<size_t>(line.size(), max), complete);
+        // A line that has fully arrived is handed out even when the peer
+        // closed right behind it.
+        if (complete || line.size() >= max)
+            return true;
+        if (expired(deadline) || m_endpoint.state != EndpointState::Connected)
+            return false;
+    }
+}
+
+bool Connection::readPiece(std::string& line, size_t wanted, bool& complete)
+{
+    SocketEndpoint& e = m_endpoint;
+    bool found = false;
+    complete = false;
+    for (;;) {
+        const size_t available = e.tail - e.head;
+        const size_t scan = std::min(available, wanted);
+        const uint8_t* start = e.receiveBuffer + e.head;
+        size_t take = scan;
+        // The line ends at the first CR or LF, whichever comes first.
+        for (size_t i = 0; i < scan; ++i) {
+            if (start[i] == CR || start[i] == LF) {
+                take = i;
+                found = true;
+                break;
+            }
+        }
+        line.append(reinterpret_cast<const char*>(start), take);
+        e.head = static_cast<uint16_t>(e.head + take);
+        wanted -= take;
+        if (e.head >= e.tail)
+            fillBuffer();
+        if (wanted == 0 || found || e.head >= e.tail)
+            break;
+    }
+    if (!found)
+        return false;
+    if (e.tail - e.head < 2)
+        fillBuffer();
+    const uint8_t next = e.receiveBuffer[e.head];
+    if (next == CR && e.tail - e.head >= 2) {
+        ++e.head;
+        if (e.receiveBuffer[e.head] == LF)
+            ++e.head;
+        complete = true;
+    } else if (next == LF) {
+        ++e.head;
+        complete = true;
+    }
+    // Otherwise a CR with nothing behind it yet: it stays for the next try.
+    return complete;
+}
+
+void Connection::fillBuffer()
+{
+    SocketEndpoint& e = m_endpoint;
+    pumpMessages();
+    if (e.head >= e.tail) {
+        e.head = 0;
+        e.tail = 0;
+    } else if (e.head > 0) {
+        std::memmove(e.receiveBuffer, e.receiveBuffer + e.head, e.tail - e.head);
+        e.tail = static_cast<uint16_t>(e.tail - e.head);
+        e.head = 0;
+    }
+    uint16_t got = 0;
+    endpointRead(e, e.receiveBuffer + e.tail, static_cast<uint16_t>(ReceiveBufferSize - e.tail), got);
+    e.tail = static_cast<uint16_t>(e.tail + got);
+    // Nothing there yet: block in poll() for a moment, so the caller's wait
+    // loop costs no CPU.
+    if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected
+        && e.tail < ReceiveBufferSize)
+        waitForSocket(e.handle, false, WaitSliceMs);
+}
+
+void Connection::writeLine(const std::string& text, uint8_t flag)
+{
+    (void)flag;
+    if (!socketLayerReady() || !isConnected())
+        return;
+    if (text.size() < OneBlockLimit) {
+        std::string block = text;
+        block += "\r\n";
+        sendBlock(block.data(), block.size());
+    } else {
+        sendBlock(text.data(), text.size());
+        sendBlock("\r\n", 2);
+    }
+}
+
+void Connection::sendBlock(const char* data, size_t length)
+{
+    SocketEndpoint& e = m_endpoint;
+    size_t sent = 0;
+    while (sent < length) {
+        pumpMessages();
+        if (e.state != EndpointState::Connected)
+            return;
+        const size_t rest = std::min<size_t>(length - sent, 32767);
+        uint16_t put = 0;
+        endpointWrite(e, data + sent, static_cast<uint16_t>(rest), put);
+        sent += put;
+        if (put == 0) {
+            // A hard error drops the rest; the next reply read then fails.
+            if (e.lastError != 0)
+                return;
+            waitForSocket(e.handle, true, WaitSliceMs);
+        }
+    }
+}

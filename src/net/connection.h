@@ -1,0 +1,49 @@
+#pragma once
+// One TCP connection with line reading and writing: the NNTP, SMTP and POP3
+// clients each hold one. Lines are byte strings of at most 255 characters.
+//
+// Contract: all operations do nothing (open and isConnected answer false)
+// until the socket layer is ready (startNetwork). A Connection is reusable:
+// open may be called again after close. close releases the socket and marks
+// the connection closed, so a read after close answers "580 Not connected".
+#include <cstdint>
+#include <string>
+
+#include "net/socket_endpoint.h"
+
+class Connection {
+public:
+    Connection() = default;
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // address in network byte order, port in host byte order. Connects within
+    // 30 seconds or fails; a hard error writes "error : <n>" to the trace
+    // destination. A still-open socket is released first.
+    virtual bool open(uint32_t address, uint16_t port);
+    virtual void close();
+    // Reads one line without its line end. Not connected: line := "580 Not
+    // connected", true. Otherwise waits at most the `timeout` setting: false on
+    // time-out or a closed connection; true with complete telling whether the
+    // line end was reached (false when max characters came first; the rest of
+    // the line follows in the next call). A line ends at the first CR or LF:
+    // CR LF, a lone LF, or a CR followed by anything else.
+    virtual bool readLine(std::string& line, uint8_t max, bool& complete);
+    // Sends text and CR LF (in two blocks from 253 characters on). flag is 1
+    // for command lines and the final "." of a text, 0 otherwise; not used.
+    // Does nothing when not connected; a hard write error or a closed
+    // connection drops the rest of the line.
+    virtual void writeLine(const std::string& text, uint8_t flag);
+    virtual void poll();
+    virtual bool isConnected();
+
+    SocketEndpoint& endpoint() { return m_endpoint; }
+
+private:
+    bool readPiece(std::string& line, size_t wanted, bool& complete);
+    void fillBuffer();
+    void sendBlock(const char* data, size_t length);
+
+    SocketEndpoint m_endpoint;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The protocol trace: every command sent, every final reply line and every
+// text line read, one line each, in the order they happen. Lines use the same
+// transcript form as the tests' scripted servers ("C: " for what the client
+// sent, "S: " for what it read), so a user's trace replays as a fixture.
+// Passwords never reach it.
+#include <functional>
+#include <string>
+
+// Destination of trace lines. Default: standard output.
+using TraceSink = std::function<void(const std::string& line)>;
+// The GUI's text window (when no dbfile is set). Empty restores stdout.
+void setTraceSink(TraceSink sink);
+// Creates (overwrites) the file and sends the trace to it; false when it
+// cannot be created, and the destination is then unchanged.
+bool setTraceFile(const std::string& path);
+// Closes a trace file and goes back to standard output.
+void closeTraceFile();
+
+// Whether the trace is on (the `debug` / `dbfile` settings).
+bool traceOn();
+
+// Writes one line to the destination whether the trace is on or not (the
+// socket layer's "error : " lines use this).
+void writeTraceDestination(const std::string& line);
+
+// When the trace is on: "C: " + the command with any password masked.
+void traceCommand(const std::string& command);
+// When the trace is on: "S: " + the line.
+void traceReceived(const std::string& line);
+
+// "PASS x" and "AUTHINFO PASS x" (any case) with x replaced by "****"; any
+// other command unchanged.
+std::string maskPassword(const std::string& command);

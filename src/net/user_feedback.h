@@ -1,0 +1,70 @@
+#pragma once
+// How the core reaches the user: hooks the window layer installs, each with a
+// default so the network code works before (and without) any window.
+//
+// All hooks are called on the program's one thread. Passing an empty function
+// to a setter restores the default. A hook may call pumpMessages(); it must not
+// start another network operation.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// --- Hooks ---------------------------------------------------------------
+
+// Status text: shown in the busy dialog and the reader windows' status lines.
+// The text is only valid during the call. Default: nothing.
+using StatusHook = std::function<void(const std::string& text)>;
+void setStatusHook(StatusHook hook);
+
+// Error report: the GUI shows a non-empty text in a warning message box
+// captioned "Corvane Error" and returns when the user has closed it; an empty
+// text shows nothing. Default: the text goes to the status hook and, when not
+// empty, to stderr.
+using ErrorHook = std::function<void(const std::string& text)>;
+void setErrorHook(ErrorHook hook);
+
+// Abort query for long loops. The news window installs one that returns
+// AbortRequested. Default: false.
+using AbortHook = std::function<bool()>;
+void setAbortHook(AbortHook hook);
+
+// Message pump: dispatch every pending window event and return (the GUI
+// installs QCoreApplication::processEvents). Called from inside every network
+// wait, at least every 10 ms. Default: nothing.
+using PumpHook = std::function<void()>;
+void setPumpHook(PumpHook hook);
+
+// Busy dialog: show a modeless dialog with the caption (with a Cancel button
+// when abortable) and disable the main window; hide re-enables the main window
+// and destroys the dialog. At most one is shown at a time. Cancel sets
+// AbortRequested and nothing else. Defaults: nothing.
+using ShowBusyHook = std::function<void(const std::string& caption, bool abortable)>;
+using HideBusyHook = std::function<void()>;
+void setBusyHooks(ShowBusyHook show, HideBusyHook hide);
+
+// --- Operations ----------------------------------------------------------
+
+void showStatus(const std::string& text);
+void reportError(const std::string& text);
+
+// Set by the busy dialog's Cancel button; cleared by every showBusy. Long
+// loops test it (through abortQuery) between steps; it never interrupts a wait.
+extern bool AbortRequested;
+bool abortQuery();
+
+// showBusy resets AbortRequested, then calls the show hook.
+void showBusy(const std::string& caption, bool abortable);
+void hideBusy();
+
+// Progress word with a running count on the status line, at most every 9
+// ticks (about twice a second) however fast stepProgress is called.
+void setProgress(const std::string& label);
+void stepProgress();
+void clearProgress();
+// The count stepProgress has reached (for callers that report totals).
+int32_t progressCount();
+
+// Runs the pump hook unless a pump is already running further up the stack
+// (a wait started from inside a dispatched event does not pump again).
+void pumpMessages();
+bool pumpRunning();
