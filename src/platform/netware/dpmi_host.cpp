@@ -4,6 +4,12 @@
 
 namespace {
 
+Int31Record& lastCall()
+{
+    static Int31Record record;
+    return record;
+}
+
 uint32_t& callCount()
 {
     static uint32_t count = 0;
@@ -26,6 +32,10 @@ void fail(DpmiCall& call, uint16_t code)
 void int31(DpmiCall& call)
 {
     ++callCount();
+    Int31Record& record = lastCall();
+    record = Int31Record{call.ax, call.bx, call.cx, call.esdi != nullptr, {}};
+    if (call.esdi)
+        record.structure = *call.esdi;
     call.carry = false;
     if (call.ax != 0x0300)
         return fail(call, UnsupportedFunction);
@@ -47,4 +57,9 @@ uint32_t int31CallCount()
 void resetInt31CallCount()
 {
     callCount() = 0;
+}
+
+const Int31Record& lastInt31Call()
+{
+    return lastCall();
 }

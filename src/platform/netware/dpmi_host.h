@@ -25,3 +25,12 @@ void int31(DpmiCall& call);
 // from "asked and refused".
 uint32_t int31CallCount();
 void resetInt31CallCount();
+
+// The last call as the program made it, before the host answered: its
+// registers and a copy of the real-mode register structure it passed.
+struct Int31Record {
+    uint16_t ax = 0, bx = 0, cx = 0;
+    bool structureGiven = false;
+    RealModeRegisters structure{};
+};
+const Int31Record& lastInt31Call();
