@@ -1,0 +1,100 @@
+#pragma once
+// In-process scripted peers for the transport tests.
+//
+// ScriptedServer plays a TCP transcript on 127.0.0.1 (port 0), one line per
+// step, in the same form as the protocol trace:
+//   S: text      the server sends text and CR LF
+//   R: bytes     the server sends bytes as written, with \r, \n and \\ escapes
+//   C: text      the server expects this line from the client (CR LF or LF)
+//   -- close     the server closes the connection
+//   -- silent    the server says nothing more until the client closes
+// Consecutive S:/R: lines are written together, byte by byte, or in random
+// chunks, as the feed says. After the script the server reads until the
+// client closes; anything the client sent beyond the script is a problem.
+//
+// ScriptedUdpServer answers datagrams on 127.0.0.1 (port 0) with whatever its
+// handler returns (zero or more datagrams per request).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class Feed { Whole, ByteAtATime, RandomChunks };
+
+const char* feedName(Feed feed);
+
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::string script, Feed feed = Feed::Whole, unsigned seed = 1);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    uint16_t port() const { return m_port; }
+    // 127.0.0.1 in network byte order.
+    static uint32_t loopback();
+
+    // Waits for the server to finish (the client must have closed, or the
+    // script ended with "-- close"); empty when the script was used up and the
+    // client sent nothing more, else what went wrong.
+    std::string problems();
+
+private:
+    void run();
+    void fail(const std::string& problem);
+
+    std::string m_script;
+    Feed m_feed;
+    unsigned m_seed;
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::string m_problems;
+};
+
+class ScriptedUdpServer {
+public:
+    using Handler = std::function<std::vector<std::vector<uint8_t>>(const std::vector<uint8_t>& request)>;
+    explicit ScriptedUdpServer(Handler handler);
+    ~ScriptedUdpServer();
+    ScriptedUdpServer(const ScriptedUdpServer&) = delete;
+    ScriptedUdpServer& operator=(const ScriptedUdpServer&) = delete;
+
+    uint16_t port() const { return m_port; }
+    int requests() const { return m_requests.load(); }
+
+private:
+    void run();
+
+    Handler m_handler;
+    int m_socket = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+// A clock for the tests that advances one tick every time it is read, so the
+// program's time-outs pass after a few hundred waits instead of real seconds.
+// Restores the real clock when destroyed.
+class FastClock {
+public:
+    explicit FastClock(int64_t ticksPerRead = 1);
+    ~FastClock();
+};
+
+// A clock that only moves when the test says so.
+class ManualClock {
+public:
+    ManualClock();
+    ~ManualClock();
+    void advance(int64_t ticks);
+
+private:
+    std::shared_ptr<std::atomic<int64_t>> m_now;
+};

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "net_fixture.h"
+#include "platform/clock/tick_clock.h"
+#include "scripted_server.h"
+
+namespace {
+
+using Feedback = NetTest;
+
+TEST_F(Feedback, ProgressShowsCountsAtMostEveryNineTicks)
+{
+    ManualClock clock;
+    setProgress("Reading");
+    for (int i = 0; i < 1000; ++i)
+        stepProgress();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Reading"}));
+    clock.advance(8);
+    stepProgress();
+    EXPECT_EQ(statuses.size(), 1u);
+    clock.advance(1);
+    stepProgress();
+    EXPECT_EQ(statuses.back(), "Reading 1002");
+    clock.advance(3);
+    for (int i = 0; i < 10; ++i)
+        stepProgress();
+    EXPECT_EQ(statuses.size(), 2u);
+    clock.advance(6);
+    stepProgress();
+    EXPECT_EQ(statuses.back(), "Reading 1013");
+    EXPECT_EQ(progressCount(), 1013);
+    clearProgress();
+    EXPECT_EQ(statuses.back(), "");
+    EXPECT_EQ(progressCount(), 0);
+}
+
+TEST_F(Feedback, ProgressDeadlineStartsAtTheFirstStep)
+{
+    ManualClock clock;
+    setProgress("Scanning");
+    clock.advance(100); // time before the first step does not count
+    stepProgress();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Scanning"}));
+}
+
+TEST_F(Feedback, BusyResetsAbortAndAbortHookAnswers)
+{
+    std::vector<std::string> calls;
+    setBusyHooks([&](const std::string& caption, bool abortable) {
+        calls.push_back("show " + caption + (abortable ? " abortable" : ""));
+    },
+                 [&] { calls.push_back("hide"); });
+    EXPECT_FALSE(abortQuery());
+    AbortRequested = true;
+    showBusy("Scanning group", true);
+    EXPECT_FALSE(AbortRequested);
+    setAbortHook([] { return AbortRequested; });
+    AbortRequested = true; // Cancel pressed
+    EXPECT_TRUE(abortQuery());
+    hideBusy();
+    EXPECT_TRUE(AbortRequested); // stays set until the next showBusy
+    EXPECT_EQ(calls, (std::vector<std::string>{"show Scanning group abortable", "hide"}));
+}
+
+TEST(FeedbackDefaults, ErrorGoesToStatusHookWhenNoErrorHook)
+{
+    std::vector<std::string> statuses;
+    setStatusHook([&](const std::string& t) { statuses.push_back(t); });
+    setErrorHook({});
+    reportError("411 no such group");
+    setStatusHook({});
+    EXPECT_EQ(statuses, (std::vector<std::string>{"411 no such group"}));
+}
+
+TEST(TickClock, DeadlinesUseTheTimerRate)
+{
+    ManualClock clock;
+    const Ticks now = tickCount();
+    EXPECT_EQ(deadlineAfterSeconds(1) - now, 18);
+    EXPECT_EQ(deadlineAfterSeconds(30) - now, 546);
+    EXPECT_EQ(deadlineAfterSeconds(600) - now, 10924);
+    const Ticks d = deadlineAfterTicks(9);
+    EXPECT_EQ(ticksLeft(d), 9);
+    clock.advance(8);
+    EXPECT_FALSE(expired(d));
+    clock.advance(1);
+    EXPECT_TRUE(expired(d));
+}
+
+TEST(TickClock, RealClockIsMonotonicAndNearTheTimerRate)
+{
+    const Ticks a = tickCount();
+    const Ticks b = tickCount();
+    EXPECT_LE(a, b);
+    EXPECT_FALSE(expired(deadlineAfterSeconds(1)));
+    EXPECT_TRUE(expired(deadlineAfterTicks(0)));
+}
+
+} // namespace
