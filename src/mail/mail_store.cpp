@@ -322,6 +322,8 @@ bool MailStore::scanFolder()
                 }
             } while (!isSeparator(line) && !reader.atEnd());
         }
+        if (reader.failed())
+            ok = false;
         if (!ok)
             break;
 
@@ -510,6 +512,7 @@ bool MailStore::loadItem(bool fullHeaders)
             m_text.addLine(expandTabs(line));
         }
     }
+    ok = ok && !reader.failed();
     bool overflowed = m_text.takeOverflow();
     if (reserveInUse() || overflowed)
         reportError("Low memory - Article truncated");
@@ -613,7 +616,8 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
             else
                 ok = writeLine(file, quotedBodyLine(line));
         }
-        ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+        // A read error also ends the loops above as if the source had ended.
+        ok = ok && !reader.failed() && std::fflush(file) == 0 && !std::ferror(file);
     }
     if (!ok)
         return finishAppend(file, path, offset, false);

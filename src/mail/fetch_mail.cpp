@@ -1,0 +1,203 @@
+#include "mail/fetch_mail.h"
+
+#include "mail/folder_format.h"
+#include "mail/mail_store.h"
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/protocol_trace.h"
+#include "net/resolver.h"
+#include "net/user_feedback.h"
+#include "platform/files/host_path.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+
+#include <cstdio>
+
+namespace {
+
+uint32_t popAddress = 0;
+uint16_t popPort = 110;
+
+bool positive(const std::string& reply)
+{
+    return firstWord(reply) == "+OK";
+}
+
+// One piece of a multi-line response. A line longer than 255 characters comes
+// in pieces; `lineStart` tells whether this piece begins a line, because only
+// a whole line "." ends the response and only a line start is dot-stuffed.
+bool readResponsePiece(Connection& conn, std::string& piece, bool& lineStart, bool& nextStartsLine)
+{
+    bool complete = false;
+    if (!conn.readLine(piece, uint8_t(MaxText), complete))
+        return false;
+    traceReceived(piece);
+    lineStart = nextStartsLine;
+    nextStartsLine = complete;
+    return true;
+}
+
+// TOP n 0: true when the header carries "Status: RO" (any case).
+bool markedRead(Connection& conn, int i, bool& ok)
+{
+    bool marked = false;
+    setProgress("Scanning headers " + numberText(i) + ":");
+    std::string piece;
+    bool lineStart = true, nextStartsLine = true;
+    for (;;) {
+        if (!readResponsePiece(conn, piece, lineStart, nextStartsLine)) {
+            ok = false;
+            break;
+        }
+        if (lineStart && piece == ".")
+            break;
+        if (lineStart && lowerCase(piece).rfind("status: ro", 0) == 0)
+            marked = true;
+        stepProgress();
+    }
+    clearProgress();
+    return marked;
+}
+
+// RETR's lines into pop.tmp, as they will be stored.
+bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sender, std::string& date)
+{
+    bool ok = true;
+    bool inHeader = true;
+    sender.clear();
+    date.clear();
+    setProgress("Retrieving document " + numberText(i) + ":");
+    std::string line;
+    bool lineStart = true, nextStartsLine = true;
+    for (;;) {
+        if (!readResponsePiece(conn, line, lineStart, nextStartsLine)) {
+            ok = false;
+            break;
+        }
+        if (lineStart && line == ".")
+            break;
+        if (lineStart && inHeader) {
+            if (line.rfind("From:", 0) == 0 && sender.empty())
+                sender = restAfterFirstWord(line);
+            else if (line.rfind("Date:", 0) == 0 && date.empty())
+                date = restAfterFirstWord(line);
+            else if (line.empty())
+                inHeader = false;
+        }
+        if (isSeparator(line))
+            line.insert(0, 1, '>');
+        else if (lineStart && line.rfind("..", 0) == 0)
+            line.erase(0, 1);
+        if (ok && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
+                      || std::fwrite("\r\n", 1, 2, temporary) != 2))
+            ok = false;
+        stepProgress();
+    }
+    clearProgress();
+    return ok;
+}
+
+bool storeMessage(MailStore& store, const std::string& temporaryPath, const std::string& sender,
+    const std::string& date)
+{
+    int folder = store.findFolder(IncomingMailTitle);
+    if (folder < 0)
+        return false;
+    store.selectFolder(folder);
+    FILE* source = openFile(temporaryPath, "rb");
+    if (!source)
+        return false;
+    bool ok = store.appendFile(source, ExtractName(sender), date);
+    std::fclose(source);
+    return ok;
+}
+
+} // namespace
+
+void resetFetchMailState()
+{
+    popAddress = 0;
+    popPort = 110;
+}
+
+void FetchMail(std::string& result, bool readOnly, MailStore& store)
+{
+    result.clear();
+    Connection conn;
+    const Settings& s = settings();
+
+    showStatus("Looking up " + s.popHost);
+    lookupHost(s.popHost, popAddress, popPort);
+    showStatus("Connecting to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
+    if (popAddress == 0)
+        return;
+    if (!conn.open(popAddress, popPort))
+        return;
+
+    bool ok = true;
+    int32_t n = 0;
+    int32_t retrieved = 0;
+    if (!conn.isConnected()) {
+        ok = false;
+    } else {
+        showStatus("Connected to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
+        std::string greeting;
+        readReply(conn, greeting);
+        ok = positive(greeting);
+        showStatus(greeting);
+    }
+    if (ok)
+        ok = positive(sendCommandShown(conn, "USER " + s.popUsername));
+    if (ok) {
+        // Never shown: the command carries the password.
+        std::string reply = sendCommand(conn, "PASS " + s.popPassword);
+        showStatus(reply);
+        ok = positive(reply);
+    }
+    if (ok) {
+        std::string rest = sendCommandShown(conn, "STAT");
+        std::string word;
+        splitFirstWord(word, rest);
+        ok = word == "+OK";
+        n = takeNumber(rest);
+    }
+
+    const std::string temporaryPath = store.mailDir() + PopTemporaryName;
+    for (int32_t i = 1; ok && i <= n; ++i) {
+        if (readOnly) {
+            ok = positive(sendCommandShown(conn, "TOP " + numberText(i) + " 0"));
+            if (!ok)
+                break;
+            bool marked = markedRead(conn, i, ok);
+            if (!ok)
+                break;
+            if (marked)
+                continue;
+        }
+        FILE* temporary = openFile(temporaryPath, "wb");
+        if (!temporary) {
+            ok = false;
+            break;
+        }
+        ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
+        std::string sender, date;
+        if (ok)
+            ok = receiveMessage(conn, temporary, i, sender, date);
+        ok = std::fclose(temporary) == 0 && ok;
+        if (ok)
+            ok = storeMessage(store, temporaryPath, sender, date);
+        if (ok && !readOnly)
+            ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
+        if (ok)
+            ++retrieved;
+    }
+
+    if (conn.isConnected())
+        (void)sendCommandShown(conn, "QUIT");
+    conn.close();
+    if (ok) {
+        clearProgress();
+        result = retrieved > 0 ? numberText(retrieved) + " of " + numberText(n) + " articles retrieved."
+                               : "You have no mail.";
+    }
+}
