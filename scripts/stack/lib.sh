@@ -1,0 +1,84 @@
+# Shared by the stack scripts: paths, waiting for servers, stopping by pid file.
+# Sourced, never run.
+
+STACK_DIR=${CORVANE_STACK_DIR:-/tmp/corvane-stack}
+STACK_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+INNBIN=/usr/lib/news/bin
+
+# Fixed values the tests rely on.
+NEWS_UID_NAME=news
+MAIL_UID=5000
+NNTP_USER=corvane
+NNTP_PASS=nntp-secret
+POP_USER=corvane
+POP_PASS=pop-secret
+
+die() {
+  echo "stack: $*" >&2
+  show_logs >&2
+  exit 1
+}
+
+# The tail of every log, so a failed start explains itself in CI output.
+show_logs() {
+  local f
+  [ -d "$STACK_DIR/log" ] || return 0
+  for f in "$STACK_DIR"/log/* "$STACK_DIR"/news/log/*; do
+    [ -f "$f" ] && [ -s "$f" ] || continue
+    echo "----- $f (last 30 lines)"
+    tail -n 30 "$f"
+  done
+}
+
+# pid_alive PIDFILE EXE: the pid in PIDFILE runs the program EXE (basename).
+# Checking the program guards against a stale file naming a reused pid.
+pid_of() {
+  local file=$1 exe=$2 pid
+  [ -f "$file" ] || return 1
+  pid=$(tr -dc '0-9' < "$file")
+  [ -n "$pid" ] && [ -d "/proc/$pid" ] || return 1
+  case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
+    */"$exe"|*/"$exe"" (deleted)") echo "$pid" ;;
+    *) return 1 ;;
+  esac
+}
+
+# stop_pidfile PIDFILE EXE [SIGNAL]: signal the daemon, wait up to 5 s, then kill it.
+stop_pidfile() {
+  local file=$1 exe=$2 sig=${3:-TERM} pid i
+  if pid=$(pid_of "$file" "$exe"); then
+    kill "-$sig" "$pid" 2>/dev/null || true
+    for ((i = 0; i < 250; i++)); do
+      [ -d "/proc/$pid" ] || break
+      # A zombie child of ours counts as gone.
+      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
+      sleep 0.02
+    done
+    if [ -d "/proc/$pid" ]; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -f "$file"
+}
+
+# Runs a daemon detached from our session and terminal with its output in a log;
+# prints the pid. Used for programs that stay in the foreground.
+spawn() {
+  local log=$1
+  shift
+  setsid "$@" </dev/null >>"$log" 2>&1 &
+  echo $!
+}
+
+# wait_for NAME COMMAND...: retries the probe until it succeeds (10 s at most).
+wait_for() {
+  local name=$1
+  shift
+  "$STACK_SRC/probe.py" --timeout 10 "$@" || die "$name did not come up"
+}
+
+# CORVANE_STACK_TRACE=1 traces every step with a time stamp (to find slow steps).
+if [ -n "${CORVANE_STACK_TRACE:-}" ]; then
+  PS4='+ $EPOCHREALTIME '
+  set -x
+fi
