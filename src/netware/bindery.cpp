@@ -29,8 +29,8 @@ uint32_t getObjectId(uint16_t type, std::string_view name)
     return ReplyReader(reply).id();
 }
 
-bool readProperty(std::string_view objectName, std::string_view propertyName, int segment, uint16_t type,
-    PropertyValue& value)
+bool readProperty(
+    std::string_view objectName, std::string_view propertyName, int segment, uint16_t type, PropertyValue& value)
 {
     RequestPacket request(0x3D);
     request.addWord(type);

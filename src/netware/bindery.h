@@ -10,7 +10,7 @@ inline constexpr uint16_t BinderyUser = 1;
 inline constexpr uint16_t BinderyGroup = 2;
 
 struct ConnectionInfo {
-    std::string objectId;   // eight upper-case hexadecimal digits; empty on failure
+    std::string objectId; // eight upper-case hexadecimal digits; empty on failure
     std::string objectName; // empty on failure
 };
 
@@ -23,8 +23,8 @@ uint32_t getObjectId(uint16_t type, std::string_view name);
 using PropertyValue = std::array<uint8_t, 128>;
 
 // Subfunction 3Dh: true and the 128-byte value of one segment of the property.
-bool readProperty(std::string_view objectName, std::string_view propertyName, int segment, uint16_t type,
-    PropertyValue& value);
+bool readProperty(
+    std::string_view objectName, std::string_view propertyName, int segment, uint16_t type, PropertyValue& value);
 
 // True when the group's ID is listed in the user's GROUPS_I'M_IN property,
 // read segment by segment until a segment cannot be read.

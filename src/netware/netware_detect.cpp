@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* PermissionGroups[] = {"NEWSREADERS", "NEWSPOSTERS", "NEWSMAILERS", "NEWSNOSUBS", "NEWSALL"};
+constexpr const char* PermissionGroups[] = { "NEWSREADERS", "NEWSPOSTERS", "NEWSMAILERS", "NEWSNOSUBS", "NEWSALL" };
 
 bool anyPermissionGroupExists()
 {

@@ -15,7 +15,7 @@ bool callShell(RealModeRegisters& registers)
     DpmiCall call;
     call.ax = 0x0300;
     call.bx = 0x0121; // BL = 21h, BH = 1
-    call.cx = 0;      // no stack words
+    call.cx = 0; // no stack words
     call.esdi = &registers;
     int31(call);
     return !call.carry;

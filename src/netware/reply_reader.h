@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr size_t ReplyRoom = 130;     // offered to the shell
+inline constexpr size_t ReplyRoom = 130; // offered to the shell
 inline constexpr size_t ReplyReadLimit = 128; // bytes the program reads
 
 // A length word (low byte first) holding 130, then the reply bytes.
 struct ReplyBuffer {
-    std::array<uint8_t, 2 + ReplyRoom> bytes{uint8_t(ReplyRoom & 0xFF), uint8_t(ReplyRoom >> 8)};
+    std::array<uint8_t, 2 + ReplyRoom> bytes { uint8_t(ReplyRoom & 0xFF), uint8_t(ReplyRoom >> 8) };
 };
 
 // Starts at the first reply byte; every byte read advances it, and bytes past

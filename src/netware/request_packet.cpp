@@ -1,7 +1,7 @@
 #include "netware/request_packet.h"
 
 RequestPacket::RequestPacket(uint8_t subfunction)
-    : m_bytes {0, 0, subfunction}
+    : m_bytes { 0, 0, subfunction }
 {
     setLength();
 }

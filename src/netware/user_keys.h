@@ -6,8 +6,8 @@
 
 struct Settings;
 
-inline constexpr std::array<const char*, 8> NetWareUserKeys = {"options", "title-format", "viewer-font",
-    "viewer-colour", "win-posn", "pop-username", "pop-password", "pop-readonly"};
+inline constexpr std::array<const char*, 8> NetWareUserKeys = { "options", "title-format", "viewer-font",
+    "viewer-colour", "win-posn", "pop-username", "pop-password", "pop-readonly" };
 
 // Outside NetWare mode it does nothing. In NetWare mode it fills userKeys for
 // its lifetime and empties them again when it ends.

@@ -32,9 +32,9 @@ TEST_F(NetWareTest, DisableNwWithoutProtectMakesNoCallAtAll)
         std::vector<std::string> environment;
         std::vector<std::string> arguments;
     } cases[] = {
-        {"environment", {"DISABLE_NW=1"}, {}},
-        {"command line without value", {}, {"-disable_nw"}},
-        {"command line with value", {}, {"-Disable_NW=yes"}},
+        { "environment", { "DISABLE_NW=1" }, {} },
+        { "command line without value", {}, { "-disable_nw" } },
+        { "command line with value", {}, { "-Disable_NW=yes" } },
     };
     for (const auto& c : cases) {
         useShell(LoggedInShell, c.environment);
@@ -47,7 +47,7 @@ TEST_F(NetWareTest, DisableNwWithoutProtectMakesNoCallAtAll)
 
 TEST_F(NetWareTest, DisableNwWithProtectIsAskedAnyway)
 {
-    useShell(LoggedInShell, {"disable_nw=1"});
+    useShell(LoggedInShell, { "disable_nw=1" });
     s.protect = true;
     detect();
     EXPECT_TRUE(s.netwareMode);
@@ -63,7 +63,7 @@ TEST_F(NetWareTest, LoggedInUserGetsTheMailDirectoryWithoutLeadingZeros)
     EXPECT_EQ(s.programDir, dir.file("bin/"));
     EXPECT_EQ(s.netwareLoginName, "jsmith");
     EXPECT_EQ(s.netwareFullName, ""); // no IDENTIFICATION property
-    EXPECT_EQ(s.permissionMask, 15);  // none of the news groups exists
+    EXPECT_EQ(s.permissionMask, 15); // none of the news groups exists
 }
 
 TEST_F(NetWareTest, FullNameComesFromIdentification)
@@ -85,10 +85,11 @@ TEST_F(NetWareTest, FailedRequestsLeaveTheirValuesEmpty)
     expectOrdinaryMode(s, dir);
 
     // Property reads fail: no full name, and group membership counts as no.
-    useShell(std::string(LoggedInShell) + "property IDENTIFICATION 1 text John Smith\n"
-                                          "property GROUPS_I'M_IN 1 ids 101\n"
-                                          "object 2 101 NEWSREADERS\n"
-                                          "fail 3D FB\n");
+    useShell(std::string(LoggedInShell)
+        + "property IDENTIFICATION 1 text John Smith\n"
+          "property GROUPS_I'M_IN 1 ids 101\n"
+          "object 2 101 NEWSREADERS\n"
+          "fail 3D FB\n");
     detect();
     EXPECT_TRUE(s.netwareMode);
     EXPECT_EQ(s.netwareFullName, "");
@@ -110,14 +111,14 @@ TEST(PermissionMask, GroupsAreTestedInOrderEachOnTheResultBefore)
         NewsGroupMembership member;
         int mask;
     } cases[] = {
-        {"none", {}, 0},
-        {"readers", {.readers = true}, 9},
-        {"posters", {.posters = true}, 11},
-        {"mailers", {.mailers = true}, 13},
-        {"readers and mailers", {.readers = true, .mailers = true}, 13},
-        {"readers and nosubs", {.readers = true, .noSubs = true}, 1},
-        {"posters and nosubs", {.posters = true, .noSubs = true}, 3},
-        {"all and nosubs", {.noSubs = true, .all = true}, 15},
+        { "none", {}, 0 },
+        { "readers", { .readers = true }, 9 },
+        { "posters", { .posters = true }, 11 },
+        { "mailers", { .mailers = true }, 13 },
+        { "readers and mailers", { .readers = true, .mailers = true }, 13 },
+        { "readers and nosubs", { .readers = true, .noSubs = true }, 1 },
+        { "posters and nosubs", { .posters = true, .noSubs = true }, 3 },
+        { "all and nosubs", { .noSubs = true, .all = true }, 15 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(permissionMask(c.member), c.mask) << c.name;
@@ -142,13 +143,13 @@ TEST_F(NetWareTest, PermissionMaskFromTheBindery)
         std::string description;
         int mask;
     } cases[] = {
-        {"NEWSREADERS only", newsGroups("property GROUPS_I'M_IN 1 ids 101\n"), 9},
-        {"NEWSPOSTERS only", newsGroups("property GROUPS_I'M_IN 1 ids 200 102\n"), 11},
-        {"NEWSREADERS and NEWSNOSUBS", newsGroups("property GROUPS_I'M_IN 1 ids 104 101\n"), 1},
-        {"NEWSALL and NEWSNOSUBS", newsGroups("property GROUPS_I'M_IN 1 ids 105 104\n"), 15},
-        {"groups exist, user in none", newsGroups("property GROUPS_I'M_IN 1 ids 200\n"), 0},
-        {"only NEWSALL exists", std::string(LoggedInShell) + "object 2 105 NEWSALL\n", 0},
-        {"an ID after a zero is not read", newsGroups("property GROUPS_I'M_IN 1 ids 200 0 101\n"), 0},
+        { "NEWSREADERS only", newsGroups("property GROUPS_I'M_IN 1 ids 101\n"), 9 },
+        { "NEWSPOSTERS only", newsGroups("property GROUPS_I'M_IN 1 ids 200 102\n"), 11 },
+        { "NEWSREADERS and NEWSNOSUBS", newsGroups("property GROUPS_I'M_IN 1 ids 104 101\n"), 1 },
+        { "NEWSALL and NEWSNOSUBS", newsGroups("property GROUPS_I'M_IN 1 ids 105 104\n"), 15 },
+        { "groups exist, user in none", newsGroups("property GROUPS_I'M_IN 1 ids 200\n"), 0 },
+        { "only NEWSALL exists", std::string(LoggedInShell) + "object 2 105 NEWSALL\n", 0 },
+        { "an ID after a zero is not read", newsGroups("property GROUPS_I'M_IN 1 ids 200 0 101\n"), 0 },
     };
     for (const auto& c : cases) {
         useShell(c.description);
@@ -174,8 +175,8 @@ TEST_F(NetWareTest, GroupsPastTheFirstSegmentAreReadFromSegmentTwoOn)
     EXPECT_EQ(s.permissionMask, 9);
 
     // In segment 3, after a full segment 2.
-    useShell(newsGroups(full + "property GROUPS_I'M_IN 2 ids" + manyGroups(2000, 32) + "\n"
-        + "property GROUPS_I'M_IN 3 ids 102\n"));
+    useShell(newsGroups(
+        full + "property GROUPS_I'M_IN 2 ids" + manyGroups(2000, 32) + "\n" + "property GROUPS_I'M_IN 3 ids 102\n"));
     detect();
     EXPECT_EQ(s.permissionMask, 11);
 

@@ -12,11 +12,11 @@ namespace {
 TEST(RequestPacket, LengthWordLowByteFirstCountingItselfAndFieldsHighByteFirst)
 {
     RequestPacket request(0x3D);
-    EXPECT_EQ(request.bytes(), (std::vector<uint8_t>{3, 0, 0x3D}));
+    EXPECT_EQ(request.bytes(), (std::vector<uint8_t> { 3, 0, 0x3D }));
     request.addWord(0x0102);
     request.addName("AB");
     request.addByte(7);
-    EXPECT_EQ(request.bytes(), (std::vector<uint8_t>{9, 0, 0x3D, 0x01, 0x02, 2, 'A', 'B', 7}));
+    EXPECT_EQ(request.bytes(), (std::vector<uint8_t> { 9, 0, 0x3D, 0x01, 0x02, 2, 'A', 'B', 7 }));
     EXPECT_EQ(request.length(), 9);
 
     // Past 255 bytes the high byte of the length shows; a name is cut at 255.
@@ -33,7 +33,7 @@ TEST(ReplyReader, ReadsHighByteFirstAndNothingPastByte128)
     ReplyBuffer reply;
     EXPECT_EQ(reply.bytes[0], 130);
     EXPECT_EQ(reply.bytes[1], 0);
-    const uint8_t start[] = {0x00, 0x01, 0xA2, 0xF3, 0x12, 0x34, 'J', 'O', 0, 'X', 'Y'};
+    const uint8_t start[] = { 0x00, 0x01, 0xA2, 0xF3, 0x12, 0x34, 'J', 'O', 0, 'X', 'Y' };
     std::memcpy(reply.bytes.data() + 2, start, sizeof start);
     for (size_t i = 124; i < ReplyRoom; ++i)
         reply.bytes[2 + i] = 0xEE;
@@ -42,13 +42,13 @@ TEST(ReplyReader, ReadsHighByteFirstAndNothingPastByte128)
     EXPECT_EQ(reader.id(), 0x0001A2F3u);
     EXPECT_EQ(reader.word(), 0x1234);
     EXPECT_EQ(reader.name(5), "JO"); // stops at the zero, skips the rest of the field
-    EXPECT_EQ(reader.byte(), 0);     // byte 11, after the field
+    EXPECT_EQ(reader.byte(), 0); // byte 11, after the field
 
     ReplyReader tail(reply);
     for (int i = 0; i < 124; ++i)
         tail.byte();
     EXPECT_EQ(tail.id(), 0xEEEEEEEEu); // bytes 125 to 128
-    EXPECT_EQ(tail.byte(), 0);         // byte 129 is in the buffer but not read
+    EXPECT_EQ(tail.byte(), 0); // byte 129 is in the buffer but not read
     EXPECT_EQ(tail.word(), 0);
 
     ReplyReader name(reply);
@@ -61,8 +61,9 @@ TEST(ReplyReader, ReadsHighByteFirstAndNothingPastByte128)
 // The registers the program hands the DPMI host, and what the shell answers.
 TEST_F(NetWareTest, CallsTheShellThroughSimulateRealModeInterrupt)
 {
-    useShell(std::string(LoggedInShell) + "property IDENTIFICATION 1 text John Smith\n"
-                                          "property IDENTIFICATION 2 text more\n");
+    useShell(std::string(LoggedInShell)
+        + "property IDENTIFICATION 1 text John Smith\n"
+          "property IDENTIFICATION 2 text more\n");
     ASSERT_TRUE(loadNetWareShell());
     resetInt31CallCount();
     EXPECT_EQ(getConnectionNumber(), 5);
@@ -70,7 +71,7 @@ TEST_F(NetWareTest, CallsTheShellThroughSimulateRealModeInterrupt)
     const Int31Record& call = lastInt31Call();
     EXPECT_EQ(call.ax, 0x0300);
     EXPECT_EQ(call.bx & 0xFF, 0x21); // BL: the interrupt
-    EXPECT_EQ(call.bx >> 8, 1);      // BH
+    EXPECT_EQ(call.bx >> 8, 1); // BH
     EXPECT_EQ(call.cx, 0);
     ASSERT_TRUE(call.structureGiven);
     RealModeRegisters expected;
@@ -85,12 +86,15 @@ TEST_F(NetWareTest, CallsTheShellThroughSimulateRealModeInterrupt)
     request.addName("IDENTIFICATION");
     ReplyBuffer reply;
     EXPECT_EQ(netwareRequest(request, reply), 0);
-    const RealModeRegisters& r = lastInt31Call().structure;
+    // A copy: the packed structure's fields are not aligned for references.
+    RealModeRegisters r = lastInt31Call().structure;
+    uint16_t ds = r.ds, es = r.es;
+    uint32_t esi = r.esi, edi = r.edi;
     EXPECT_EQ(r.ah(), 0xE3);
-    EXPECT_NE(r.ds, 0);
-    EXPECT_EQ(r.es, r.ds);
-    EXPECT_EQ(r.esi, 0u);
-    EXPECT_EQ(r.edi, request.length());
+    EXPECT_NE(ds, 0);
+    EXPECT_EQ(es, ds);
+    EXPECT_EQ(esi, 0u);
+    EXPECT_EQ(edi, request.length());
     RealModeRegisters rest = r; // everything else stays zero
     rest.eax = rest.edi = 0;
     rest.ds = rest.es = 0;
@@ -105,8 +109,9 @@ TEST_F(NetWareTest, CallsTheShellThroughSimulateRealModeInterrupt)
 
 TEST_F(NetWareTest, BinderyQueriesAndTheirFailures)
 {
-    useShell(std::string(LoggedInShell) + "property IDENTIFICATION 1 text John Smith\n"
-                                          "object 2 00000101 NEWSREADERS\n");
+    useShell(std::string(LoggedInShell)
+        + "property IDENTIFICATION 1 text John Smith\n"
+          "object 2 00000101 NEWSREADERS\n");
     ASSERT_TRUE(loadNetWareShell());
     ConnectionInfo info = getConnectionInfo(5);
     EXPECT_EQ(info.objectId, "0001A2F3");
@@ -116,7 +121,7 @@ TEST_F(NetWareTest, BinderyQueriesAndTheirFailures)
     EXPECT_EQ(getObjectId(BinderyUser, "NEWSREADERS"), 0u);
     EXPECT_EQ(getObjectId(BinderyGroup, "NEWSALL"), 0u);
 
-    PropertyValue value{};
+    PropertyValue value {};
     value.fill(0xAA);
     ASSERT_TRUE(readProperty("JSMITH", "IDENTIFICATION", 1, BinderyUser, value));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.data())), "John Smith");
@@ -178,9 +183,9 @@ TEST_F(NetWareTest, HostRefusesCallsItDoesNotSupport)
         uint16_t ax, bx, cx;
         uint16_t error;
     } cases[] = {
-        {"another function", 0x0301, 0x0021, 0, 0x8001},
-        {"stack words to copy", 0x0300, 0x0021, 2, 0x8021},
-        {"undefined flag bits", 0x0300, 0x0221, 0, 0x8021},
+        { "another function", 0x0301, 0x0021, 0, 0x8001 },
+        { "stack words to copy", 0x0300, 0x0021, 2, 0x8021 },
+        { "undefined flag bits", 0x0300, 0x0221, 0, 0x8021 },
     };
     for (const auto& c : cases) {
         DpmiCall call;

@@ -48,7 +48,7 @@ TEST_F(NetWareTest, EmptyUserTakesTheLoginNameAfterEverySource)
     EXPECT_EQ(s.user, "jsmith");
     EXPECT_EQ(s.fullname, ""); // only "*" takes the full name
 
-    setCommandLineArguments({"-user=mary"});
+    setCommandLineArguments({ "-user=mary" });
     loadSettings(s);
     EXPECT_EQ(s.user, "mary");
 }
@@ -59,10 +59,11 @@ TEST_F(NetWareTest, SharedSettingsFileLocksItsKeys)
                                "organization = Shared Org\r\n"
                                "future-key = kept\r\n";
     dir.write("bin/NEWS.PRM", shared);
-    dir.write("sys/MAIL/1A2F3/NEWS.PRM", "nntp-host           = mine.lan\r\n"
-                                         "organization        = Mine\r\n");
-    useShell(LoggedInShell, {"ORGANIZATION=From the environment"});
-    setCommandLineArguments({"news.argument.lan", "-smtp-host=mail.mine.lan"});
+    dir.write("sys/MAIL/1A2F3/NEWS.PRM",
+        "nntp-host           = mine.lan\r\n"
+        "organization        = Mine\r\n");
+    useShell(LoggedInShell, { "ORGANIZATION=From the environment" });
+    setCommandLineArguments({ "news.argument.lan", "-smtp-host=mail.mine.lan" });
     loadSettings(s);
 
     EXPECT_EQ(s.nntpHost, "news.shared.lan"); // over the file, the environment and the command line
@@ -94,7 +95,7 @@ TEST_F(NetWareTest, SharedSettingsFileLocksItsKeys)
 TEST_F(NetWareTest, UserKeysLimitASaveToTheEightKeys)
 {
     useShell(LoggedInShell);
-    setCommandLineArguments({"news.test.lan", "-organization=Mine"});
+    setCommandLineArguments({ "news.test.lan", "-organization=Mine" });
     loadSettings(s);
     s.popUsername = "jsmith";
     {
@@ -106,8 +107,8 @@ TEST_F(NetWareTest, UserKeysLimitASaveToTheEightKeys)
     }
     EXPECT_TRUE(s.userKeys.empty());
     EXPECT_EQ(keysOf(dir.read("sys/MAIL/1A2F3/NEWS.PRM")),
-        (std::vector<std::string>{"options", "title-format", "viewer-font", "viewer-colour", "win-posn", "pop-username",
-            "pop-password", "pop-readonly"}));
+        (std::vector<std::string> { "options", "title-format", "viewer-font", "viewer-colour", "win-posn",
+            "pop-username", "pop-password", "pop-readonly" }));
 
     // Outside NetWare mode the scope leaves every key writable.
     Settings ordinary;
@@ -123,10 +124,11 @@ TEST_F(NetWareTest, UserKeysLimitASaveToTheEightKeys)
 TEST_F(NetWareTest, StartToExitUsesTheMappedMailDirectory)
 {
     dir.write("bin/NEWS.PRM", "smtp-host = mail.shared.lan\r\n");
-    dir.write("sys/MAIL/1A2F3/NEWS.PRM", "; my settings\r\n"
-                                         "nntp-host = news.test.lan\r\n"
-                                         "pop-username = js\r\n"
-                                         "title-format = 2\r\n");
+    dir.write("sys/MAIL/1A2F3/NEWS.PRM",
+        "; my settings\r\n"
+        "nntp-host = news.test.lan\r\n"
+        "pop-username = js\r\n"
+        "title-format = 2\r\n");
     dir.write("sys/MAIL/1A2F3/NEWS.INI", "misc.test 1-10\r\n");
     dir.write("bin/NEWS.INI", "other 1\r\n");
     useShell(FullNameShell);

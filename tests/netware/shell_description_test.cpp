@@ -39,7 +39,7 @@ TEST(ShellDescription, ReadsConnectionObjectsPropertiesAndVolumes)
     const BinderyProperty& groups = user->properties[1];
     EXPECT_EQ(groups.segment, 2);
     EXPECT_EQ(groups.flags, 2);
-    const uint8_t expected[] = {0, 0, 1, 1, 0x0A, 0, 0, 2, 0, 0, 0, 0};
+    const uint8_t expected[] = { 0, 0, 1, 1, 0x0A, 0, 0, 2, 0, 0, 0, 0 };
     EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), groups.value.begin()));
     EXPECT_EQ(findObject(shell, 1, "NEWSREADERS"), nullptr); // a group, not a user
     EXPECT_NE(findObject(shell, 2, "NEWSREADERS"), nullptr);
@@ -53,23 +53,26 @@ TEST(ShellDescription, SkipsAndReportsLinesItCannotTake)
         const char* name;
         std::string text;
     } cases[] = {
-        {"unknown keyword", "server FS1\n"},
-        {"connection out of range", "connection 256\n"},
-        {"object ID not hexadecimal", "object 1 XYZ JSMITH\n"},
-        {"object ID zero", "object 1 0 JSMITH\n"},
-        {"object given twice", "object 1 1 A\nobject 1 2 A\n"},
-        {"property before any object", "property IDENTIFICATION 1 text x\n"},
-        {"segment zero", "object 1 1 A\nproperty IDENTIFICATION 0 text x\n"},
-        {"unknown value form", "object 1 1 A\nproperty IDENTIFICATION 1 bytes 00\n"},
-        {"text over 128", "object 1 1 A\nproperty IDENTIFICATION 1 text " + std::string(129, 'x') + "\n"},
-        {"33 IDs in a segment", "object 1 1 A\nproperty GROUPS_I'M_IN 1 ids" + [] {
-            std::string ids;
-            for (int i = 1; i <= 33; ++i)
-                ids += " " + std::to_string(i);
-            return ids;
-        }() + "\n"},
-        {"login of an unknown user", "login NOBODY\n"},
-        {"fail with code 0", "fail 16 0\n"},
+        { "unknown keyword", "server FS1\n" },
+        { "connection out of range", "connection 256\n" },
+        { "object ID not hexadecimal", "object 1 XYZ JSMITH\n" },
+        { "object ID zero", "object 1 0 JSMITH\n" },
+        { "object given twice", "object 1 1 A\nobject 1 2 A\n" },
+        { "property before any object", "property IDENTIFICATION 1 text x\n" },
+        { "segment zero", "object 1 1 A\nproperty IDENTIFICATION 0 text x\n" },
+        { "unknown value form", "object 1 1 A\nproperty IDENTIFICATION 1 bytes 00\n" },
+        { "text over 128", "object 1 1 A\nproperty IDENTIFICATION 1 text " + std::string(129, 'x') + "\n" },
+        { "33 IDs in a segment",
+            "object 1 1 A\nproperty GROUPS_I'M_IN 1 ids" +
+                [] {
+                    std::string ids;
+                    for (int i = 1; i <= 33; ++i)
+                        ids += " " + std::to_string(i);
+                    return ids;
+                }()
+                + "\n" },
+        { "login of an unknown user", "login NOBODY\n" },
+        { "fail with code 0", "fail 16 0\n" },
     };
     for (const auto& c : cases) {
         ShellDescription shell = parseShellDescription(c.text, "/");
@@ -100,7 +103,7 @@ TEST_F(NetWareTest, LoadedShellMapsVolumePathsForTheFileLayer)
 
 TEST_F(NetWareTest, UnreadableDescriptionMeansNoShell)
 {
-    useEnvironment({"NWSHELL=" + dir.file("missing.txt")});
+    useEnvironment({ "NWSHELL=" + dir.file("missing.txt") });
     EXPECT_FALSE(loadNetWareShell());
     ASSERT_EQ(netwareShellErrors().size(), 1u);
     EXPECT_NE(netwareShellErrors().front().find("cannot read"), std::string::npos);

@@ -75,7 +75,7 @@ uint32_t GlobalDosAlloc(uint32_t bytes)
     uint16_t selector = freeSelector();
     if (selector == 0)
         return 0;
-    memory().bySelector[selector] = Block{segment, paragraphs, size_t(paragraphs) * 16};
+    memory().bySelector[selector] = Block { segment, paragraphs, size_t(paragraphs) * 16 };
     return (uint32_t(segment) << 16) | selector;
 }
 

@@ -33,7 +33,7 @@ void int31(DpmiCall& call)
 {
     ++callCount();
     Int31Record& record = lastCall();
-    record = Int31Record{call.ax, call.bx, call.cx, call.esdi != nullptr, {}};
+    record = Int31Record { call.ax, call.bx, call.cx, call.esdi != nullptr, {} };
     if (call.esdi)
         record.structure = *call.esdi;
     call.carry = false;

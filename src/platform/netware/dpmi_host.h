@@ -31,6 +31,6 @@ void resetInt31CallCount();
 struct Int31Record {
     uint16_t ax = 0, bx = 0, cx = 0;
     bool structureGiven = false;
-    RealModeRegisters structure{};
+    RealModeRegisters structure {};
 };
 const Int31Record& lastInt31Call();

@@ -155,8 +155,7 @@ uint8_t propertyValue(const ShellDescription& shell, RequestFields& fields, std:
     return Success;
 }
 
-uint8_t answerRequest(const ShellDescription& shell, const uint8_t* request, size_t length,
-    std::vector<uint8_t>& reply)
+uint8_t answerRequest(const ShellDescription& shell, const uint8_t* request, size_t length, std::vector<uint8_t>& reply)
 {
     uint8_t subfunction = request[2];
     auto failure = shell.failures.find(subfunction);

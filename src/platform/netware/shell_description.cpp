@@ -147,7 +147,7 @@ private:
             return;
         if (findObject(m_shell, uint16_t(*type), name))
             return error("object " + name + " is given twice");
-        m_shell.objects.push_back(BinderyObject{uint16_t(*type), *id, name, {}});
+        m_shell.objects.push_back(BinderyObject { uint16_t(*type), *id, name, {} });
         m_current = m_shell.objects.size();
     }
 

@@ -16,7 +16,7 @@ struct BinderyProperty {
     std::string name; // upper case
     uint8_t segment = 1;
     uint8_t flags = 0; // 0 an item, 2 a set
-    std::array<uint8_t, PropertyValueSize> value{};
+    std::array<uint8_t, PropertyValueSize> value {};
 };
 
 struct BinderyObject {
@@ -28,11 +28,11 @@ struct BinderyObject {
 
 struct ShellDescription {
     uint8_t connection = 0; // 0: the workstation is not attached
-    std::string login;      // the user object logged in on the connection; empty: nobody
+    std::string login; // the user object logged in on the connection; empty: nobody
     std::map<std::string, std::string> volumes; // upper-case volume name -> host directory ending in '/'
     std::vector<BinderyObject> objects;
     std::map<uint8_t, uint8_t> failures; // subfunction -> completion code it always answers
-    std::vector<std::string> errors;     // "line N: ..." for every line that was not taken
+    std::vector<std::string> errors; // "line N: ..." for every line that was not taken
 };
 
 // Relative volume directories are taken relative to `baseDirectory`.
