@@ -1,0 +1,73 @@
+#pragma once
+// A sparse set of positive article numbers: blocks of 256 numbers, each a
+// 32-bit block number and a 256-bit map (36 bytes), kept sorted by block
+// number. A block exists only while one of its bits is set.
+#include <cstdint>
+
+#include "platform/collections/collection.h"
+
+class ArticleSet {
+public:
+    struct Block {
+        int32_t number = 0;
+        uint32_t bits[8] = {};
+    };
+
+    ArticleSet();
+
+    // False when a new block could not be had (the collection is full); the
+    // set is then unchanged. The caller reports it.
+    bool add(int32_t n);
+    // Adds first..last; stops at the first block that cannot be had and
+    // returns false. Numbers added before that stay.
+    bool addRange(int32_t first, int32_t last);
+    void remove(int32_t n);
+    // Removes every member below n.
+    void removeBelow(int32_t n);
+    bool contains(int32_t n) const;
+    bool isEmpty() const { return m_blocks.empty(); }
+    int32_t lowest() const;  // 2147483647 when empty
+    int32_t highest() const; // 0 when empty
+    void clear();
+
+    int blockCount() const { return m_blocks.count(); }
+
+    // Calls run(first, last) for every maximal run of consecutive members in
+    // ascending order.
+    template <typename Run>
+    void forEachRun(Run&& run) const;
+
+private:
+    // Binary search by block number; true when found, `index` is then its
+    // position, else the insertion point.
+    bool findBlock(int32_t blockNumber, int& index) const;
+
+    Collection<Block> m_blocks;
+};
+
+template <typename Run>
+void ArticleSet::forEachRun(Run&& run) const
+{
+    bool open = false;
+    int64_t start = 0, previous = 0;
+    for (const Block& block : m_blocks) {
+        for (int word = 0; word < 8; ++word) {
+            uint32_t bits = block.bits[word];
+            while (bits) {
+                int bit = __builtin_ctz(bits);
+                bits &= bits - 1;
+                int64_t n = int64_t(block.number) * 256 + word * 32 + bit;
+                if (open && n == previous + 1) {
+                    previous = n;
+                    continue;
+                }
+                if (open)
+                    run(int32_t(start), int32_t(previous));
+                open = true;
+                start = previous = n;
+            }
+        }
+    }
+    if (open)
+        run(int32_t(start), int32_t(previous));
+}

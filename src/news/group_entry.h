@@ -1,0 +1,49 @@
+#pragma once
+// One newsgroup: its name, its flags and, once scanned, marked or read from
+// NEWS.INI with a read state, which of its articles are unread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "news/article_set.h"
+
+// Article n is unread when n > readTo or n is in `unread`.
+struct ReadState {
+    int32_t readTo = 0;
+    ArticleSet unread;
+};
+
+class GroupEntry {
+public:
+    enum Flag : uint8_t { Subscribed = 1, New = 2 };
+
+    explicit GroupEntry(std::string name); // cut to 255 characters
+
+    const std::string& name() const { return m_name; }
+    uint8_t flags() const { return m_flags; }
+
+    bool isSubscribed() const { return m_flags & Subscribed; }
+    void setSubscribed(bool on) { setFlag(Subscribed, on); }
+    bool isNew() const { return m_flags & New; }
+    void setNew(bool on) { setFlag(New, on); }
+
+    ReadState* readState() { return m_readState.get(); }
+    const ReadState* readState() const { return m_readState.get(); }
+    ReadState& ensureReadState();
+    void setReadState(std::unique_ptr<ReadState> state) { m_readState = std::move(state); }
+
+    // Records that article n was read, or is to be unread again. Numbers
+    // passed over between readTo and n become unread. False when the unread
+    // set could not take a number ("Memory low - unable to complete
+    // operation" is the caller's to report); readTo still reaches n.
+    bool markArticle(int32_t n, bool read);
+    // True when n is not in the unread set; creates an empty read state.
+    bool isArticleRead(int32_t n);
+
+private:
+    void setFlag(Flag flag, bool on) { m_flags = on ? uint8_t(m_flags | flag) : uint8_t(m_flags & ~flag); }
+
+    std::string m_name;
+    uint8_t m_flags = 0;
+    std::unique_ptr<ReadState> m_readState;
+};

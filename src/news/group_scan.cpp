@@ -1,0 +1,248 @@
+// Group scan, article index selection and marking, list line formatting.
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "news/text_lines.h"
+#include "platform/collections/low_memory.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+
+void NewsSession::emptyArticles()
+{
+    m_articles.clear();
+    m_currentArticle = nullptr;
+    m_currentArticleIndex = -1;
+    m_articleText.clear();
+}
+
+void NewsSession::selectGroup(int index)
+{
+    if (index >= 0 && index < m_subscribedGroups.count()) {
+        m_currentGroup = &m_subscribedGroups.at(index);
+        m_currentGroupIndex = int16_t(index);
+    } else {
+        m_currentGroup = nullptr;
+        m_currentGroupIndex = -1;
+    }
+    emptyArticles();
+}
+
+void NewsSession::selectArticle(int index)
+{
+    if (index >= 0 && index < m_articles.count()) {
+        m_currentArticle = &m_articles.at(index);
+        m_currentArticleIndex = int16_t(index);
+    } else {
+        m_currentArticle = nullptr;
+        m_currentArticleIndex = -1;
+    }
+    m_articleText.clear();
+}
+
+int32_t NewsSession::articleNumber(int index) const
+{
+    if (index < 0 || index >= m_articles.count())
+        return 0;
+    return m_articles.at(index).number;
+}
+
+namespace {
+
+const char* const HeaderWords[5] = {"XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF "};
+
+std::string valueOrEmpty(const std::string& rest)
+{
+    return rest == "(none)" ? std::string() : rest;
+}
+
+} // namespace
+
+void NewsSession::scanGroup()
+{
+    m_modified = true;
+    emptyArticles();
+    if (!m_currentGroup)
+        return;
+    GroupReply group = groupCommand(*m_currentGroup);
+    if (!group.ok)
+        return;
+    ReadState& state = m_currentGroup->ensureReadState();
+    state.unread.removeBelow(group.first);
+    if (int64_t(state.readTo) < int64_t(group.first) - 1)
+        state.readTo = group.first - 1;
+    if (state.readTo > group.last)
+        state.readTo = group.last;
+    int32_t start = state.unread.isEmpty() ? state.readTo + 1 : min32(state.readTo, state.unread.lowest());
+    int32_t last = group.last;
+    if (group.count <= 0 || start > last)
+        return;
+
+    setProgress("Scanning");
+    bool memoryLow = false;
+    for (int64_t from = start; from <= last; from += 10) {
+        int32_t to = int32_t(from + 9 < last ? from + 9 : last);
+        // A line that cannot be read ends the scan at once; what was listed stays.
+        if (!scanBatch(int32_t(from), to, last, memoryLow))
+            return;
+        if (abortQuery())
+            last = min32(last, to);
+    }
+    clearProgress();
+    if (memoryLow)
+        reportError("Memory is low - please read some articles first");
+    state.readTo = last;
+}
+
+bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
+{
+    ReadState& state = *m_currentGroup->readState();
+    std::string range = numberText(from) + "-" + numberText(to);
+    bool batched = settings().batching;
+    std::string reply;
+    if (batched) {
+        std::string requests;
+        for (int h = 0; h < 5; ++h) {
+            if (h)
+                requests += "\r\n";
+            requests += HeaderWords[h] + range;
+        }
+        reply = sendCommand(m_connection, requests);
+    } else {
+        reply = sendCommand(m_connection, HeaderWords[0] + range);
+    }
+
+    ArticleItem* batch[10];
+    int batchCount = 0;
+    std::string line;
+    if (!checkReply(reply, 221)) {
+        for (;;) {
+            if (!readWholeTextLine(m_connection, line))
+                return false;
+            if (line == ".")
+                break;
+            stepProgress();
+            int32_t number = takeNumber(line);
+            // Only numbers of the batch asked for are answers.
+            if (memoryLow || number < from || number > to)
+                continue;
+            if (number <= state.readTo && !state.unread.contains(number))
+                continue;
+            auto item = std::make_unique<ArticleItem>();
+            item->number = number;
+            item->subject = line;
+            ArticleItem* listed = m_articles.insert(item);
+            if (!listed) {
+                m_articles.takeOverflow();
+                memoryLow = true;
+                last = number - 1;
+            } else if (reserveInUse()) {
+                m_articles.removeItem(listed);
+                memoryLow = true;
+                last = number - 1;
+            } else {
+                if (batchCount < 10)
+                    batch[batchCount++] = listed;
+                addUnread(state, number);
+            }
+        }
+    }
+
+    for (int h = 1; h < 5; ++h) {
+        if (batched)
+            readReply(m_connection, reply);
+        else
+            reply = sendCommand(m_connection, HeaderWords[h] + range);
+        if (checkReply(reply, 221))
+            continue;
+        int next = 0;
+        for (;;) {
+            if (!readWholeTextLine(m_connection, line))
+                return false;
+            if (line == ".")
+                break;
+            int32_t number = takeNumber(line);
+            if (next >= batchCount || number != batch[next]->number)
+                continue;
+            ArticleItem& item = *batch[next++];
+            switch (h) {
+            case 1:
+                item.author = ExtractName(line);
+                break;
+            case 2:
+                item.lines = valueOrEmpty(line);
+                break;
+            case 3:
+                item.date = valueOrEmpty(line);
+                break;
+            default:
+                item.xref = valueOrEmpty(line);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void NewsSession::markArticle(int index, bool read)
+{
+    m_modified = true;
+    if (index < 0 || index >= m_articles.count() || !m_currentGroup)
+        return;
+    const ArticleItem& item = m_articles.at(index);
+    markInGroup(*m_currentGroup, item.number, read);
+    if (item.xref.empty())
+        return;
+    std::string words = restAfterFirstWord(item.xref);
+    while (!words.empty()) {
+        std::string word;
+        splitFirstWord(word, words);
+        if (word.empty())
+            break;
+        std::string name;
+        splitAt(name, word, ':');
+        int32_t number = toNumber(word);
+        GroupEntry* group = m_allGroups.find(name);
+        if (group && group->isSubscribed() && number > 0)
+            markInGroup(*group, number, read);
+    }
+}
+
+bool NewsSession::isArticleRead(int index)
+{
+    if (index < 0 || index >= m_articles.count() || !m_currentGroup)
+        return false;
+    return m_currentGroup->isArticleRead(m_articles.at(index).number);
+}
+
+std::string NewsSession::formatArticleLine(int index, int format, int maxLength, int authorWidth)
+{
+    if (!m_currentGroup || index < 0 || index >= m_articles.count())
+        return {};
+    const ArticleItem& item = m_articles.at(index);
+    std::string line;
+    line += isArticleRead(index) ? '\xBB' : ' ';
+    line += ' ';
+    auto authorPart = [&item](int width) { return item.author.substr(0, size_t(width > 0 ? width : 0)); };
+    switch (format) {
+    case 1:
+        line += numberText(item.number) + " " + item.subject;
+        break;
+    case 2:
+        line += item.subject;
+        if (!item.lines.empty())
+            line += " (" + item.lines + " lines)";
+        break;
+    case 3:
+        line += authorPart(authorWidth + 1) + "\t" + item.subject;
+        break;
+    case 4:
+        line += authorPart(authorWidth - int(item.lines.size())) + "\t" + item.lines + "\t" + item.subject;
+        break;
+    default:
+        break;
+    }
+    if (maxLength >= 0 && line.size() > size_t(maxLength))
+        line.resize(size_t(maxLength));
+    return line;
+}

@@ -1,0 +1,229 @@
+// Known groups (NEWS.GRP, LIST, NEWGROUPS) and subscription changes.
+#include <cstdio>
+
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "news/read_state_file.h"
+#include "news/text_lines.h"
+#include "platform/collections/low_memory.h"
+#include "platform/files/host_path.h"
+#include "platform/files/replace_file.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+
+namespace {
+
+const char* const KnownGroupsFile = "NEWS.GRP";
+
+} // namespace
+
+GroupEntry* NewsSession::addKnownGroup(const std::string& name, bool& memoryLow)
+{
+    if (name.empty() || memoryLow)
+        return nullptr;
+    int index = 0;
+    if (m_allGroups.search(name, index))
+        return nullptr;
+    auto entry = std::make_unique<GroupEntry>(name);
+    GroupEntry* raw = entry.get();
+    if (!m_allGroups.insertAt(index, entry)) {
+        m_allGroups.takeOverflow();
+        memoryLow = true;
+        return nullptr;
+    }
+    if (reserveInUse())
+        memoryLow = true;
+    return raw;
+}
+
+void NewsSession::loadKnownGroups(const std::string& path)
+{
+    FILE* file = openFile(path, "rb");
+    if (!file)
+        return;
+    FileLineSource source(file);
+    int32_t date = 0;
+    if (source.nextLine()) {
+        std::string first;
+        bool ended = false;
+        source.readPiece(first, MaxText, ended);
+        date = takeNumber(first);
+    }
+    // Never a date NEWGROUPS would refuse for its sign.
+    m_newGroupsDate = date > 0 ? date : 700101;
+
+    bool memoryLow = false;
+    std::vector<std::string> reports;
+    while (source.nextLine()) {
+        reports.clear();
+        std::unique_ptr<GroupEntry> entry = readGroupLine(source, false, reports);
+        if (!entry || memoryLow)
+            continue;
+        for (const std::string& report : reports)
+            reportError(report);
+        int index = 0;
+        if (m_allGroups.search(entry->name(), index))
+            continue;
+        if (!m_allGroups.insertAt(index, entry)) {
+            m_allGroups.takeOverflow();
+            memoryLow = true;
+        } else if (reserveInUse()) {
+            memoryLow = true;
+        }
+    }
+    std::fclose(file);
+    if (memoryLow)
+        reportError("Memory is low - too many groups");
+    m_groupListComplete = true;
+}
+
+void NewsSession::saveKnownGroups(const std::string& path)
+{
+    ReplacementFile file(path);
+    if (!file.open(0644))
+        return;
+    std::string buffer = numberText(m_newGroupsDate) + "\r\n";
+    bool ok = true;
+    for (const auto& entry : m_allGroups) {
+        buffer += entry->name();
+        buffer += "\r\n";
+        if (buffer.size() >= 65536) {
+            ok = file.write(buffer) && ok;
+            buffer.clear();
+        }
+    }
+    ok = file.write(buffer) && ok;
+    if (!file.commit() || !ok)
+        reportError("Error - Unable to save news groups.");
+}
+
+void NewsSession::mergeGroupList()
+{
+    m_modified = true;
+    if (m_groupListComplete)
+        return;
+    std::string reply = sendCommand(m_connection, "LIST");
+    if (checkReply(reply, 215))
+        return;
+    setProgress("Merging groups");
+    bool memoryLow = false;
+    std::string line;
+    for (;;) {
+        // A line that does not come ends the merge: no date, no flag.
+        if (!readWholeTextLine(m_connection, line))
+            return;
+        stepProgress();
+        if (line == ".")
+            break;
+        addKnownGroup(firstWord(line), memoryLow);
+    }
+    if (memoryLow)
+        reportError("Memory is low - too many groups");
+    m_newGroupsDate = todayAsNewGroupsDate();
+    m_groupListComplete = true;
+    clearProgress();
+}
+
+bool NewsSession::mergeNewGroups()
+{
+    m_modified = true;
+    bool added = false;
+    if (m_newGroupsDate == 0)
+        m_newGroupsDate = 700101;
+    std::string reply = sendCommand(m_connection, "NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
+    if (checkReply(reply, 231))
+        return false;
+    setProgress("Merging new groups");
+    bool memoryLow = false;
+    std::string line;
+    for (;;) {
+        if (!readWholeTextLine(m_connection, line))
+            return added;
+        stepProgress();
+        if (line == ".")
+            break;
+        if (GroupEntry* entry = addKnownGroup(firstWord(line), memoryLow)) {
+            entry->setNew(true);
+            added = true;
+        }
+    }
+    if (memoryLow)
+        reportError("Memory is low - too many groups");
+    m_newGroupsDate = todayAsNewGroupsDate();
+    m_groupListComplete = true;
+    clearProgress();
+    return added;
+}
+
+bool NewsSession::refreshGroupList()
+{
+    if (m_groupListComplete)
+        return false;
+    std::string path = settings().maildir + KnownGroupsFile;
+    loadKnownGroups(path);
+    if (m_groupListComplete) {
+        showBusy("Checking for new groups", false);
+        bool added = mergeNewGroups();
+        hideBusy();
+        if (added)
+            saveKnownGroups(path);
+        return added;
+    }
+    showBusy("Merging news groups", false);
+    mergeGroupList();
+    hideBusy();
+    saveKnownGroups(path);
+    return false;
+}
+
+void NewsSession::setSubscribed(const std::string& name, bool subscribed)
+{
+    GroupEntry* entry = m_allGroups.find(name);
+    if (!entry)
+        return;
+    entry->setSubscribed(subscribed);
+    int index = 0;
+    bool listed = m_subscribedGroups.search(name, index);
+    if (subscribed && !listed) {
+        if (!m_subscribedGroups.insertAt(index, entry)) {
+            m_subscribedGroups.takeOverflow();
+            reportError("Memory low - unable to subscribe");
+        }
+    } else if (!subscribed && listed) {
+        m_subscribedGroups.removeAt(index);
+    }
+    // The list moved under the current group: keep its index true.
+    if (m_currentGroup)
+        m_currentGroupIndex = int16_t(m_subscribedGroups.indexOf(m_currentGroup->name()));
+    m_modified = true;
+}
+
+void NewsSession::zapSubscribed()
+{
+    for (GroupEntry* entry : m_subscribedGroups)
+        entry->setSubscribed(false);
+    m_subscribedGroups.clear();
+    m_currentGroup = nullptr;
+    m_currentGroupIndex = -1;
+    m_modified = true;
+}
+
+void NewsSession::discardUnsubscribed()
+{
+    m_modified = true;
+    m_groupListComplete = false;
+    for (int i = m_allGroups.count() - 1; i >= 0; --i) {
+        GroupEntry& entry = m_allGroups.at(i);
+        if (entry.isSubscribed())
+            continue;
+        // Never leave the session referring to a released entry.
+        if (&entry == m_currentGroup) {
+            m_currentGroup = nullptr;
+            m_currentGroupIndex = -1;
+            emptyArticles();
+        }
+        m_allGroups.removeAt(i);
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The client side of the conversation with the news server and the root of
+// all news state held in memory: the group lists and read state, the article
+// index of the current group and the text of the current article.
+//
+// Ownership: the session refers to its Connection, which the news window
+// creates before the session and destroys after it. allGroups owns every
+// GroupEntry; subscribedGroups and currentGroup refer to entries of it;
+// currentArticle refers to an item of articles.
+#include <cstdint>
+#include <string>
+
+#include "news/article_index.h"
+#include "news/article_text.h"
+#include "news/group_list.h"
+
+class Connection;
+
+enum class Wrap { Off, On };
+enum class Headers { Short, Full };
+enum class Rot13 { Off, On };
+
+// Header values of an article to post; empty ones are left out, except
+// Newsgroups and Subject, which are always sent. Each at most 255 characters.
+struct PostHeaders {
+    std::string newsgroups;
+    std::string subject;
+    std::string keywords;
+    std::string summary;
+    std::string references;
+    std::string distribution;
+    std::string control;
+};
+
+class NewsSession {
+public:
+    explicit NewsSession(Connection& connection);
+    ~NewsSession();
+    NewsSession(const NewsSession&) = delete;
+    NewsSession& operator=(const NewsSession&) = delete;
+
+    // --- Session -----------------------------------------------------------
+    struct OpenResult {
+        bool ok = false;
+        std::string text; // the greeting, "Not allowed to connect" or the last line received
+    };
+    // Connects to the nntp-host setting and checks the greeting; with an
+    // nntp-username set, logs in with AUTHINFO. A refused greeting leaves the
+    // connection open for close to end.
+    OpenResult open();
+    // Sends QUIT when connected, returns the reply (empty when the connection
+    // was already gone) and closes the connection in every case.
+    std::string close();
+
+    struct GroupReply {
+        bool ok = false;
+        int32_t count = 0, first = 0, last = 0;
+    };
+    // GROUP; any reply but 211 is reported and gives ok false.
+    GroupReply groupCommand(const GroupEntry& group);
+
+    // --- Read state (NEWS.INI) ---------------------------------------------
+    void loadReadState(const std::string& path);
+    void saveReadState(const std::string& path);
+    void readAll();
+    // k <= 0: every article unread; otherwise the k articles below the oldest
+    // unread one (or below readTo) become unread too.
+    void unreadLast(int32_t k);
+    void catchUp();
+
+    // --- Scan and article index ---------------------------------------------
+    void selectGroup(int index);
+    void scanGroup();
+    void selectArticle(int index);
+    int32_t articleNumber(int index) const;
+    // Marks in the current group and in every subscribed group its Xref names.
+    void markArticle(int index, bool read);
+    bool isArticleRead(int index);
+    std::string formatArticleLine(int index, int format, int maxLength, int authorWidth);
+
+    // --- Article text ---------------------------------------------------------
+    void fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
+
+    // --- Posting ----------------------------------------------------------------
+    // bodyPath empty: an article without body. True when the server took it (240).
+    bool post(const PostHeaders& headers, const std::string& bodyPath);
+
+    // --- Known groups and subscriptions (NEWS.GRP) ----------------------------
+    void loadKnownGroups(const std::string& path);
+    void saveKnownGroups(const std::string& path);
+    void mergeGroupList();
+    bool mergeNewGroups();
+    bool refreshGroupList();
+    void setSubscribed(const std::string& name, bool subscribed);
+    void zapSubscribed();
+    void discardUnsubscribed();
+
+    // --- State ------------------------------------------------------------------
+    Connection& connection() { return m_connection; }
+    GroupList& allGroups() { return m_allGroups; }
+    GroupRefList& subscribedGroups() { return m_subscribedGroups; }
+    GroupEntry* currentGroup() const { return m_currentGroup; }
+    ArticleIndex& articles() { return m_articles; }
+    ArticleItem* currentArticle() const { return m_currentArticle; }
+    ArticleText& articleText() { return m_articleText; }
+    bool groupListComplete() const { return m_groupListComplete; }
+    bool modified() const { return m_modified; }
+    void setModified(bool on) { m_modified = on; }
+    int16_t currentGroupIndex() const { return m_currentGroupIndex; }
+    int16_t currentArticleIndex() const { return m_currentArticleIndex; }
+    int32_t newGroupsDate() const { return m_newGroupsDate; }
+
+private:
+    void emptyArticles();
+    // Adds an unread number, reporting a set that could not take it.
+    void addUnread(ReadState& state, int32_t n);
+    void markInGroup(GroupEntry& group, int32_t n, bool read);
+    // Inserts a new, unsubscribed entry named `name` unless it is known or
+    // memory is low; sets memoryLow on overflow or a reserve in use.
+    GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
+    bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
+    bool readHeaderReply(const char* header, const std::string& request, bool send, ArticleItem** batch,
+        int batchCount);
+
+    Connection& m_connection;
+    GroupList m_allGroups;
+    GroupRefList m_subscribedGroups;
+    GroupEntry* m_currentGroup = nullptr;
+    ArticleIndex m_articles;
+    ArticleItem* m_currentArticle = nullptr;
+    ArticleText m_articleText;
+    bool m_groupListComplete = false;
+    bool m_modified = false;
+    int16_t m_currentGroupIndex = -1;
+    int16_t m_currentArticleIndex = -1;
+    int32_t m_newGroupsDate = 700101;
+    uint32_t m_serverAddress = 0;
+    uint16_t m_serverPort = 119;
+};
+
+// "<user.count.HHHHHHHH@site>" with the next NEWS.ID count of the mail
+// directory; a time value of 0 is replaced by the ticks since midnight.
+std::string makeMessageId(uint32_t timeValue);
+
+// Today's date from the PC's clock as YYMMDD (year modulo 100).
+int32_t todayAsNewGroupsDate();

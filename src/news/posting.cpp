@@ -1,0 +1,176 @@
+// Posting an article and making message identifiers.
+#include <cstdio>
+#include <vector>
+
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/date_text.h"
+#include "net/resolver.h"
+#include "net/time_client.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "platform/clock/dos_clock.h"
+#include "platform/files/host_path.h"
+#include "settings/fileutil.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+
+namespace {
+
+// The lines of a text file (LF or CR LF ends a line), up to its end or the
+// first input error; nothing when it cannot be opened.
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    FILE* file = openFile(path, "rb");
+    if (!file)
+        return lines;
+    std::string line;
+    bool open = false;
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        open = true;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+            open = false;
+        } else {
+            line += char(c);
+        }
+    }
+    if (open && !std::ferror(file)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    std::fclose(file);
+    return lines;
+}
+
+int32_t replyCode(const std::string& reply)
+{
+    return toNumber(firstWord(reply));
+}
+
+class PostSender {
+public:
+    PostSender(Connection& connection, FILE* log)
+        : m_connection(connection)
+        , m_log(log)
+    {
+    }
+    void send(const std::string& line, uint8_t flag = 0)
+    {
+        m_connection.writeLine(line, flag);
+        if (m_log) {
+            // A write error in the log is not the article's failure.
+            std::fwrite(line.data(), 1, line.size(), m_log);
+            std::fputs("\r\n", m_log);
+        }
+        stepProgress();
+    }
+    void sendStuffed(const std::string& line) { send(!line.empty() && line[0] == '.' ? "." + line : line); }
+
+private:
+    Connection& m_connection;
+    FILE* m_log;
+};
+
+} // namespace
+
+bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
+{
+    const Settings& s = settings();
+    std::string host;
+    if (!reverseLookup(s.net.ownAddress, host) || host.empty())
+        host = s.site;
+    std::string path = host + "!" + s.user;
+
+    std::string reply = sendCommandShown(m_connection, "POST");
+    if (replyCode(reply) != 340)
+        return false;
+    setProgress("Posting");
+
+    // Logging only while the user keeps a POST.LOG; the program never creates it.
+    std::string logPath = s.maildir + "POST.LOG";
+    FILE* log = fileExists(logPath) ? openFile(logPath, "ab") : nullptr;
+
+    std::string from = s.user + "@" + s.site;
+    if (!s.fullname.empty())
+        from += " (" + s.fullname + ")";
+    std::string messageId = makeMessageId(timeServerNow());
+
+    std::vector<std::string> body;
+    if (!bodyPath.empty())
+        body = fileLines(bodyPath);
+    std::vector<std::string> signature;
+    if (!s.signame.empty() && fileExists(s.signame))
+        signature = fileLines(s.signame);
+
+    PostSender sender(m_connection, log);
+    sender.send("Path: " + path);
+    sender.send("Newsgroups: " + headers.newsgroups);
+    sender.send("From: " + from);
+    sender.send("Subject: " + headers.subject);
+    sender.send("Date: " + dateHeaderNow());
+    sender.send("Message-ID: " + messageId);
+    sender.send("Lines: " + numberText(int32_t(body.size() + signature.size())));
+    auto optional = [&sender](const char* name, const std::string& value) {
+        if (!value.empty())
+            sender.send(name + value);
+    };
+    optional("Keywords: ", headers.keywords);
+    optional("Summary: ", headers.summary);
+    optional("References: ", headers.references);
+    optional("Organization: ", s.organization);
+    optional("Distribution: ", headers.distribution);
+    optional("Control: ", headers.control);
+    sender.send("X-Newsreader: " + s.newsreaderId);
+    sender.send("");
+    for (const std::string& line : body)
+        sender.sendStuffed(line);
+    for (const std::string& line : signature)
+        sender.sendStuffed(line);
+    sender.send(".", 1);
+
+    showStatus("Posting being sent - please wait a while");
+    readReply(m_connection, reply);
+    showStatus(reply);
+    bool accepted = replyCode(reply) == 240;
+    clearProgress();
+    if (log)
+        std::fclose(log);
+    return accepted;
+}
+
+std::string makeMessageId(uint32_t timeValue)
+{
+    const Settings& s = settings();
+    std::string idPath = s.maildir + "NEWS.ID";
+    int32_t count = 0;
+    if (FILE* file = openFile(idPath, "rb")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, file)) {
+            std::string text = trimBlanks(buffer);
+            count = takeNumber(text);
+        }
+        std::fclose(file);
+    }
+    count = int32_t(uint32_t(count) + 1u);
+    if (FILE* file = openFile(idPath, "wb")) {
+        std::string line = numberText(count) + "\r\n";
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fclose(file);
+    }
+    if (timeValue == 0)
+        timeValue = ticksSinceMidnight();
+    return "<" + s.user + "." + numberText(count) + "." + hexLong(timeValue) + "@" + s.site + ">";
+}
+
+int32_t todayAsNewGroupsDate()
+{
+    DosDateTime now = dosDateTime();
+    return (now.year % 100) * 10000 + now.month * 100 + now.day;
+}

@@ -1,0 +1,114 @@
+// The session's read-state operations: NEWS.INI and the Group menu commands.
+#include <cstdio>
+
+#include "news/news_session.h"
+#include "news/read_state_file.h"
+#include "net/user_feedback.h"
+#include "platform/collections/low_memory.h"
+#include "platform/files/host_path.h"
+#include "platform/files/replace_file.h"
+
+void NewsSession::loadReadState(const std::string& path)
+{
+    FILE* file = openFile(path, "rb");
+    if (!file) {
+        m_modified = false;
+        return;
+    }
+    setProgress("Reading newsgroups");
+    FileLineSource source(file);
+    bool memoryLow = false;
+    std::vector<std::string> reports;
+    while (source.nextLine()) {
+        reports.clear();
+        std::unique_ptr<GroupEntry> entry = readGroupLine(source, true, reports);
+        for (const std::string& report : reports)
+            reportError(report);
+        if (entry) {
+            int index = 0;
+            // A second line for a known group is dropped: the first one wins.
+            if (!m_allGroups.search(entry->name(), index) && !memoryLow) {
+                GroupEntry* raw = entry.get();
+                if (!m_allGroups.insertAt(index, entry) || m_allGroups.takeOverflow()) {
+                    m_allGroups.takeOverflow();
+                    memoryLow = true;
+                } else if (raw->isSubscribed()) {
+                    m_subscribedGroups.insert(raw);
+                    m_subscribedGroups.takeOverflow();
+                }
+                if (reserveInUse())
+                    memoryLow = true;
+            }
+        }
+        stepProgress();
+    }
+    if (source.failed())
+        reportError("Error - Unable to read sess groups");
+    if (memoryLow)
+        reportError("Memory is low - too many groups");
+    clearProgress();
+    std::fclose(file);
+    m_modified = false;
+}
+
+void NewsSession::saveReadState(const std::string& path)
+{
+    ReplacementFile file(path);
+    if (!file.open(0644))
+        return;
+    setProgress("Saving");
+    std::string buffer;
+    bool ok = true;
+    for (const auto& entry : m_allGroups) {
+        if (!appendReadStateLine(buffer, *entry))
+            continue;
+        stepProgress();
+        if (buffer.size() >= 65536) {
+            ok = file.write(buffer) && ok;
+            buffer.clear();
+        }
+    }
+    ok = file.write(buffer) && ok;
+    clearProgress();
+    // The old file is replaced in one step, or stays as it was.
+    if (!file.commit() || !ok)
+        reportError("Error - Unable to save news groups.");
+    m_modified = false;
+}
+
+void NewsSession::readAll()
+{
+    if (!m_currentGroup || !m_currentGroup->readState())
+        return;
+    m_modified = true;
+    m_currentGroup->readState()->unread.clear();
+}
+
+void NewsSession::unreadLast(int32_t k)
+{
+    if (!m_currentGroup || !m_currentGroup->readState())
+        return;
+    ReadState& state = *m_currentGroup->readState();
+    m_modified = true;
+    if (k <= 0) {
+        state.unread.clear();
+        state.readTo = 0;
+        return;
+    }
+    int32_t old = state.readTo;
+    int64_t readTo = state.unread.isEmpty() ? int64_t(state.readTo) - k : int64_t(state.unread.lowest()) - k - 1;
+    state.readTo = int32_t(readTo < 0 ? 0 : readTo);
+    if (state.readTo < old && !state.unread.addRange(state.readTo + 1, old))
+        reportError("Memory low - unable to complete operation");
+}
+
+void NewsSession::catchUp()
+{
+    m_modified = true;
+    if (!m_currentGroup || !m_currentGroup->readState())
+        return;
+    m_currentGroup->readState()->unread.clear();
+    GroupReply reply = groupCommand(*m_currentGroup);
+    if (reply.ok)
+        m_currentGroup->readState()->readTo = reply.last;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The line grammar of NEWS.INI (also used for the group names of NEWS.GRP):
+//   name [Y|N] [readTo [n[-m]]...]
+// A line may be of any length; it is taken from its source in pieces of at
+// most 128 characters, so the parser never holds more than 255 of it.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "news/group_entry.h"
+
+// The lines of a text, handed out in pieces. A line ends at LF, CR or CR LF.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // Moves to the next line (skipping what is left of the current one).
+    // False at the end of the input.
+    virtual bool nextLine() = 0;
+    // Appends at most `max` further characters of the current line to `out`;
+    // sets `lineEnded` once the line's end has been consumed.
+    virtual void readPiece(std::string& out, size_t max, bool& lineEnded) = 0;
+    // True after an input error.
+    virtual bool failed() const { return false; }
+};
+
+class StringLineSource : public LineSource {
+public:
+    explicit StringLineSource(std::string_view text)
+        : m_text(text)
+    {
+    }
+    bool nextLine() override;
+    void readPiece(std::string& out, size_t max, bool& lineEnded) override;
+
+private:
+    std::string_view m_text;
+    size_t m_position = 0;
+    bool m_inLine = false;
+};
+
+// Reads from an open file; does not close it.
+class FileLineSource : public LineSource {
+public:
+    explicit FileLineSource(FILE* file)
+        : m_file(file)
+    {
+    }
+    bool nextLine() override;
+    void readPiece(std::string& out, size_t max, bool& lineEnded) override;
+    bool failed() const override { return m_failed; }
+
+private:
+    int peekByte();
+    void dropByte() { ++m_head; }
+
+    FILE* m_file;
+    char m_buffer[4096];
+    size_t m_head = 0, m_tail = 0;
+    bool m_inLine = false;
+    bool m_failed = false;
+    bool m_eof = false;
+};
+
+// Reads the current line of `source` (after nextLine) as one group entry.
+// `defaultSubscribed` decides when the line carries no Y or N word. Bad
+// ranges, and numbers the unread set could not take, are appended to
+// `reports` as the texts to show; reading goes on. Returns nullptr for a line
+// without a name.
+std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed,
+    std::vector<std::string>& reports);
+
+// Parses a whole line given as text (tests, the server's lists).
+std::unique_ptr<GroupEntry> parseGroupLine(std::string_view line, bool defaultSubscribed,
+    std::vector<std::string>& reports);
+
+// Appends the NEWS.INI line of `entry` with its CR LF; false (nothing
+// appended) for an entry neither subscribed nor with a read state.
+bool appendReadStateLine(std::string& out, const GroupEntry& entry);

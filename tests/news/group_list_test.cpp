@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "news/group_list.h"
+
+TEST(GroupEntry, MarkingPastReadToLeavesTheGapUnread)
+{
+    GroupEntry group("misc.test");
+    group.ensureReadState().readTo = 990;
+    EXPECT_TRUE(group.markArticle(1000, true));
+    const ReadState& state = *group.readState();
+    EXPECT_EQ(state.readTo, 1000);
+    EXPECT_TRUE(group.isArticleRead(1000));
+    for (int32_t n = 991; n <= 999; ++n)
+        EXPECT_FALSE(group.isArticleRead(n)) << n;
+    EXPECT_TRUE(group.isArticleRead(990));
+    EXPECT_TRUE(group.markArticle(995, true));
+    EXPECT_TRUE(group.isArticleRead(995));
+    EXPECT_TRUE(group.markArticle(990, false));
+    EXPECT_FALSE(group.isArticleRead(990));
+    EXPECT_EQ(state.readTo, 1000);
+}
+
+TEST(GroupEntry, FirstMarkCreatesTheReadStateAndFlagsAreIndependent)
+{
+    GroupEntry group("misc.test");
+    EXPECT_EQ(group.readState(), nullptr);
+    EXPECT_EQ(group.flags(), 0);
+    group.setNew(true);
+    group.setSubscribed(true);
+    group.setNew(false);
+    EXPECT_TRUE(group.isSubscribed());
+    EXPECT_EQ(group.flags(), GroupEntry::Subscribed);
+    EXPECT_TRUE(group.markArticle(3, true));
+    ASSERT_NE(group.readState(), nullptr);
+    EXPECT_EQ(group.readState()->readTo, 3);
+    EXPECT_FALSE(group.isArticleRead(2));
+}
+
+TEST(GroupList, SortedByteByByteAndNoDuplicates)
+{
+    GroupList list;
+    for (const char* name : {"misc.test", "Misc.Test", "misc", "alt.b", "misc.test.x", "alt.a"}) {
+        auto entry = std::make_unique<GroupEntry>(name);
+        ASSERT_TRUE(list.insert(entry));
+        EXPECT_EQ(entry, nullptr);
+    }
+    auto duplicate = std::make_unique<GroupEntry>("misc");
+    EXPECT_FALSE(list.insert(duplicate));
+    EXPECT_NE(duplicate, nullptr) << "the caller keeps a duplicate";
+    std::vector<std::string> names;
+    for (const auto& entry : list)
+        names.push_back(entry->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Misc.Test", "alt.a", "alt.b", "misc", "misc.test", "misc.test.x"}));
+    EXPECT_EQ(list.indexOf("misc.test"), 4);
+    EXPECT_EQ(list.find("misc.tes"), nullptr);
+
+    GroupRefList refs;
+    GroupEntry* misc = list.find("misc");
+    ASSERT_TRUE(refs.insert(misc));
+    refs.clear(); // refers only: the entry lives on
+    EXPECT_EQ(list.find("misc")->name(), "misc");
+}
+
+TEST(GroupList, FullListSetsTheOverflowMark)
+{
+    GroupRefList list;
+    std::vector<std::unique_ptr<GroupEntry>> owned;
+    for (int i = 0; i < MaxCollectionSize; ++i) {
+        owned.push_back(std::make_unique<GroupEntry>("g" + std::to_string(100000 + i)));
+        GroupEntry* raw = owned.back().get();
+        ASSERT_TRUE(list.insert(raw));
+    }
+    EXPECT_FALSE(list.takeOverflow());
+    auto extra = std::make_unique<GroupEntry>("zzz");
+    GroupEntry* raw = extra.get();
+    EXPECT_FALSE(list.insert(raw));
+    EXPECT_TRUE(list.takeOverflow());
+    EXPECT_FALSE(list.takeOverflow());
+    EXPECT_EQ(list.count(), MaxCollectionSize);
+}
+
+TEST(GroupListDeathTest, IndexOutsideIsRuntimeError212)
+{
+    GroupList list;
+    EXPECT_EXIT(list.at(3), ::testing::ExitedWithCode(212), "Collection out of range \\(3\\) - Please report");
+}

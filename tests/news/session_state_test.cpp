@@ -1,0 +1,332 @@
+// The session's work that needs no server: NEWS.INI, the Group menu
+// commands, marking through Xref, list lines, NEWS.GRP, subscriptions and
+// message identifiers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "news_fixture.h"
+#include "platform/clock/dos_clock.h"
+#include "settings/fileutil.h"
+#include "settings/textutil.h"
+
+namespace {
+
+std::string runs(const ArticleSet& set)
+{
+    std::string out;
+    set.forEachRun([&out](int32_t first, int32_t last) {
+        out += (out.empty() ? "" : " ") + std::to_string(first);
+        if (last != first)
+            out += "-" + std::to_string(last);
+    });
+    return out;
+}
+
+class SessionState : public NewsTest {
+protected:
+    NewsSession session{connection};
+
+    ArticleItem& addItem(int32_t number, const std::string& subject, const std::string& xref = "")
+    {
+        auto item = std::make_unique<ArticleItem>();
+        item->number = number;
+        item->subject = subject;
+        item->xref = xref;
+        return *session.articles().insert(item);
+    }
+};
+
+TEST_F(SessionState, NewsIniRoundTripKeepsFirstLineOfAGroupAndSkipsBadInput)
+{
+    std::string binary("bin.group Y 4 \x01\x02\r\n", 18);
+    dir.write("NEWS.INI",
+        "misc.test Y 500 490-495 498\r\n"
+        "alt.quiet N\r\n"
+        "comp.lang.c N 77\r\n"
+        "misc.test N 3\r\n" // second line for the same group: the first wins
+        + binary + "news.answers Y 100 5-2 7\r\n" + std::string(100000, '9') + "\r\n");
+    session.loadReadState(dir.file("NEWS.INI"));
+    EXPECT_FALSE(session.modified());
+    EXPECT_EQ(errors, (std::vector<std::string>{"bin.group: error in NEWS.INI (0-0) readto = 4",
+                          "news.answers: error in NEWS.INI (5-2) readto = 100"}));
+    ASSERT_EQ(session.allGroups().count(), 6);
+    ASSERT_EQ(session.subscribedGroups().count(), 4);
+    GroupEntry* misc = session.allGroups().find("misc.test");
+    ASSERT_NE(misc, nullptr);
+    EXPECT_TRUE(misc->isSubscribed());
+    EXPECT_EQ(misc->readState()->readTo, 500);
+    // The 100,000-digit line is a name that is far too long: it is kept cut.
+    EXPECT_NE(session.allGroups().find(std::string(255, '9')), nullptr);
+
+    session.setModified(true);
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_FALSE(session.modified());
+    EXPECT_EQ(dir.read("NEWS.INI"),
+        std::string(255, '9') + " Y \r\n"
+        + "bin.group Y 4\r\n"
+          "comp.lang.c N 77\r\n"
+          "misc.test Y 500 490-495 498\r\n"
+          "news.answers Y 100 7\r\n");
+    EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
+}
+
+TEST_F(SessionState, MissingNewsIniIsNotReported)
+{
+    session.setModified(true);
+    session.loadReadState(dir.file("NEWS.INI"));
+    EXPECT_FALSE(session.modified());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(session.allGroups().count(), 0);
+}
+
+TEST_F(SessionState, LowMemoryStopsAddingGroupsAndReportsOnce)
+{
+    dir.write("NEWS.INI", "a.one Y 1\r\nb.two Y 2\r\nc.three Y 3\r\n");
+    int calls = 0;
+    setReserveInUseHook([&calls] { return ++calls >= 2; });
+    session.loadReadState(dir.file("NEWS.INI"));
+    setReserveInUseHook({});
+    EXPECT_EQ(session.allGroups().count(), 2); // the second one made the reserve go
+    EXPECT_EQ(errors, std::vector<std::string>{"Memory is low - too many groups"});
+}
+
+TEST_F(SessionState, FailedSaveKeepsTheOldFile)
+{
+    dir.write("NEWS.INI", "misc.test Y 5\r\n");
+    session.loadReadState(dir.file("NEWS.INI"));
+    // A directory in the twin's place: the twin cannot be created.
+    ASSERT_EQ(mkdir(dir.file("NEWS.$$$").c_str(), 0755), 0);
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_EQ(dir.read("NEWS.INI"), "misc.test Y 5\r\n");
+    rmdir(dir.file("NEWS.$$$").c_str());
+}
+
+TEST_F(SessionState, SaveReplacesTheFileThroughTheTwin)
+{
+    dir.write("NEWS.INI", "old.group Y 1\r\n");
+    struct stat before {};
+    ASSERT_EQ(stat(dir.file("NEWS.INI").c_str(), &before), 0);
+    addGroup(session, "new.group", true, 9);
+    session.saveReadState(dir.file("NEWS.INI"));
+    struct stat after {};
+    ASSERT_EQ(stat(dir.file("NEWS.INI").c_str(), &after), 0);
+    EXPECT_EQ(dir.read("NEWS.INI"), "new.group Y 9\r\n");
+    // Renamed over, not rewritten in place.
+    EXPECT_NE(before.st_ino, after.st_ino);
+}
+
+struct UnreadCase {
+    const char* name;
+    int32_t readTo;
+    std::vector<int32_t> unread;
+    int32_t k;
+    int32_t wantReadTo;
+    std::string wantUnread;
+};
+
+class UnreadLast : public SessionState, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadLast, MovesReadToAndMarksUnread)
+{
+    const UnreadCase& c = GetParam();
+    GroupEntry& group = addGroup(session, "misc.test", true, c.readTo);
+    for (int32_t n : c.unread)
+        group.readState()->unread.add(n);
+    session.selectGroup(0);
+    session.unreadLast(c.k);
+    EXPECT_TRUE(session.modified());
+    EXPECT_EQ(group.readState()->readTo, c.wantReadTo);
+    EXPECT_EQ(runs(group.readState()->unread), c.wantUnread);
+}
+
+const UnreadCase unreadCases[] = {
+    {"TwentyFromEmpty", 500, {}, 20, 480, "481-500"},
+    {"TwentyBelowOldestUnread", 500, {450, 470}, 20, 429, "430-500"},
+    {"All", 500, {450}, -1, 0, ""},
+    {"BelowZeroBecomesZero", 5, {}, 10, 0, "1-5"},
+};
+INSTANTIATE_TEST_SUITE_P(Counts, UnreadLast, ::testing::ValuesIn(unreadCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionState, ReadAllClearsUnreadAndKeepsReadTo)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 50);
+    group.readState()->unread.addRange(10, 20);
+    session.readAll(); // no current group: nothing
+    EXPECT_FALSE(session.modified());
+    session.selectGroup(0);
+    session.readAll();
+    EXPECT_TRUE(session.modified());
+    EXPECT_TRUE(group.readState()->unread.isEmpty());
+    EXPECT_EQ(group.readState()->readTo, 50);
+}
+
+TEST_F(SessionState, MarkFollowsXrefIntoSubscribedGroupsOnly)
+{
+    GroupEntry& a = addGroup(session, "misc.a", true, 10);
+    GroupEntry& b = addGroup(session, "misc.b", true, 30);
+    GroupEntry& c = addGroup(session, "misc.c", false, 1);
+    session.selectGroup(0);
+    addItem(12, "Cross", "news.test.lan misc.a:12 misc.b:34 misc.c:5 misc.none:7 misc.b:bad");
+    session.markArticle(0, true);
+    EXPECT_TRUE(a.isArticleRead(12));
+    EXPECT_FALSE(a.isArticleRead(11));
+    EXPECT_EQ(b.readState()->readTo, 34);
+    EXPECT_TRUE(b.isArticleRead(34));
+    EXPECT_FALSE(b.isArticleRead(33));
+    EXPECT_EQ(c.readState()->readTo, 1) << "not subscribed: untouched";
+    EXPECT_EQ(session.allGroups().find("misc.none"), nullptr);
+
+    session.markArticle(0, false);
+    EXPECT_FALSE(a.isArticleRead(12));
+    EXPECT_FALSE(b.isArticleRead(34));
+    session.markArticle(5, true); // outside: only modified
+    EXPECT_TRUE(session.modified());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SessionState, ArticleLineFormats)
+{
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    ArticleItem& item = addItem(1234, "Subject text");
+    item.author = std::string(40, 'a');
+    item.lines = "1234";
+    ArticleItem& bare = addItem(5, "No lines");
+    bare.author = "Bob";
+    session.markArticle(0, true);
+    struct Row {
+        int index, format, maxLength;
+        std::string want;
+    } rows[] = {
+        {0, 1, 255, "\xBB 1234 Subject text"},
+        {0, 2, 255, "\xBB Subject text (1234 lines)"},
+        {1, 2, 255, "  No lines"},
+        {0, 3, 255, "\xBB " + std::string(31, 'a') + "\tSubject text"},
+        {0, 4, 255, "\xBB " + std::string(26, 'a') + "\t1234\tSubject text"},
+        {1, 4, 255, "  Bob\t\tNo lines"},
+        {0, 7, 255, "\xBB "},
+        {0, 1, 6, "\xBB 1234"},
+        {2, 1, 255, ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(session.formatArticleLine(row.index, row.format, row.maxLength, 30), row.want)
+            << row.index << " format " << row.format;
+    session.selectGroup(-1);
+    EXPECT_EQ(session.formatArticleLine(0, 1, 255, 30), "");
+}
+
+TEST_F(SessionState, SelectionsEmptyWhatDependsOnThem)
+{
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    EXPECT_EQ(session.currentGroupIndex(), 0);
+    addItem(7, "x");
+    session.articleText().addLine("line");
+    session.selectArticle(0);
+    EXPECT_EQ(session.currentArticle(), &session.articles().at(0));
+    EXPECT_EQ(session.articleNumber(0), 7);
+    EXPECT_EQ(session.articleNumber(1), 0);
+    EXPECT_TRUE(session.articleText().empty());
+    session.selectArticle(3);
+    EXPECT_EQ(session.currentArticle(), nullptr);
+    EXPECT_EQ(session.currentArticleIndex(), -1);
+    session.selectGroup(9);
+    EXPECT_EQ(session.currentGroup(), nullptr);
+    EXPECT_EQ(session.currentGroupIndex(), -1);
+    EXPECT_EQ(session.articles().count(), 0);
+}
+
+TEST_F(SessionState, KnownGroupsFileRoundTrip)
+{
+    addGroup(session, "misc.test", true, 5);
+    dir.write("NEWS.GRP", "261219\r\nalt.b\r\nmisc.test\r\nalt.a\r\n\r\n");
+    session.loadKnownGroups(dir.file("NEWS.GRP"));
+    EXPECT_TRUE(session.groupListComplete());
+    EXPECT_EQ(session.newGroupsDate(), 261219);
+    ASSERT_EQ(session.allGroups().count(), 3);
+    EXPECT_FALSE(session.allGroups().find("alt.a")->isSubscribed());
+    EXPECT_TRUE(session.allGroups().find("misc.test")->isSubscribed());
+    session.saveKnownGroups(dir.file("NEWS.GRP"));
+    EXPECT_EQ(dir.read("NEWS.GRP"), "261219\r\nalt.a\r\nalt.b\r\nmisc.test\r\n");
+}
+
+TEST_F(SessionState, KnownGroupsFileWithBadFirstLineMeansNever)
+{
+    for (const char* first : {"", "0", "junk", "-5"}) {
+        NewsSession fresh(connection);
+        dir.write("NEWS.GRP", std::string(first) + "\r\nalt.a\r\n");
+        fresh.loadKnownGroups(dir.file("NEWS.GRP"));
+        EXPECT_EQ(fresh.newGroupsDate(), 700101) << first;
+        EXPECT_EQ(fresh.allGroups().count(), 1) << first;
+    }
+    NewsSession missing(connection);
+    missing.loadKnownGroups(dir.file("NONE.GRP"));
+    EXPECT_FALSE(missing.groupListComplete());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SessionState, SubscribeUnsubscribeZapAndDiscard)
+{
+    addGroup(session, "alt.a", false);
+    addGroup(session, "misc.b", true, 9);
+    addGroup(session, "misc.c", false, 4);
+    session.selectGroup(0); // misc.b
+    session.setSubscribed("alt.a", true);
+    EXPECT_TRUE(session.modified());
+    ASSERT_EQ(session.subscribedGroups().count(), 2);
+    EXPECT_EQ(session.currentGroupIndex(), 1) << "misc.b moved down one place";
+    session.setSubscribed("alt.a", true); // already there: listed once
+    EXPECT_EQ(session.subscribedGroups().count(), 2);
+    session.setSubscribed("no.such", true);
+    EXPECT_EQ(session.subscribedGroups().count(), 2);
+    session.setSubscribed("alt.a", false);
+    EXPECT_EQ(session.subscribedGroups().count(), 1);
+    EXPECT_FALSE(session.allGroups().find("alt.a")->isSubscribed());
+
+    session.zapSubscribed();
+    EXPECT_EQ(session.subscribedGroups().count(), 0);
+    EXPECT_EQ(session.currentGroup(), nullptr);
+    EXPECT_EQ(session.currentGroupIndex(), -1);
+    EXPECT_FALSE(session.allGroups().find("misc.b")->isSubscribed());
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_EQ(dir.read("NEWS.INI"), "misc.b N 9\r\nmisc.c N 4\r\n");
+
+    session.setSubscribed("misc.c", true);
+    session.discardUnsubscribed();
+    EXPECT_FALSE(session.groupListComplete());
+    ASSERT_EQ(session.allGroups().count(), 1);
+    EXPECT_EQ(session.allGroups().at(0).name(), "misc.c");
+}
+
+TEST_F(SessionState, DiscardingTheCurrentGroupLeavesNoDanglingReference)
+{
+    addGroup(session, "misc.b", true, 9);
+    session.selectGroup(0);
+    session.setSubscribed("misc.b", false);
+    EXPECT_EQ(session.currentGroupIndex(), -1);
+    session.discardUnsubscribed();
+    EXPECT_EQ(session.currentGroup(), nullptr);
+    EXPECT_EQ(session.allGroups().count(), 0);
+}
+
+TEST_F(SessionState, MessageIdentifiersCountInNewsId)
+{
+    EXPECT_EQ(makeMessageId(0x12AB), "<tester.1.000012AB@test.lan>");
+    EXPECT_EQ(dir.read("NEWS.ID"), "1\r\n");
+    EXPECT_EQ(makeMessageId(0xFFFFFFFF), "<tester.2.FFFFFFFF@test.lan>");
+    dir.write("NEWS.ID", "not a number\r\n");
+    EXPECT_EQ(makeMessageId(1), "<tester.1.00000001@test.lan>");
+    dir.write("NEWS.ID", "41\r\n");
+    // No time server: the ticks since midnight stand in.
+    std::string id = makeMessageId(0);
+    ASSERT_EQ(id.size(), std::string("<tester.42.00000000@test.lan>").size());
+    EXPECT_EQ(id.substr(0, 11), "<tester.42.");
+    uint32_t ticks = ticksSinceMidnight();
+    uint32_t taken = uint32_t(std::stoul(id.substr(11, 8), nullptr, 16));
+    EXPECT_LE(taken, ticks);
+    EXPECT_GE(taken + 40, ticks);
+}
+
+} // namespace
