@@ -3,10 +3,12 @@
 #include "platform/files/environment.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "settings/fileutil.h"
 #include "settings/settings.h"
 #include "settings/textutil.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -89,6 +91,18 @@ std::string maildirValue(std::string_view value)
     else if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
+}
+
+// In NetWare mode the NEWS.PRM beside the program is the file every user
+// shares; a maildir that points there must not let one user rewrite it.
+bool isSharedSettingsFile(const Settings& s, const std::string& path)
+{
+    std::string directory, name, extension;
+    splitPath(path, directory, name, extension);
+    if (!s.netwareMode || name + extension != "NEWS.PRM")
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(hostPath(directory.empty() ? "./" : directory), s.programDir, error);
 }
 
 } // namespace
@@ -203,6 +217,8 @@ bool isLocked(const Settings& s, const std::string& key)
 
 bool saveSettings(Settings& s, const std::string& path)
 {
+    if (isSharedSettingsFile(s, path))
+        return false;
     bool opened = false, complete = false;
     std::vector<std::string> lines = readSettingsLines(path, opened, complete);
 

@@ -92,6 +92,33 @@ TEST_F(NetWareTest, SharedSettingsFileLocksItsKeys)
     EXPECT_NE(s.nntpHost, "news.shared.lan");
 }
 
+TEST_F(NetWareTest, SharedSettingsFileIsNeverWrittenEvenWhenMaildirPointsThere)
+{
+    const std::string shared = "nntp-host = news.shared.lan\r\n";
+    dir.write("bin/NEWS.PRM", shared);
+    const struct {
+        const char* name;
+        std::string maildir;
+    } cases[] = {
+        {"host path", dir.file("bin")},
+        {"volume path", "PROG:"},
+    };
+    for (const auto& c : cases) {
+        useShell(std::string(LoggedInShell) + "volume PROG " + dir.file("bin") + "\n");
+        setCommandLineArguments({"-maildir=" + c.maildir, "-organization=Mine"});
+        loadSettings(s);
+        ASSERT_TRUE(s.netwareMode) << c.name;
+        EXPECT_FALSE(saveSettings(s, s.newsPrmPath)) << c.name;
+        EXPECT_EQ(dir.read("bin/NEWS.PRM"), shared) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("bin/NEWS.$$$"))) << c.name;
+    }
+    // In ordinary mode the program directory's NEWS.PRM is the user's own.
+    useEnvironment({}, {"-maildir=" + dir.file("bin"), "-organization=Mine"});
+    loadSettings(s);
+    EXPECT_TRUE(saveSettings(s, s.newsPrmPath));
+    EXPECT_NE(dir.read("bin/NEWS.PRM").find("Mine"), std::string::npos);
+}
+
 TEST_F(NetWareTest, UserKeysLimitASaveToTheEightKeys)
 {
     useShell(LoggedInShell);
