@@ -1,17 +1,10 @@
-// The window layer is not built yet; the program loads its settings and says
-// where they came from.
-#include "platform/files/environment.h"
-#include "settings/load_settings.h"
-#include "settings/settings.h"
+#include "settings/program_entry.h"
 
-#include <cstdio>
-
+// The reader windows plug in here as they are built: a factory for each that
+// makes the window for the frame, e.g.
+//   windows.news = [](MainFrame& frame) { return std::make_unique<NewsWindow>(frame); };
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    setCommandLineArguments(arguments);
-    Settings& s = settings();
-    loadSettings(s);
-    std::printf("Corvane: settings from %s, news host \"%s\"\n", s.newsPrmPath.c_str(), s.nntpHost.c_str());
-    return 0;
+    ReaderWindowFactories windows;
+    return runProgram(argc, argv, windows);
 }

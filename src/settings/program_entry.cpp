@@ -1,0 +1,102 @@
+#include "settings/program_entry.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "net/protocol_trace.h"
+#include "net/user_feedback.h"
+#include "platform/files/environment.h"
+#include "platform/files/program_file.h"
+#include "platform/framework/application.h"
+#include "platform/framework/text_window.h"
+#include "settings/load_settings.h"
+#include "settings/settings.h"
+
+namespace {
+
+class CorvaneApplication : public Application {
+public:
+    explicit CorvaneApplication(ReaderWindowFactories windows)
+        : Application("Corvane")
+        , m_windows(std::move(windows))
+    {
+    }
+    ~CorvaneApplication() override { destroyMainWindow(); }
+
+protected:
+    std::unique_ptr<QWidget> initMainWindow() override
+    {
+        auto frame = std::make_unique<MainFrame>(std::move(m_windows));
+        switch (frame->initialShowCommand()) {
+        case 3:
+            setShowCommand(ShowCommand::Maximized);
+            break;
+        case 2:
+        case 6:
+        case 7:
+            setShowCommand(ShowCommand::Minimized);
+            break;
+        default:
+            setShowCommand(ShowCommand::Normal);
+            break;
+        }
+        return frame;
+    }
+
+    bool idleAction() override
+    {
+        if (MainFrame* frame = mainFrame(); frame && frame->newsWindow())
+            frame->newsWindow()->pollConnection();
+        return false;
+    }
+
+private:
+    ReaderWindowFactories m_windows;
+};
+
+uint32_t colourRef(const QColor& colour)
+{
+    return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+}
+
+void pointTraceAtDestination(const Settings& s)
+{
+    std::string name = moduleFileName();
+    TextWindow::setCaption(name.substr(name.find_last_of('/') + 1));
+    auto toWindow = [](const std::string& line) { TextWindow::write(line + "\n"); };
+    if (!s.dbfile.empty() && setTraceFile(s.dbfile))
+        return;
+    // No trace file, or it cannot be created: the text window.
+    setTraceSink(toWindow);
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv, ReaderWindowFactories windows)
+{
+    QApplication qtApplication(argc, argv);
+    setCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    setWindowTextColourHook([] { return colourRef(QApplication::palette().color(QPalette::WindowText)); });
+    setPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+
+    Settings& s = settings();
+    loadSettings(s);
+    pointTraceAtDestination(s);
+
+    int result;
+    {
+        CorvaneApplication application(std::move(windows));
+        result = application.run();
+    }
+
+    closeTraceFile();
+    setTraceSink({});
+    setPumpHook({});
+    // A text window opened during the run stays until the user closes it.
+    if (TextWindow* window = TextWindow::opened()) {
+        window->markInactive();
+        QApplication::setQuitOnLastWindowClosed(true);
+        QApplication::exec();
+    }
+    return result;
+}
