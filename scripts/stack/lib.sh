@@ -70,15 +70,52 @@ spawn() {
   echo $!
 }
 
-# wait_for NAME COMMAND...: retries the probe until it succeeds (10 s at most).
+# wait_for SPEC...: probes the servers (see probe.py) until all answer, 10 s at most.
 wait_for() {
-  local name=$1
-  shift
-  "$STACK_SRC/probe.py" --timeout 10 "$@" || die "$name did not come up"
+  "$STACK_SRC/probe.py" --timeout 10 "$@" || die "a server did not come up"
 }
+
+# ---------------------------------------------------------------- INN
+NEWS_DIR=$STACK_DIR/news
+export INNCONF=$NEWS_DIR/etc/inn.conf
+
+# innd detaches itself and writes news/run/innd.pid; a stale pid file would make
+# it exit silently.
+innd_start() {
+  rm -f "$NEWS_DIR/run/innd.pid"
+  runuser -u news -- env INNCONF="$INNCONF" "$INNBIN/innd" -N -c 0 \
+    >>"$STACK_DIR/log/innd.out" 2>&1 </dev/null || die "innd did not start"
+}
+
+# The second reader profile: its own nnrpd on 127.0.0.2 that requires AUTHINFO.
+# Started as root to bind port 119, it serves as the news user.
+nnrpd_auth_start() {
+  spawn "$STACK_DIR/log/nnrpd-auth.out" env INNCONF="$INNCONF" "$INNBIN/nnrpd" -D -f \
+    -b 127.0.0.2 -p 119 -n -c "$NEWS_DIR/etc/readers-auth.conf" > "$STACK_DIR/run/nnrpd-auth.pid"
+}
+
+NEWS_PROBES=("innd tcp 127.0.0.1 119 200" "nnrpd-auth tcp 127.0.0.2 119 20")
 
 # CORVANE_STACK_TRACE=1 traces every step with a time stamp (to find slow steps).
 if [ -n "${CORVANE_STACK_TRACE:-}" ]; then
   PS4='+ $EPOCHREALTIME '
   set -x
 fi
+
+# The seeded state is kept in news/seeded/ (history, active, overview and the
+# CAF article files are all under db/ and spool/). throttle makes innd write
+# and close everything, so the copy is consistent.
+news_snapshot() {
+  "$INNBIN/ctlinnd" -s throttle "seed snapshot" || die "ctlinnd throttle failed"
+  rm -rf "$NEWS_DIR/seeded"
+  mkdir "$NEWS_DIR/seeded"
+  cp -a "$NEWS_DIR/db" "$NEWS_DIR/spool" "$NEWS_DIR/seeded/"
+  "$INNBIN/ctlinnd" -s go "seed snapshot" || die "ctlinnd go failed"
+}
+
+# Puts the snapshot back while innd is down. Everything innd wrote since is
+# replaced, so it may have been killed outright.
+news_restore() {
+  rm -rf "$NEWS_DIR/db" "$NEWS_DIR/spool"
+  cp -a "$NEWS_DIR/seeded/db" "$NEWS_DIR/seeded/spool" "$NEWS_DIR/"
+}

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""Waits until one server of the stack answers its protocol.
+"""Waits until servers of the stack answer their protocols.
 
-  probe.py [--timeout S] tcp HOST PORT PREFIX   greeting line starts with PREFIX
-  probe.py [--timeout S] dns SERVER NAME ADDR   A query for NAME answers ADDR
-  probe.py [--timeout S] time HOST              RFC 868 time over UDP port 37
+  probe.py [--timeout S] SPEC...     each SPEC one argument, one of
+    "NAME tcp HOST PORT PREFIX"      the greeting line starts with PREFIX
+    "NAME dns SERVER QNAME ADDR"     an A query for QNAME answers ADDR
+    "NAME time HOST"                 RFC 868 time over UDP port 37 answers 4 bytes
 
-Retries every 20 ms until the deadline; exit status 0 on success, 1 otherwise
-(the last error goes to stderr).
+All are probed at once, each retried every 20 ms until the deadline; exit
+status 0 when all answered, 1 otherwise (each failure named on stderr).
 """
 import random
 import socket
 import struct
 import sys
+import threading
 import time
 
 
@@ -56,17 +58,29 @@ def main(argv):
         timeout = float(argv[1])
         argv = argv[2:]
     probes = {"tcp": tcp, "dns": dns, "time": rfc868}
-    probe = probes[argv[0]]
     deadline = time.monotonic() + timeout
-    while True:
-        try:
-            probe(*argv[1:])
-            return 0
-        except (OSError, RuntimeError) as e:
-            if time.monotonic() > deadline:
-                print(f"probe {' '.join(argv)}: {e}", file=sys.stderr)
-                return 1
-            time.sleep(0.02)
+    failures = []
+
+    def run(spec):
+        name, kind, *args = spec.split(" ")
+        while True:
+            try:
+                probes[kind](*args)
+                return
+            except (OSError, RuntimeError, IndexError) as e:
+                if time.monotonic() > deadline:
+                    failures.append(f"{name} ({spec}) did not answer: {e}")
+                    return
+                time.sleep(0.02)
+
+    threads = [threading.Thread(target=run, args=(spec,)) for spec in argv]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for f in failures:
+        print(f"stack: {f}", file=sys.stderr)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

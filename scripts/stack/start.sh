@@ -39,12 +39,14 @@ done
 # ---------------------------------------------------------------- syslogd
 # INN reports through syslog only; without a syslogd its messages vanish.
 spawn "$D/log/syslogd.out" busybox syslogd -n -O "$D/log/syslog" > "$D/run/syslogd.pid"
+# It logs its own start once /dev/log is bound; a socket left by an earlier
+# syslogd proves nothing.
 for ((i = 0; i < 250; i++)); do
-  [ -S /dev/log ] && break
+  grep -qs 'syslogd started' "$D/log/syslog" && break
   pid_of "$D/run/syslogd.pid" busybox >/dev/null || die "syslogd did not start"
   sleep 0.02
 done
-[ -S /dev/log ] || die "syslogd did not create /dev/log"
+grep -qs 'syslogd started' "$D/log/syslog" || die "syslogd did not start"
 
 # ---------------------------------------------------------------- INN
 N=$D/news
@@ -143,15 +145,9 @@ chmod +x "$D/bin/mail-sink"
 batch_pid=$!
 chown -R news:news "$N"
 chmod 0640 "$N/etc/passwd.corvane"
-export INNCONF=$N/etc/inn.conf
-runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o" \
+runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 40000" \
   || die "makedbz failed"
-start_innd() {
-  rm -f "$N/run/innd.pid"
-  runuser -u news -- env INNCONF="$INNCONF" "$INNBIN/innd" -N -c 0 \
-    >>"$D/log/innd.out" 2>&1 </dev/null || die "innd did not start"
-}
-start_innd
+innd_start
 
 # ---------------------------------------------------------------- dnsmasq
 cat > "$D/dns/hosts" <<'EOF'
@@ -314,32 +310,33 @@ anvil      unix  - - n - 1    anvil
 scache     unix  - - n - 1    scache
 postlog    unix-dgram n - n - 1 postlogd
 EOF
-postfix -c "$P/etc" start >>"$D/log/postfix.out" 2>&1 </dev/null || die "postfix did not start"
+# Its start script spends two seconds on checks: let it run beside the seeding.
+postfix -c "$P/etc" start >>"$D/log/postfix.out" 2>&1 </dev/null &
+postfix_job=$!
 
 # ---------------------------------------------------------------- resolver file
 # The program's resolver reads this instead of the machine's /etc/resolv.conf.
 printf 'nameserver 127.0.0.53\ndomain test.lan\n' > "$D/excelan/TCP/RESOLV.CFG"
 
 # ---------------------------------------------------------------- wait, seed
-wait_for innd tcp 127.0.0.1 119 "200 "
+wait_for "innd tcp 127.0.0.1 119 200"
 wait "$batch_pid" || die "the seed batch could not be written"
 chown news:news "$N/tmp/seed.rnews"
 runuser -u news -- env INNCONF="$INNCONF" "$INNBIN/rnews" -N "$N/tmp/seed.rnews" \
   >>"$D/log/rnews.out" 2>&1 || die "rnews could not seed the articles"
 rm -f "$N/tmp/seed.rnews"
 
-# The second reader profile: its own nnrpd on 127.0.0.2, requiring AUTHINFO.
-spawn "$D/log/nnrpd-auth.out" env INNCONF="$INNCONF" "$INNBIN/nnrpd" -D -f -b 127.0.0.2 -p 119 -n \
-  -c "$N/etc/readers-auth.conf" > "$D/run/nnrpd-auth.pid"
-
-wait_for dnsmasq dns 127.0.0.53 news.test.lan 127.0.0.1
-wait_for xinetd time 127.0.0.1
-wait_for dovecot tcp 127.0.0.1 110 "+OK"
-wait_for postfix tcp 127.0.0.1 25 "220 "
-wait_for nnrpd-auth tcp 127.0.0.2 119 "20"
-
+nnrpd_auth_start
 "$STACK_SRC/seed-news.py" describe 127.0.0.1 "$D/seed.txt" "$D/seed.env" \
   || die "the seeded news server does not hold what was seeded"
+news_snapshot
+
+wait "$postfix_job" || die "postfix did not start"
+wait_for "${NEWS_PROBES[@]}" \
+  "dnsmasq dns 127.0.0.53 news.test.lan 127.0.0.1" \
+  "xinetd time 127.0.0.1" \
+  "dovecot tcp 127.0.0.1 110 +OK" \
+  "postfix tcp 127.0.0.1 25 220"
 
 # ---------------------------------------------------------------- stack.env
 cat > "$D/stack.env" <<EOF

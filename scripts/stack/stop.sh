@@ -6,19 +6,26 @@ set -uo pipefail
 
 D=$STACK_DIR
 [ -d "$D" ] || exit 0
-N=$D/news
 
-# INN: the reader daemon on 127.0.0.2, then innd. ctlinnd shuts innd down in
-# about a second where SIGTERM takes twenty.
-stop_pidfile "$D/run/nnrpd-auth.pid" nnrpd
-if pid_of "$N/run/innd.pid" innd >/dev/null; then
-  INNCONF=$N/etc/inn.conf timeout 5 "$INNBIN/ctlinnd" -s -t 3 shutdown "stack stopped" || true
+# All at once: Dovecot and innd each take about a second to go.
+stop_pidfile "$D/run/nnrpd-auth.pid" nnrpd &
+(
+  # ctlinnd shuts innd down in about a second where SIGTERM takes twenty.
+  if pid_of "$NEWS_DIR/run/innd.pid" innd >/dev/null; then
+    timeout 5 "$INNBIN/ctlinnd" -s -t 3 shutdown "stack stopped" || true
+  fi
+  stop_pidfile "$NEWS_DIR/run/innd.pid" innd
+) &
+stop_pidfile "$D/postfix/queue/pid/master.pid" master &
+stop_pidfile "$D/mail/run/master.pid" dovecot &
+stop_pidfile "$D/run/xinetd.pid" xinetd &
+stop_pidfile "$D/run/dnsmasq.pid" dnsmasq &
+wait
+# Last, so the others' parting messages are logged.
+if pid_of "$D/run/syslogd.pid" busybox >/dev/null; then
+  stop_pidfile "$D/run/syslogd.pid" busybox
+  # busybox leaves its socket behind.
+  [ -S /dev/log ] && rm -f /dev/log
 fi
-stop_pidfile "$N/run/innd.pid" innd
-stop_pidfile "$D/postfix/queue/pid/master.pid" master
-stop_pidfile "$D/mail/run/master.pid" dovecot
-stop_pidfile "$D/run/xinetd.pid" xinetd
-stop_pidfile "$D/run/dnsmasq.pid" dnsmasq
-stop_pidfile "$D/run/syslogd.pid" busybox
 [ -f "$D/stack.env" ] && : > "$D/stack.env"
 exit 0
