@@ -1,0 +1,14 @@
+#pragma once
+// SMTP delivery: one complete conversation per call on the program's one
+// mail connection, which is opened and closed again by every call. No queue,
+// no retry: the caller reports a false result.
+#include <string>
+
+// True only when the server answered 250 to the final "." line. Reads
+// smtp-host, user, site, fullname, signame and maildir. Progress and replies
+// go to the status line; no message box is shown here.
+bool SendMail(const std::string& to, const std::string& subject, const std::string& cc, const std::string& bodyFile,
+    bool appendSignature);
+
+// The resolved SMTP host persists between calls; tests start afresh.
+void resetSendMailState();

@@ -1,0 +1,178 @@
+#include "mail/send_mail.h"
+
+#include "mail_test_util.h"
+#include "net/date_text.h"
+#include "net/net_fixture.h"
+#include "net/scripted_server.h"
+#include "platform/clock/dos_clock.h"
+#include "settings/fileutil.h"
+#include "settings/textutil.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A name server that answers every PTR query with client.test.lan, or with
+// "no such name" when `known` is false.
+std::vector<std::vector<uint8_t>> ptrAnswer(const std::vector<uint8_t>& request, bool known)
+{
+    std::vector<uint8_t> answer = request;
+    if (answer.size() < 12)
+        return {};
+    answer[2] = 0x81;
+    answer[3] = known ? 0x80 : 0x83;
+    if (known) {
+        answer[7] = 1;
+        const uint8_t record[] = {0xC0, 0x0C, 0, 12, 0, 1, 0, 0, 0x0E, 0x10, 0, 17, 6, 'c', 'l', 'i', 'e', 'n', 't', 4,
+            't', 'e', 's', 't', 3, 'l', 'a', 'n', 0};
+        answer.insert(answer.end(), std::begin(record), std::end(record));
+    }
+    return {answer};
+}
+
+class SendMailTest : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        setenv("EXCELAN", excelan.path().c_str(), 1);
+        resetSendMailState();
+        setDosClockSource([] {
+            DosDateTime now;
+            now.year = 1996;
+            now.month = 1;
+            now.day = 1;
+            now.dayOfWeek = 1;
+            now.hour = 10;
+            return now;
+        });
+        nameServer = std::make_unique<ScriptedUdpServer>(
+            [this](const std::vector<uint8_t>& request) { return ptrAnswer(request, knownName); });
+        setNameServerPort(nameServer->port());
+        Settings& s = settings();
+        s.net.setNameServer(1, ScriptedServer::loopback());
+        s.net.ownAddress = ScriptedServer::loopback();
+        s.user = "user0";
+        s.site = "site0";
+        s.maildir = mailDir.path();
+        mailDir.write("body.txt", crlfLines({"body line", ".", "...", ".leading dot"}));
+        mailDir.write("sig.txt", crlfLines({"-- ", "sig line"}));
+        s.signame = mailDir.file("sig.txt");
+    }
+    void TearDown() override
+    {
+        setDosClockSource({});
+        NetTest::TearDown();
+    }
+    bool send(const std::string& script, const std::string& to, const std::string& cc, bool signature = true,
+        const std::string& subject = "Lunch")
+    {
+        ScriptedServer server(script, Feed::RandomChunks, 3);
+        settings().smtpHost = "127.0.0.1:" + std::to_string(server.port());
+        bool result = SendMail(to, subject, cc, mailDir.file("body.txt"), signature);
+        EXPECT_EQ(server.problems(), "");
+        return result;
+    }
+    // The header lines up to the Message-ID, which the program makes from the
+    // fixed clock and the next NEWS.ID count.
+    std::string dateLine() const { return "Date: " + dateHeaderNow(); }
+    std::string messageIdLine(int count) const
+    {
+        return "Message-ID: <user0." + std::to_string(count) + "." + hexLong(ticksSinceMidnight()) + "@site0>";
+    }
+
+    TempDir excelan;
+    TempDir mailDir;
+    std::unique_ptr<ScriptedUdpServer> nameServer;
+    bool knownName = true;
+};
+
+const std::string Envelope = "S: 220 mail.test.lan ESMTP\n"
+                             "C: HELO client.test.lan\n"
+                             "S: 250 mail.test.lan\n"
+                             "C: MAIL FROM: <user0@site0>\n"
+                             "S: 250 2.1.0 Ok\n";
+
+TEST_F(SendMailTest, WholeConversationLoggedToPostLog)
+{
+    mailDir.write("POST.LOG", "");
+    const std::string data = "C: To: First Last <user1@site1>, user2@site2\n"
+                             "C: From: user0@site0\n"
+                             "C: Subject: Lunch\n"
+                             "C: " + dateLine() + "\n"
+                             "C: " + messageIdLine(1) + "\n"
+                             "C:\n"
+                             "C: body line\n"
+                             "C: ..\n"
+                             "C: ....\n"
+                             "C: ..leading dot\n"
+                             "C: -- \n"
+                             "C: sig line\n"
+                             "C: .\n";
+    EXPECT_TRUE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: RCPT TO:<user2@site2>\nS: 250 Ok\n"
+                         "C: DATA\nS: 354 End data with <CR><LF>.<CR><LF>\n" + data
+                         + "S: 250 2.0.0 Ok: queued as 1\nC: QUIT\nS: 221 Bye\n",
+        "First Last <user1@site1>, user2@site2", ""));
+    EXPECT_EQ(mailDir.read("POST.LOG"),
+        crlfLines({"To: First Last <user1@site1>, user2@site2", "From: user0@site0", "Subject: Lunch", dateLine(),
+            messageIdLine(1), "", "body line", "..", "....", "..leading dot", "-- ", "sig line", "."}));
+    EXPECT_EQ(mailDir.read("NEWS.ID"), "1\r\n");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SendMailTest, MultiLineGreetingCleanedCcFullNameAndNoSignature)
+{
+    knownName = false; // the greeting name falls back to the own address
+    settings().fullname = "First Last";
+    const std::string script = "S: 220-mail.test.lan first line\nS: 220-second line\nS: 220 last line\n"
+                               "C: HELO 127.0.0.1\nS: 250 hello\n"
+                               "C: MAIL FROM: <user0@site0>\nS: 250 Ok\n"
+                               "C: RCPT TO:<user1@site1>\nS: 250 Ok\n"
+                               "C: RCPT TO:<user3@site3>\nS: 250 Ok\n"
+                               "C: RCPT TO:<user2@site2>\nS: 250 Ok\n"
+                               "C: DATA\nS: 354 go\n"
+                               "C: To: user1@site1 , ,First (work) <user3@site3>,\n"
+                               "C: From: user0@site0 (First Last)\n"
+                               "C: Subject: \n"
+                               "C: " + dateLine() + "\n"
+                               "C: cc: OtherName<user2@site2>\n"
+                               "C: " + messageIdLine(1) + "\n"
+                               "C:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\nC: .\n"
+                               "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, "user1@site1 , ,First (work) <user3@site3>,", "Other Name <user2@site2>", false, ""));
+    // Without POST.LOG nothing is logged, and none is created.
+    EXPECT_FALSE(fileExists(mailDir.file("POST.LOG")));
+}
+
+TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
+{
+    mailDir.write("POST.LOG", "");
+    EXPECT_FALSE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 251 User not local; will forward\n",
+        "user1@site1, user2@site2", "user3@site3"));
+    // No QUIT before DATA was accepted, nothing logged, no identifier used.
+    EXPECT_EQ(mailDir.read("POST.LOG"), "");
+    EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID")));
+}
+
+TEST_F(SendMailTest, RefusedFinalReplyStillSaysQuit)
+{
+    const std::string data = "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: " + dateLine()
+        + "\nC: " + messageIdLine(1) + "\nC:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\n"
+        + "C: -- \nC: sig line\nC: .\n";
+    EXPECT_FALSE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n" + data
+            + "S: 554 5.7.1 Rejected\nC: QUIT\nS: 221 Bye\n",
+        "user1@site1", ""));
+}
+
+TEST_F(SendMailTest, WrongGreetingAndUnreachableServer)
+{
+    EXPECT_FALSE(send("S: 554 no service here\n", "user1@site1", ""));
+    settings().smtpHost = "127.0.0.1:" + std::to_string(unusedPort());
+    EXPECT_FALSE(SendMail("user1@site1", "s", "", mailDir.file("body.txt"), false));
+}
+
+} // namespace
