@@ -46,6 +46,6 @@ Settings& settings()
 
 void resetSettings(Settings& s)
 {
-    s = Settings{};
+    s = Settings {};
     s.viewerColour = systemWindowTextColour();
 }

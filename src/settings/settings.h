@@ -26,8 +26,8 @@ struct NetConfig {
     uint32_t currentNameServer = 0;
     uint32_t currentTimeServer = 0;
     std::string domain; // at most 255
-    std::array<uint32_t, 4> nameServers{};
-    std::array<uint32_t, 4> timeServers{};
+    std::array<uint32_t, 4> nameServers {};
+    std::array<uint32_t, 4> timeServers {};
 
     // Slot k (1 to 4) := address; slot 1 also becomes the current server.
     void setNameServer(int k, uint32_t address);
@@ -40,17 +40,17 @@ inline constexpr size_t NameLimit = 80;
 inline constexpr size_t MaildirLimit = 79;
 
 struct Settings {
-    std::string nntpHost;     // 79
-    std::string smtpHost;     // 79
-    std::string popHost;      // 79
-    std::string user;         // 80
-    std::string site;         // 80
-    std::string fullname;     // 80
+    std::string nntpHost; // 79
+    std::string smtpHost; // 79
+    std::string popHost; // 79
+    std::string user; // 80
+    std::string site; // 80
+    std::string fullname; // 80
     std::string organization; // 80
-    std::string signame;      // 80
-    std::string maildir;      // 79, ends with '/'
-    std::string popUsername;  // 80
-    std::string popPassword;  // 80, plain in memory, scrambled in the file
+    std::string signame; // 80
+    std::string maildir; // 79, ends with '/'
+    std::string popUsername; // 80
+    std::string popPassword; // 80, plain in memory, scrambled in the file
     std::string nntpUsername; // 80
     std::string nntpPassword; // 80, plain in memory, scrambled in the file
     uint8_t popReadonly = 0;
@@ -69,7 +69,7 @@ struct Settings {
     std::string programDir; // ends with '/'
     bool netwareMode = false;
     std::string netwareLoginName; // 255
-    std::string netwareFullName;  // 255
+    std::string netwareFullName; // 255
     uint8_t permissionMask = 15;
     std::string newsPrmPath;
     std::string newsIniPath; // empty on a first run

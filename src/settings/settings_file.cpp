@@ -68,8 +68,8 @@ uint32_t dottedQuadValue(std::string_view value)
 void applyWinPosn(Settings& s, std::string value)
 {
     WindowPlacement& p = s.winPosn;
-    int16_t* fields[] = {&p.flags, &p.showCommand, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top,
-        &p.right, &p.bottom};
+    int16_t* fields[]
+        = { &p.flags, &p.showCommand, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom };
     for (int16_t* field : fields)
         *field = int16_t(takeNumber(value));
     s.winPosnGiven = true;
@@ -78,8 +78,8 @@ void applyWinPosn(Settings& s, std::string value)
 std::string winPosnText(const WindowPlacement& p)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d", p.flags, p.showCommand, p.minX, p.minY,
-        p.maxX, p.maxY, p.left, p.top, p.right, p.bottom);
+    std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d", p.flags, p.showCommand, p.minX, p.minY, p.maxX,
+        p.maxY, p.left, p.top, p.right, p.bottom);
     return text;
 }
 

@@ -197,9 +197,18 @@ std::string hexDigits(uint32_t v, int count)
 
 } // namespace
 
-std::string hexByte(uint32_t v) { return hexDigits(v, 2); }
-std::string hexWord(uint32_t v) { return hexDigits(v, 4); }
-std::string hexLong(uint32_t v) { return hexDigits(v, 8); }
+std::string hexByte(uint32_t v)
+{
+    return hexDigits(v, 2);
+}
+std::string hexWord(uint32_t v)
+{
+    return hexDigits(v, 4);
+}
+std::string hexLong(uint32_t v)
+{
+    return hexDigits(v, 8);
+}
 
 std::string expandTabs(std::string_view s)
 {
@@ -271,8 +280,14 @@ std::string takeWrappedLine(std::string& s, int width)
     return piece;
 }
 
-int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t min32(int32_t a, int32_t b)
+{
+    return a < b ? a : b;
+}
+int32_t max32(int32_t a, int32_t b)
+{
+    return a > b ? a : b;
+}
 
 int32_t clamp32(int32_t v, int32_t lo, int32_t hi)
 {
@@ -283,7 +298,7 @@ int32_t clamp32(int32_t v, int32_t lo, int32_t hi)
 
 uint32_t addressFromBytes(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
 {
-    uint8_t bytes[4] = {b1, b2, b3, b4};
+    uint8_t bytes[4] = { b1, b2, b3, b4 };
     uint32_t value;
     std::memcpy(&value, bytes, 4);
     return value;

@@ -14,9 +14,9 @@ std::string bounded(std::string_view s, size_t limit = MaxText);
 void assignBounded(std::string& dest, std::string_view value, size_t limit);
 
 std::string removeBlanks(std::string_view s); // removes blanks and tabs
-std::string lowerCase(std::string_view s);    // A-Z only
-std::string upperCase(std::string_view s);    // a-z only
-std::string trimBlanks(std::string_view s);   // leading and trailing blanks
+std::string lowerCase(std::string_view s); // A-Z only
+std::string upperCase(std::string_view s); // a-z only
+std::string trimBlanks(std::string_view s); // leading and trailing blanks
 
 std::string firstWord(std::string_view s);
 std::string restAfterFirstWord(std::string_view s);

@@ -40,9 +40,9 @@ LogFont ParseViewerFont(std::string_view value)
 std::string FormatViewerFont(const LogFont& font)
 {
     std::string out = font.faceName;
-    for (int v : {int(font.height), int(font.width), int(font.escapement), int(font.orientation),
-             int(font.weight), int(font.italic), int(font.underline), int(font.strikeOut), int(font.charSet),
-             int(font.outPrecision), int(font.clipPrecision), int(font.quality), int(font.pitchAndFamily)}) {
+    for (int v : { int(font.height), int(font.width), int(font.escapement), int(font.orientation), int(font.weight),
+             int(font.italic), int(font.underline), int(font.strikeOut), int(font.charSet), int(font.outPrecision),
+             int(font.clipPrecision), int(font.quality), int(font.pitchAndFamily) }) {
         out += ',';
         out += std::to_string(v);
     }

@@ -41,9 +41,9 @@ TEST(Collection, InsertTakeAndOrder)
     items.add(3);
     items.insertAt(1, 2);
     items.insertAt(0, 0);
-    EXPECT_EQ(std::vector<int>(items.begin(), items.end()), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<int>(items.begin(), items.end()), (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ(items.takeAt(1), 1);
-    EXPECT_EQ(std::vector<int>(items.begin(), items.end()), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(std::vector<int>(items.begin(), items.end()), (std::vector<int> { 0, 2, 3 }));
 }
 
 TEST(CollectionDeathTest, IndexOutsideIsRunTimeError212)
@@ -73,7 +73,7 @@ TEST(SortedCollection, BinarySearchAndEqualKeys)
     equals.insert(20);
     equals.insert(21);
     equals.insert(22); // a new item goes before its equals
-    EXPECT_EQ(std::vector<int>(equals.begin(), equals.end()), (std::vector<int>{10, 22, 21, 20}));
+    EXPECT_EQ(std::vector<int>(equals.begin(), equals.end()), (std::vector<int> { 10, 22, 21, 20 }));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(DirectorySearch, WildcardsMatchWithoutRegardToCase)
     SearchEntry entry;
     for (int rc = findFirstFile(dir.file("*.MFL"), 0, entry); rc == SearchFound; rc = findNextFile(entry))
         found.insert(entry.name);
-    EXPECT_EQ(found, (std::set<std::string>{"MAIL01AF.MFL", "mail0002.mfl"}));
+    EXPECT_EQ(found, (std::set<std::string> { "MAIL01AF.MFL", "mail0002.mfl" }));
     EXPECT_EQ(findNextFile(entry), SearchNoMoreFiles);
 
     EXPECT_EQ(findFirstFile(dir.file("mail????.mf?"), 0, entry), SearchFound);
@@ -42,8 +42,8 @@ TEST(DirectorySearch, DirectoriesOnlyWhenAskedFor)
         plain.insert(entry.name);
     for (int rc = findFirstFile(dir.file("*.*"), AnyAttribute, entry); rc == SearchFound; rc = findNextFile(entry))
         all.insert(entry.name);
-    EXPECT_EQ(plain, (std::set<std::string>{"FILE.TXT"}));
-    EXPECT_EQ(all, (std::set<std::string>{"FILE.TXT", "SUB"}));
+    EXPECT_EQ(plain, (std::set<std::string> { "FILE.TXT" }));
+    EXPECT_EQ(all, (std::set<std::string> { "FILE.TXT", "SUB" }));
     EXPECT_TRUE(fileExists(dir.file("SUB")));
     EXPECT_TRUE(fileExists(dir.file("FILE.TXT")));
     EXPECT_FALSE(fileExists(dir.file("file.txt"))); // an exact name is exact
@@ -57,10 +57,10 @@ TEST(PathSplitting, DirectoryNameAndExtension)
         const char* name;
         const char* extension;
     } rows[] = {
-        {"/home/joe/MAIL01AF.MFL", "/home/joe/", "MAIL01AF", ".MFL"},
-        {"SYS:MAIL\\1A2F3\\NEWS.PRM", "SYS:MAIL\\1A2F3\\", "NEWS", ".PRM"},
-        {"/dir.d/README", "/dir.d/", "README", ""},
-        {"NEWS.INI", "", "NEWS", ".INI"},
+        { "/home/joe/MAIL01AF.MFL", "/home/joe/", "MAIL01AF", ".MFL" },
+        { "SYS:MAIL\\1A2F3\\NEWS.PRM", "SYS:MAIL\\1A2F3\\", "NEWS", ".PRM" },
+        { "/dir.d/README", "/dir.d/", "README", "" },
+        { "NEWS.INI", "", "NEWS", ".INI" },
     };
     for (const Row& row : rows) {
         std::string directory, name, extension;
@@ -119,7 +119,7 @@ TEST(HostPath, VolumePathsMapThroughTheResolver)
 
 TEST(Environment, NamesCompareWithoutRegardToCase)
 {
-    setEnvironmentStrings({"Maildir=/srv/mail", "EMPTY=", "broken"});
+    setEnvironmentStrings({ "Maildir=/srv/mail", "EMPTY=", "broken" });
     EXPECT_EQ(environmentValue("MAILDIR"), "/srv/mail");
     EXPECT_EQ(environmentValue("empty"), "");
     EXPECT_EQ(environmentValue("missing"), "");

@@ -61,12 +61,12 @@ TEST_F(LoadSettings, LaterSourcesOverrideEarlierOnes)
         "pop-host = file.pop\r\n"
         "user = fileuser\r\n"
         "timeout = 30\r\n");
-    start({"NNTP-HOST=env.host", "POP-HOST=env.pop", "USER=loginname", "PATH=/usr/bin"},
-        {"-smtp-host=Cmd.Smtp", "cmdhost", "ignored.host", "-debug", "-timeout=45"});
-    EXPECT_EQ(s.nntpHost, "cmdhost");   // command line beats environment beats file
+    start({ "NNTP-HOST=env.host", "POP-HOST=env.pop", "USER=loginname", "PATH=/usr/bin" },
+        { "-smtp-host=Cmd.Smtp", "cmdhost", "ignored.host", "-debug", "-timeout=45" });
+    EXPECT_EQ(s.nntpHost, "cmdhost"); // command line beats environment beats file
     EXPECT_EQ(s.smtpHost, "cmd.smtp");
-    EXPECT_EQ(s.popHost, "env.pop");    // environment beats file
-    EXPECT_EQ(s.user, "fileuser");      // USER of the environment is not a setting here
+    EXPECT_EQ(s.popHost, "env.pop"); // environment beats file
+    EXPECT_EQ(s.user, "fileuser"); // USER of the environment is not a setting here
     EXPECT_EQ(s.timeout, 45);
     EXPECT_TRUE(s.trace);
 }
@@ -88,7 +88,7 @@ TEST_F(LoadSettings, MaildirOptionChoosesWhereEverythingLives)
     std::filesystem::create_directories(dir.file("mine"));
     dir.write("mine/NEWS.PRM", "user = fromhere\r\n");
     dir.write("bin/NEWS.INI", "misc.test: 1-3\r\n");
-    start({}, {"-maildir=" + dir.file("mine"), "news.test.lan"});
+    start({}, { "-maildir=" + dir.file("mine"), "news.test.lan" });
     EXPECT_EQ(s.maildir, dir.file("mine/"));
     EXPECT_EQ(s.user, "fromhere");
     EXPECT_EQ(s.nntpHost, "news.test.lan");
@@ -99,12 +99,12 @@ TEST_F(LoadSettings, MaildirOptionChoosesWhereEverythingLives)
 
 TEST_F(LoadSettings, ProtectComesFromTheCommandLineOrEnvironment)
 {
-    start({}, {"-protect"});
+    start({}, { "-protect" });
     EXPECT_TRUE(s.protect);
     Settings other;
     s = other;
-    start({"protect="}, {}); // an empty environment value counts as absent...
-    EXPECT_TRUE(s.protect);  // ...but the string is still applied as a settings line
+    start({ "protect=" }, {}); // an empty environment value counts as absent...
+    EXPECT_TRUE(s.protect); // ...but the string is still applied as a settings line
 }
 
 } // namespace

@@ -18,18 +18,18 @@ TEST(SplitSettingLine, KeyAndValueForms)
         const char* key;
         const char* value;
     } rows[] = {
-        {"nntp-host=news", "nntp-host", "news"},
-        {" NNTP - Host \t=  News Host ", "nntp-host", "News Host "},
-        {"nntp-host news.test.lan", "nntp-host", "news.test.lan"},
-        {"NNTP-HOST news", "NNTP-HOST", "news"}, // no folding without "="
-        {"  user\tx  value", "user\tx", "value"},  // tabs do not end the key word
-        {"fullname = \"Joe Bloggs\"", "fullname", "Joe Bloggs"},
-        {"fullname = \"", "fullname", "\""},   // one quote is not a quoted value
-        {"fullname = \"\"", "fullname", ""},
-        {"site = a=b", "site", "a=b"},
-        {"debug", "debug", ""},
-        {"", "", ""},
-        {"   ", "", ""},
+        { "nntp-host=news", "nntp-host", "news" },
+        { " NNTP - Host \t=  News Host ", "nntp-host", "News Host " },
+        { "nntp-host news.test.lan", "nntp-host", "news.test.lan" },
+        { "NNTP-HOST news", "NNTP-HOST", "news" }, // no folding without "="
+        { "  user\tx  value", "user\tx", "value" }, // tabs do not end the key word
+        { "fullname = \"Joe Bloggs\"", "fullname", "Joe Bloggs" },
+        { "fullname = \"", "fullname", "\"" }, // one quote is not a quoted value
+        { "fullname = \"\"", "fullname", "" },
+        { "site = a=b", "site", "a=b" },
+        { "debug", "debug", "" },
+        { "", "", "" },
+        { "   ", "", "" },
     };
     for (const Row& row : rows) {
         SettingLine split = splitSettingLine(row.line);
@@ -170,7 +170,7 @@ TEST_F(SettingsFile, SavedValuesComeBackAfterARestart)
     s.titleFormat = 2;
     s.viewerColour = 0x00112233;
     s.viewerFont = ParseViewerFont("Courier New,-16,0,0,0,700,1,0,0,0,0,0,0,49");
-    s.winPosn = WindowPlacement{22, 0, 3, -1, -1, -8, -30, 10, 20, 600, 400};
+    s.winPosn = WindowPlacement { 22, 0, 3, -1, -1, -8, -30, 10, 20, 600, 400 };
     s.net.setTimeServer(1, parseAddress("127.0.0.1"));
     s.net.domain = "test.lan other.lan";
     s.popReadonly = 1;
@@ -195,9 +195,9 @@ TEST_F(SettingsFile, ReadsHostileFilesWithoutTrouble)
 {
     using namespace std::string_literals;
     std::string content = "user=a\x01\x02\xff\x00z\r"s // binary bytes, lone CR
-        + "site=" + std::string(1000, 's') + "\n"               // long line, lone LF
-        + "FullName = \"\r\n"                                   // a value that is only a quote
-        + "ORGANIZATION=last";                                   // no final line end
+        + "site=" + std::string(1000, 's') + "\n" // long line, lone LF
+        + "FullName = \"\r\n" // a value that is only a quote
+        + "ORGANIZATION=last"; // no final line end
     dir.write("NEWS.PRM", content);
     Settings s;
     ASSERT_TRUE(loadSettingsFile(s, path, false));
@@ -223,7 +223,7 @@ TEST_F(SettingsFile, LockedKeysAreCollectedAndNotWritten)
     ASSERT_TRUE(saveSettings(s, path));
     EXPECT_EQ(dir.read("NEWS.PRM").find("nntp-host"), std::string::npos);
 
-    s.userKeys = {"options", "win-posn"};
+    s.userKeys = { "options", "win-posn" };
     EXPECT_TRUE(isLocked(s, "user"));
     EXPECT_FALSE(isLocked(s, "options"));
 }

@@ -11,14 +11,9 @@ TEST(TakeNumber, TakesSignedDecimalAndTrailingBlanks)
         int32_t value;
         const char* rest;
     } rows[] = {
-        {"-12 abc", -12, "abc"},
-        {"42", 42, ""},
-        {"- 7x", -7, "x"},
-        {"  15  16", 15, "16"},
-        {"abc", 0, "abc"},
-        {"-  abc", 0, "abc"}, // only the leading "-" and the blanks it passed go
-        {"", 0, ""},
-        {"4294967297", 1, ""}, // accumulates in 32 bits
+        { "-12 abc", -12, "abc" }, { "42", 42, "" }, { "- 7x", -7, "x" }, { "  15  16", 15, "16" }, { "abc", 0, "abc" },
+        { "-  abc", 0, "abc" }, // only the leading "-" and the blanks it passed go
+        { "", 0, "" }, { "4294967297", 1, "" }, // accumulates in 32 bits
     };
     for (const Row& row : rows) {
         std::string s = row.text;
@@ -33,23 +28,23 @@ TEST(ToNumber, WholeValueMustBeANumber)
         const char* text;
         int32_t value;
     } rows[] = {
-        {"42", 42},
-        {"42 ", 0},
-        {"  42", 42},
-        {"+42", 42},
-        {"-42", -42},
-        {"$1F", 31},
-        {"$1f", 31},
-        {"-$10", -16},
-        {"$FFFFFFFF", -1},
-        {"$", 0},
-        {"", 0},
-        {"-", 0},
-        {"12a", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", 0},
-        {"-2147483648", INT32_MIN},
-        {"99999999999", 0},
+        { "42", 42 },
+        { "42 ", 0 },
+        { "  42", 42 },
+        { "+42", 42 },
+        { "-42", -42 },
+        { "$1F", 31 },
+        { "$1f", 31 },
+        { "-$10", -16 },
+        { "$FFFFFFFF", -1 },
+        { "$", 0 },
+        { "", 0 },
+        { "-", 0 },
+        { "12a", 0 },
+        { "2147483647", 2147483647 },
+        { "2147483648", 0 },
+        { "-2147483648", INT32_MIN },
+        { "99999999999", 0 },
     };
     for (const Row& row : rows)
         EXPECT_EQ(toNumber(row.text), row.value) << '"' << row.text << '"';
@@ -162,14 +157,14 @@ TEST(Addresses, DottedQuadParseStopsWhereTheQuadEnds)
         const char* address;
         size_t stop;
     } rows[] = {
-        {"192.168.0.1:119", "192.168.0.1", 11},
-        {"10.1.2.3", "10.1.2.3", 8},
-        {"3com.com", "3.0.0.0", 1},
-        {"300.1.1.1", "44.1.1.1", 9}, // low 8 bits of each byte
-        {"10.", "10.0.0.0", 3},
-        {"news.test.lan", "0.0.0.0", 0},
-        {"", "0.0.0.0", 0},
-        {"1.2.3.4.5", "1.2.3.4", 7},
+        { "192.168.0.1:119", "192.168.0.1", 11 },
+        { "10.1.2.3", "10.1.2.3", 8 },
+        { "3com.com", "3.0.0.0", 1 },
+        { "300.1.1.1", "44.1.1.1", 9 }, // low 8 bits of each byte
+        { "10.", "10.0.0.0", 3 },
+        { "news.test.lan", "0.0.0.0", 0 },
+        { "", "0.0.0.0", 0 },
+        { "1.2.3.4.5", "1.2.3.4", 7 },
     };
     for (const Row& row : rows) {
         AddressParse parsed = parseAddressPrefix(row.text);
@@ -193,14 +188,14 @@ TEST(SenderTexts, ExtractAddress)
         const char* text;
         const char* address;
     } rows[] = {
-        {"joe@test.lan (Joe Bloggs)", "joe@test.lan"},
-        {"Joe Bloggs <joe@test.lan>", "joe@test.lan"},
-        {"joe@test.lan", "joe@test.lan"},
-        {"(comment) Joe <joe@test.lan>", "joe@test.lan"},
-        {"Joe <joe@test.lan> (comment (nested))", "joe@test.lan"},
-        {"joe@test.lan (never closed", "joe@test.lan"},
-        {"<joe@test.lan", "joe@test.lan"},
-        {"  spaced@test.lan  ", "spaced@test.lan"},
+        { "joe@test.lan (Joe Bloggs)", "joe@test.lan" },
+        { "Joe Bloggs <joe@test.lan>", "joe@test.lan" },
+        { "joe@test.lan", "joe@test.lan" },
+        { "(comment) Joe <joe@test.lan>", "joe@test.lan" },
+        { "Joe <joe@test.lan> (comment (nested))", "joe@test.lan" },
+        { "joe@test.lan (never closed", "joe@test.lan" },
+        { "<joe@test.lan", "joe@test.lan" },
+        { "  spaced@test.lan  ", "spaced@test.lan" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(ExtractAddress(row.text), row.address) << row.text;
@@ -212,13 +207,13 @@ TEST(SenderTexts, ExtractName)
         const char* text;
         const char* name;
     } rows[] = {
-        {"Joe Bloggs <joe@test.lan>", "Joe Bloggs"},
-        {"joe@test.lan (Joe Bloggs)", "Joe Bloggs"},
-        {"joe@test.lan", "joe@test.lan"},
-        {"<joe@test.lan>", "<joe@test.lan>"},
-        {"joe@test.lan ()", "joe@test.lan ()"},
-        {"joe@test.lan (Joe (the) Bloggs)", "Joe (the) Bloggs"},
-        {"joe@test.lan (Joe", "Joe"},
+        { "Joe Bloggs <joe@test.lan>", "Joe Bloggs" },
+        { "joe@test.lan (Joe Bloggs)", "Joe Bloggs" },
+        { "joe@test.lan", "joe@test.lan" },
+        { "<joe@test.lan>", "<joe@test.lan>" },
+        { "joe@test.lan ()", "joe@test.lan ()" },
+        { "joe@test.lan (Joe (the) Bloggs)", "Joe (the) Bloggs" },
+        { "joe@test.lan (Joe", "Joe" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(ExtractName(row.text), row.name) << row.text;

@@ -128,8 +128,7 @@ public:
     using KeyOf = std::function<Key(const T&)>;
     using Compare = std::function<int(const Key&, const Key&)>;
 
-    SortedCollection(KeyOf keyOf, Compare compare, int initialCapacity = 0, int growBy = 256,
-        bool duplicates = false)
+    SortedCollection(KeyOf keyOf, Compare compare, int initialCapacity = 0, int growBy = 256, bool duplicates = false)
         : Collection<T>(initialCapacity, growBy)
         , m_keyOf(std::move(keyOf))
         , m_compare(std::move(compare))

@@ -64,15 +64,14 @@ bool matchesPattern(const std::string& pattern, const std::string& name)
     if (pattern == "*.*")
         return true;
     // DOS lets "NAME.*" match a name without an extension too.
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0
-        && name.find('.') == std::string::npos)
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
         return matchFrom(pattern.substr(0, pattern.size() - 2), 0, name, 0);
     return matchFrom(pattern, 0, name, 0);
 }
 
 int findFirstFile(const std::string& pattern, uint8_t attributes, SearchEntry& entry)
 {
-    entry = SearchEntry{};
+    entry = SearchEntry {};
     std::string path = hostPath(pattern);
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);

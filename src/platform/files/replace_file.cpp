@@ -59,8 +59,7 @@ bool ReplacementFile::commit()
 {
     if (!m_stream)
         return false;
-    bool ok = !m_failed && std::fflush(m_stream) == 0 && !std::ferror(m_stream)
-        && ::fsync(fileno(m_stream)) == 0;
+    bool ok = !m_failed && std::fflush(m_stream) == 0 && !std::ferror(m_stream) && ::fsync(fileno(m_stream)) == 0;
     ok = std::fclose(m_stream) == 0 && ok;
     m_stream = nullptr;
     if (ok)
