@@ -1,0 +1,782 @@
+// The session against scripted NNTP servers: greetings, AUTHINFO, the group
+// scan, article retrieval, posting and the group lists, including the error
+// paths a real server will not produce on demand.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+
+#include "net/date_text.h"
+#include "news_fixture.h"
+#include "platform/clock/dos_clock.h"
+#include "scripted_server.h"
+#include "settings/fileutil.h"
+#include "settings/textutil.h"
+
+namespace {
+
+std::string lines(std::initializer_list<std::string> items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += item + "\n";
+    return out;
+}
+
+std::string runs(const ArticleSet& set)
+{
+    std::string out;
+    set.forEachRun([&out](int32_t first, int32_t last) {
+        out += (out.empty() ? "" : " ") + std::to_string(first);
+        if (last != first)
+            out += "-" + std::to_string(last);
+    });
+    return out;
+}
+
+const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)";
+const std::string Quit = "C: QUIT\nS: 205 bye\n";
+
+class SessionServer : public NewsTest {
+protected:
+    NewsSession session{connection};
+    std::unique_ptr<ScriptedServer> server;
+
+    void serve(const std::string& script, Feed feed = Feed::Whole)
+    {
+        server = std::make_unique<ScriptedServer>(script, feed);
+        settings().nntpHost = "127.0.0.1:" + std::to_string(server->port());
+    }
+    // Opens the session on the scripted server and expects success.
+    void openOk()
+    {
+        NewsSession::OpenResult result = session.open();
+        ASSERT_TRUE(result.ok) << result.text;
+    }
+    // Ends the session and checks that the script was used up and nothing
+    // more was sent.
+    void finish()
+    {
+        session.close();
+        EXPECT_EQ(server->problems(), "");
+    }
+};
+
+// --- Greeting and login ----------------------------------------------------
+
+struct GreetingCase {
+    const char* name;
+    std::string greeting;
+    bool ok;
+};
+
+class Greetings : public SessionServer, public ::testing::WithParamInterface<GreetingCase> {};
+
+TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
+{
+    const GreetingCase& c = GetParam();
+    serve(lines({"S: " + c.greeting, Quit}));
+    NewsSession::OpenResult result = session.open();
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.text, c.greeting);
+    // A refused greeting leaves the connection for close to end.
+    EXPECT_EQ(session.close(), "205 bye");
+    EXPECT_EQ(server->problems(), "");
+    EXPECT_EQ(statuses.at(0), "Looking up " + settings().nntpHost);
+    EXPECT_EQ(statuses.at(1), "Connecting to NNTP host " + settings().nntpHost + " (127.0.0.1)");
+    EXPECT_EQ(statuses.at(2), "Connected to NNTP host " + settings().nntpHost + " (127.0.0.1)");
+    EXPECT_EQ(statuses.at(3), c.greeting);
+}
+
+const GreetingCase greetingCases[] = {
+    {"PostingOk", "200 news.test.lan ready (posting ok)", true},
+    {"NoPosting", "201 news.test.lan ready (no posting)", true},
+    {"Unavailable", "400 service temporarily unavailable", false},
+    {"NotANumber", "hello there", false},
+    {"WrongService", "+OK POP3 ready", false},
+};
+INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
+{
+    uint16_t port;
+    {
+        ScriptedServer closed("-- close");
+        port = closed.port();
+        // Connect once so the scripted server ends, then the port is free.
+        Connection probe;
+        probe.open(ScriptedServer::loopback(), port);
+        probe.close();
+        closed.problems();
+    }
+    settings().nntpHost = "127.0.0.1:" + std::to_string(port);
+    NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "Not allowed to connect");
+}
+
+TEST_F(SessionServer, CloseAfterTheServerWentAwaySendsNothing)
+{
+    serve(lines({Greeting, "-- close"}));
+    openOk();
+    std::string line;
+    bool complete;
+    connection.readLine(line, 255, complete); // sees the end of the stream
+    EXPECT_EQ(session.close(), "");
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(server->problems(), "");
+}
+
+TEST_F(SessionServer, AuthinfoAcceptedKeepsThePasswordOutOfTheTrace)
+{
+    settings().trace = true;
+    settings().nntpUsername = "reader";
+    settings().nntpPassword = "s3cret";
+    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret",
+        "S: 281 Ok", Quit}));
+    openOk();
+    finish();
+    EXPECT_EQ(statuses.back(), "281 Ok");
+    for (const std::string& line : trace)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
+{
+    settings().nntpUsername = "reader";
+    settings().nntpPassword = "wrong";
+    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
+        "S: 481 Authentication failed"}));
+    NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "481 Authentication failed");
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(session.close(), "");
+    EXPECT_EQ(server->problems(), "");
+}
+
+TEST_F(SessionServer, AuthinfoUserNotAskingForAPasswordLeavesOpenSuccessful)
+{
+    settings().nntpUsername = "reader";
+    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 502 not needed", Quit}));
+    openOk();
+    finish();
+}
+
+// --- Group scan ----------------------------------------------------------------
+
+// One batch's five replies. Each header is a list of reply lines, or a single
+// line starting with a digit other than 2 for a refused request.
+struct BatchReplies {
+    std::string range;
+    std::vector<std::string> subject, from, lines, date, xref;
+};
+
+std::string replyBlock(const std::vector<std::string>& rows)
+{
+    if (rows.size() == 1 && rows[0].rfind("5", 0) == 0)
+        return "S: " + rows[0] + "\n";
+    std::string out = "S: 221 Header follows\n";
+    for (const std::string& row : rows)
+        out += "S: " + row + "\n";
+    return out + "S: .\n";
+}
+
+std::string batchScript(const BatchReplies& batch, bool batched)
+{
+    const char* words[] = {"SUBJECT", "FROM", "LINES", "DATE", "XREF"};
+    const std::vector<std::string>* replies[] = {&batch.subject, &batch.from, &batch.lines, &batch.date,
+        &batch.xref};
+    std::string out;
+    if (batched) {
+        for (const char* word : words)
+            out += std::string("C: XHDR ") + word + " " + batch.range + "\n";
+        for (const auto* reply : replies)
+            out += replyBlock(*reply);
+    } else {
+        for (int h = 0; h < 5; ++h)
+            out += std::string("C: XHDR ") + words[h] + " " + batch.range + "\n" + replyBlock(*replies[h]);
+    }
+    return out;
+}
+
+const BatchReplies FirstBatch = {"100-109",
+    {"100 First post", "103 Re: first post", "107 Other topic"},
+    {"100 Ann Abbott <ann@example.test>", "103 bob@example.test (Bob Brandt)", "107 carol@example.test"},
+    {"100 12", "107 (none)"}, // 103 has no Lines: only its field stays empty
+    {"100 Tue, 1 Mar 1994 08:00:00 GMT", "103 (none)", "107 Wed, 2 Mar 1994 08:00:00 GMT"},
+    {"100 news.test.lan misc.test:100", "103 news.test.lan misc.test:103",
+        "107 news.test.lan misc.test:107 alt.other:5"}};
+const BatchReplies SecondBatch = {"110-112", {"112 Last one"}, {"112 Dieter <d@example.test>"}, {"112 3"},
+    {"112 Thu, 3 Mar 1994 08:00:00 GMT"}, {"112 news.test.lan misc.test:112"}};
+
+struct ScanMode {
+    const char* name;
+    bool batched;
+    Feed feed;
+};
+
+class Scan : public SessionServer, public ::testing::WithParamInterface<ScanMode> {};
+
+TEST_P(Scan, ListsUnreadArticlesWithTheirHeaders)
+{
+    settings().batching = GetParam().batched;
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    group.readState()->unread.add(20); // expired: below the first article
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test",
+              batchScript(FirstBatch, GetParam().batched), batchScript(SecondBatch, GetParam().batched), Quit}),
+        GetParam().feed);
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(session.articles().count(), 4);
+    const ArticleIndex& articles = session.articles();
+    EXPECT_EQ(articles.at(0).number, 100);
+    EXPECT_EQ(articles.at(1).number, 103) << "the reply follows its thread";
+    EXPECT_EQ(articles.at(2).number, 107);
+    EXPECT_EQ(articles.at(3).number, 112);
+    EXPECT_EQ(articles.at(0).subject, "First post");
+    EXPECT_EQ(articles.at(0).author, "Ann Abbott");
+    EXPECT_EQ(articles.at(1).author, "Bob Brandt");
+    EXPECT_EQ(articles.at(0).lines, "12");
+    EXPECT_EQ(articles.at(1).lines, "");
+    EXPECT_EQ(articles.at(2).lines, "");
+    EXPECT_EQ(articles.at(1).date, "");
+    EXPECT_EQ(articles.at(2).date, "Wed, 2 Mar 1994 08:00:00 GMT");
+    EXPECT_EQ(articles.at(2).xref, "news.test.lan misc.test:107 alt.other:5");
+    EXPECT_EQ(articles.at(3).author, "Dieter");
+    EXPECT_EQ(group.readState()->readTo, 112);
+    EXPECT_EQ(runs(group.readState()->unread), "100 103 107 112");
+    EXPECT_TRUE(session.modified());
+    EXPECT_EQ(statuses.back(), "");
+}
+
+const ScanMode scanModes[] = {
+    {"Batched", true, Feed::Whole},
+    {"OneAtATime", false, Feed::Whole},
+    {"BatchedByteAtATime", true, Feed::ByteAtATime},
+    {"BatchedRandomChunks", true, Feed::RandomChunks},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, Scan, ::testing::ValuesIn(scanModes),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionServer, ScanStartsAtTheOldestUnreadAndKeepsReadArticlesOut)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 105);
+    group.readState()->unread.add(103);
+    BatchReplies batch = {"103-112", {"103 kept unread", "104 already read", "106 new"}, {}, {}, {}, {}};
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 10 100 112 misc.test", batchScript(batch, true), Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    ASSERT_EQ(session.articles().count(), 2);
+    EXPECT_EQ(session.articles().at(0).number, 103);
+    EXPECT_EQ(session.articles().at(1).number, 106);
+    EXPECT_EQ(group.readState()->readTo, 112);
+    EXPECT_EQ(runs(group.readState()->unread), "103 106");
+}
+
+TEST_F(SessionServer, RenumberedServerLowersReadToAndEmptyGroupAsksNothing)
+{
+    GroupEntry& renumbered = addGroup(session, "misc.test", true, 500);
+    GroupEntry& empty = addGroup(session, "test.empty", true, 0);
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 201 100 300 misc.test", "C: GROUP test.empty",
+        "S: 211 0 1 0 test.empty", Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_EQ(renumbered.readState()->readTo, 300);
+    EXPECT_EQ(session.articles().count(), 0) << "nothing above the new readTo";
+    session.selectGroup(1);
+    session.scanGroup();
+    EXPECT_EQ(session.articles().count(), 0);
+    EXPECT_EQ(empty.readState()->readTo, 0);
+    finish();
+}
+
+TEST_F(SessionServer, NoSuchGroupIsReportedAndChangesNothing)
+{
+    GroupEntry& group = addGroup(session, "misc.gone", true, 50);
+    group.readState()->unread.add(40);
+    serve(lines({Greeting, "C: GROUP misc.gone", "S: 411 No such group misc.gone", Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"411 No such group misc.gone"});
+    EXPECT_EQ(session.articles().count(), 0);
+    EXPECT_EQ(group.readState()->readTo, 50);
+    EXPECT_EQ(runs(group.readState()->unread), "40");
+}
+
+TEST_F(SessionServer, RefusedXrefIsReportedAndTheScanGoesOn)
+{
+    addGroup(session, "misc.test", true, 99);
+    BatchReplies first = FirstBatch;
+    first.xref = {"500 What?"};
+    BatchReplies second = SecondBatch;
+    second.xref = {"500 What?"};
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(first, true),
+        batchScript(second, true), Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(errors, (std::vector<std::string>{"500 What?", "500 What?"}));
+    ASSERT_EQ(session.articles().count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(session.articles().at(i).xref, "");
+    EXPECT_EQ(session.articles().at(0).author, "Ann Abbott");
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 112);
+}
+
+TEST_F(SessionServer, DroppedConnectionMidScanKeepsWhatWasListed)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    std::string script = lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test"})
+        + batchScript(FirstBatch, true);
+    // Cut the second batch after its first subject line.
+    script += lines({"C: XHDR SUBJECT 110-112", "C: XHDR FROM 110-112", "C: XHDR LINES 110-112",
+        "C: XHDR DATE 110-112", "C: XHDR XREF 110-112", "S: 221 Header follows", "S: 112 Last one", "-- close"});
+    serve(script);
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_EQ(session.close(), "");
+    EXPECT_EQ(server->problems(), "");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(session.articles().count(), 4);
+    EXPECT_EQ(group.readState()->readTo, 99) << "readTo stays where the scan left it";
+    EXPECT_EQ(runs(group.readState()->unread), "100 103 107 112");
+}
+
+TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
+{
+    addGroup(session, "misc.test", true, 99);
+    std::string longSubject = "101 " + std::string(251, 'x') + ".";
+    BatchReplies batch = {"100-109",
+        {"105 second", "101 first", "999 not asked for", "junk without number", "0 zero", longSubject,
+            "102 " + std::string(400, 'y')},
+        {"101 Out Of Order", "105 Bee <b@x>"}, {}, {}, {}};
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", batchScript(batch, true), Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < session.articles().count(); ++i)
+        numbers.push_back(session.articles().at(i).number);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{105, 101, 101, 102}));
+    EXPECT_EQ(session.articles().at(0).author, "Bee");
+    EXPECT_EQ(session.articles().at(1).author, "");
+    // The line of 256 characters is cut to 255; its last "." does not end the reply.
+    EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'x'));
+    EXPECT_EQ(session.articles().at(3).subject, std::string(251, 'y'));
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
+}
+
+TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true),
+        Quit}));
+    setAbortHook([] { return true; });
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(session.articles().count(), 3);
+    EXPECT_EQ(group.readState()->readTo, 109);
+}
+
+TEST_F(SessionServer, LowMemoryCutsTheListBelowTheFirstArticleNotAdded)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true),
+        Quit}));
+    openOk();
+    session.selectGroup(0);
+    int calls = 0;
+    setReserveInUseHook([&calls] { return ++calls == 2; });
+    session.scanGroup();
+    setReserveInUseHook({});
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"Memory is low - please read some articles first"});
+    ASSERT_EQ(session.articles().count(), 1);
+    EXPECT_EQ(session.articles().at(0).author, "Ann Abbott");
+    EXPECT_EQ(group.readState()->readTo, 102);
+    EXPECT_EQ(runs(group.readState()->unread), "100");
+}
+
+TEST_F(SessionServer, CatchUpTakesTheLastArticleOfTheServer)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 10);
+    group.readState()->unread.add(5);
+    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 90 11 300 misc.test", Quit}));
+    openOk();
+    session.selectGroup(0);
+    session.catchUp();
+    finish();
+    EXPECT_EQ(group.readState()->readTo, 300);
+    EXPECT_TRUE(group.readState()->unread.isEmpty());
+}
+
+// --- Article retrieval -----------------------------------------------------------
+
+const std::string ArticleScript = lines({
+    "C: ARTICLE 100",
+    "S: 220 100 <a1@test.lan> article",
+    "S: Path: news.test.lan!not-for-mail",
+    "S: From: Ann Abbott <ann@example.test>",
+    "S: Newsgroups: misc.test",
+    "S: Subject: Summary of the meeting",
+    "S: Date: Tue, 1 Mar 1994 08:00:00 GMT",
+    "S: Message-Id: <lower@test.lan>",
+    "S: Message-ID: <a1@test.lan>",
+    "S: Date-Received: later",
+    "S: Keywords: one two",
+    "S: X-Tab:\tvalue",
+    "S:",
+    "S: Hello World",
+    "S: ..leading dot",
+    "S: ..",
+    "S: \tindented",
+    "S: " + std::string(600, 'z'),
+    "S: ",
+    "S: " + std::string(70, 'a') + " " + std::string(20, 'b'),
+    "S: .",
+});
+
+struct ViewCase {
+    const char* name;
+    Wrap wrap;
+    Headers headers;
+    Rot13 rot13;
+    std::vector<std::string> want;
+};
+
+class Fetch : public SessionServer, public ::testing::WithParamInterface<ViewCase> {
+protected:
+    void selectArticle100()
+    {
+        addGroup(session, "misc.test", true, 99);
+        session.selectGroup(0);
+        auto item = std::make_unique<ArticleItem>();
+        item->number = 100;
+        session.articles().insert(item);
+        session.selectArticle(0);
+    }
+};
+
+std::vector<std::string> shortHeader()
+{
+    return {"From: Ann Abbott <ann@example.test>", "Subject: Summary of the meeting",
+        "Date: Tue, 1 Mar 1994 08:00:00 GMT", "Date-Received: later", "Keywords: one two", ""};
+}
+
+std::vector<std::string> body(bool rot13, bool wrap)
+{
+    std::vector<std::string> out = {rot13 ? "Uryyb Jbeyq" : "Hello World", rot13 ? ".yrnqvat qbg" : ".leading dot", ".",
+        "        " + std::string(rot13 ? "vaqragrq" : "indented")};
+    char z = rot13 ? 'm' : 'z';
+    if (wrap) {
+        for (int i = 0; i < 7; ++i)
+            out.push_back(std::string(80, z));
+        out.push_back(std::string(40, z));
+    } else {
+        out.push_back(std::string(255, z));
+        out.push_back(std::string(255, z));
+        out.push_back(std::string(90, z));
+    }
+    out.push_back("");
+    char a = rot13 ? 'n' : 'a', b = rot13 ? 'o' : 'b';
+    if (wrap) {
+        out.push_back(std::string(70, a));
+        out.push_back(std::string(20, b));
+    } else {
+        out.push_back(std::string(70, a) + " " + std::string(20, b));
+    }
+    return out;
+}
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> fullHeader()
+{
+    return {"Path: news.test.lan!not-for-mail", "From: Ann Abbott <ann@example.test>", "Newsgroups: misc.test",
+        "Subject: Summary of the meeting", "Date: Tue, 1 Mar 1994 08:00:00 GMT", "Message-Id: <lower@test.lan>",
+        "Message-ID: <a1@test.lan>", "Date-Received: later", "Keywords: one two", "X-Tab:  value", ""};
+}
+
+TEST_P(Fetch, DisplayLinesFollowTheViewSettings)
+{
+    const ViewCase& c = GetParam();
+    serve(lines({Greeting, ArticleScript, Quit}));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(c.wrap, c.headers, c.rot13, 80);
+    finish();
+    EXPECT_TRUE(errors.empty());
+    const ArticleText& text = session.articleText();
+    std::vector<std::string> got(text.lines().begin(), text.lines().end());
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(text.headers.from, "Ann Abbott <ann@example.test>");
+    EXPECT_EQ(text.headers.subject, "Summary of the meeting");
+    EXPECT_EQ(text.headers.summary, "");
+    EXPECT_EQ(text.headers.messageId, "<a1@test.lan>");
+    EXPECT_EQ(text.headers.date, "later") << "Date-Received matches Date and comes later";
+    EXPECT_EQ(text.headers.newsgroups, "misc.test");
+    EXPECT_EQ(text.headers.keywords, "one two");
+    EXPECT_EQ(text.widestLine(), c.wrap == Wrap::On ? 80 : 255);
+}
+
+const ViewCase viewCases[] = {
+    {"ShortNoWrap", Wrap::Off, Headers::Short, Rot13::Off, join(shortHeader(), body(false, false))},
+    {"ShortWrap", Wrap::On, Headers::Short, Rot13::Off, join(shortHeader(), body(false, true))},
+    {"FullNoWrap", Wrap::Off, Headers::Full, Rot13::Off, join(fullHeader(), body(false, false))},
+    {"FullRot13", Wrap::Off, Headers::Full, Rot13::On, join(fullHeader(), body(true, false))},
+    {"ShortWrapRot13", Wrap::On, Headers::Short, Rot13::On, join(shortHeader(), body(true, true))},
+};
+INSTANTIATE_TEST_SUITE_P(Views, Fetch, ::testing::ValuesIn(viewCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetch, ArticleWithoutBodyHasNoSeparatorLine)
+{
+    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: only a header", "S: .",
+        Quit}));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
+    EXPECT_EQ(got, std::vector<std::string>{"Subject: only a header"});
+}
+
+TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
+{
+    serve(lines({Greeting, "C: ARTICLE 100", "S: 423 No such article number in this group", Quit}));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"423 No such article number in this group"});
+    EXPECT_TRUE(session.articleText().empty());
+}
+
+TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
+{
+    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S:",
+        "S: first line", "S: second line", "-- close"}));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_EQ(session.close(), "");
+    EXPECT_EQ(server->problems(), "");
+    EXPECT_TRUE(errors.empty());
+    std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
+    EXPECT_EQ(got, (std::vector<std::string>{"Subject: cut", "", "first line", "second line"}));
+}
+
+TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
+{
+    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: big", "S:", "S: one",
+        "S: two", "S: .", Quit}));
+    openOk();
+    selectArticle100();
+    int calls = 0;
+    setReserveInUseHook([&calls] { return ++calls >= 3; });
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    setReserveInUseHook({});
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"Low memory - unable to completely load article"});
+    EXPECT_EQ(session.articleText().count(), 2);
+}
+
+// --- Posting ------------------------------------------------------------------------
+
+class Post : public SessionServer {
+protected:
+    void SetUp() override
+    {
+        SessionServer::SetUp();
+        DosDateTime fixed;
+        fixed.year = 1994;
+        fixed.month = 3;
+        fixed.day = 1;
+        fixed.dayOfWeek = 2;
+        fixed.hour = 8;
+        fixed.utcOffsetMinutes = 60;
+        setDosClockSource([fixed] { return fixed; });
+        date = dateHeaderFromLocal(fixed);
+        ticks = hexLong(ticksSinceMidnight());
+    }
+    void TearDown() override
+    {
+        setDosClockSource({});
+        SessionServer::TearDown();
+    }
+    // The header lines every article carries, for message count `count`.
+    std::vector<std::string> header(int count, const std::string& linesValue)
+    {
+        return {"Path: test.lan!tester", "Newsgroups: misc.test", "From: tester@test.lan", "Subject: Hello",
+            "Date: " + date, "Message-ID: <tester." + std::to_string(count) + "." + ticks + "@test.lan>",
+            "Lines: " + linesValue};
+    }
+    static std::string clientLines(const std::vector<std::string>& sent)
+    {
+        std::string out;
+        for (const std::string& line : sent)
+            out += "C: " + line + "\n";
+        return out;
+    }
+
+    FastClock fast{20}; // no name server: the reverse lookup's wait passes at once
+    std::string date, ticks;
+};
+
+TEST_F(Post, MinimalArticleSendsExactlyTheRequiredHeaders)
+{
+    std::vector<std::string> sent = header(1, "0");
+    sent.push_back("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]");
+    sent.push_back("");
+    sent.push_back(".");
+    dir.write("POST.LOG", "");
+    serve(lines({Greeting, "C: POST", "S: 340 Ok, recommended message-ID <x@y>", clientLines(sent),
+        "S: 240 Article received <x@y>", Quit}));
+    openOk();
+    PostHeaders headers;
+    headers.newsgroups = "misc.test";
+    headers.subject = "Hello";
+    EXPECT_TRUE(session.post(headers, ""));
+    finish();
+    std::string log;
+    for (const std::string& line : sent)
+        log += line + "\r\n";
+    EXPECT_EQ(dir.read("POST.LOG"), log);
+    EXPECT_EQ(dir.read("NEWS.ID"), "1\r\n");
+    EXPECT_EQ(statuses.back(), "");
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Posting being sent - please wait a while"),
+        statuses.end());
+}
+
+TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
+{
+    settings().fullname = "Test User";
+    settings().organization = "Corvane Testers";
+    settings().signame = dir.file("sig.txt");
+    dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\n");
+    dir.write("sig.txt", "-- \r\nsig\r\n");
+    std::vector<std::string> sent = {"Path: test.lan!tester", "Newsgroups: misc.test,alt.test",
+        "From: tester@test.lan (Test User)", "Subject: Hello", "Date: " + date,
+        "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 6", "Keywords: k", "Summary: s",
+        "References: <r@x>", "Organization: Corvane Testers", "Distribution: local", "Control: cancel <c@x>",
+        "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..", "..dot text", "  blanks", "-- ",
+        "sig", "."};
+    serve(lines({Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit}));
+    openOk();
+    PostHeaders headers{"misc.test,alt.test", "Hello", "k", "s", "<r@x>", "local", "cancel <c@x>"};
+    EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
+    finish();
+    EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
+}
+
+TEST_F(Post, PostingNotAllowedSendsNothing)
+{
+    dir.write("POST.LOG", "");
+    serve(lines({Greeting, "C: POST", "S: 440 Posting not permitted", Quit}));
+    openOk();
+    PostHeaders headers{"misc.test", "Hello", "", "", "", "", ""};
+    EXPECT_FALSE(session.post(headers, ""));
+    finish();
+    EXPECT_EQ(dir.read("POST.LOG"), "");
+    EXPECT_FALSE(fileExists(dir.file("NEWS.ID")));
+    EXPECT_EQ(statuses.back(), "440 Posting not permitted");
+}
+
+TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
+{
+    dir.write("POST.LOG", "");
+    std::vector<std::string> sent = header(1, "1");
+    sent.push_back("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]");
+    sent.push_back("");
+    sent.push_back("body");
+    sent.push_back(".");
+    dir.write("body.txt", "body\r\n");
+    serve(lines({Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 441 Newsgroups header field missing",
+        Quit}));
+    openOk();
+    PostHeaders headers{"misc.test", "Hello", "", "", "", "", ""};
+    EXPECT_FALSE(session.post(headers, dir.file("body.txt")));
+    finish();
+    EXPECT_NE(dir.read("POST.LOG").find("body\r\n.\r\n"), std::string::npos);
+    EXPECT_EQ(statuses.back(), "");
+}
+
+// --- Group lists ----------------------------------------------------------------------
+
+TEST_F(SessionServer, FirstSubscribeMergesTheFullListAndWritesNewsGrp)
+{
+    addGroup(session, "misc.test", true, 5);
+    serve(lines({Greeting, "C: LIST", "S: 215 list follows", "S: misc.test 0000000112 0000000100 y",
+        "S: alt.test 0000000002 0000000001 y", "S: alt.test 0000000002 0000000001 y",
+        "S: " + std::string(300, 'l') + " 1 1 y", "S: .", Quit}));
+    openOk();
+    std::vector<std::string> busy;
+    setBusyHooks([&busy](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
+    EXPECT_FALSE(session.refreshGroupList());
+    EXPECT_EQ(busy, std::vector<std::string>{"Merging news groups"});
+    EXPECT_TRUE(session.groupListComplete());
+    EXPECT_FALSE(session.refreshGroupList()) << "no second contact in the same run";
+    finish();
+    ASSERT_EQ(session.allGroups().count(), 3);
+    EXPECT_FALSE(session.allGroups().find("alt.test")->isSubscribed());
+    std::string date = std::to_string(todayAsNewGroupsDate());
+    EXPECT_EQ(dir.read("NEWS.GRP"), date + "\r\nalt.test\r\n" + std::string(255, 'l') + "\r\nmisc.test\r\n");
+}
+
+TEST_F(SessionServer, LaterRunAsksForNewGroupsSinceTheStoredDate)
+{
+    dir.write("NEWS.GRP", "51231\r\nalt.test\r\n");
+    serve(lines({Greeting, "C: NEWGROUPS 051231 000000", "S: 231 list of new newsgroups follows",
+        "S: alt.new 0000000001 0000000001 y", "S: alt.test 0000000002 0000000001 y", "S: .", Quit}));
+    openOk();
+    EXPECT_TRUE(session.refreshGroupList());
+    finish();
+    ASSERT_EQ(session.allGroups().count(), 2);
+    EXPECT_TRUE(session.allGroups().find("alt.new")->isNew());
+    EXPECT_FALSE(session.allGroups().find("alt.test")->isNew());
+    EXPECT_EQ(session.newGroupsDate(), todayAsNewGroupsDate());
+    EXPECT_EQ(dir.read("NEWS.GRP"), std::to_string(todayAsNewGroupsDate()) + "\r\nalt.new\r\nalt.test\r\n");
+}
+
+TEST_F(SessionServer, NoNewGroupsLeavesNewsGrpAsItWas)
+{
+    dir.write("NEWS.GRP", "\r\nalt.test\r\n");
+    serve(lines({Greeting, "C: NEWGROUPS 700101 000000", "S: 231 list follows", "S: .", Quit}));
+    openOk();
+    EXPECT_FALSE(session.refreshGroupList());
+    finish();
+    EXPECT_EQ(dir.read("NEWS.GRP"), "\r\nalt.test\r\n");
+}
+
+TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
+{
+    serve(lines({Greeting, "C: LIST", "S: 502 Permission denied", Quit}));
+    openOk();
+    EXPECT_FALSE(session.refreshGroupList());
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"502 Permission denied"});
+    EXPECT_FALSE(session.groupListComplete());
+    EXPECT_EQ(session.newGroupsDate(), 700101);
+    EXPECT_EQ(dir.read("NEWS.GRP"), "700101\r\n"); // written whether or not LIST succeeded
+}
+
+} // namespace
