@@ -13,9 +13,14 @@ NNTP_PASS=nntp-secret
 POP_USER=corvane
 POP_PASS=pop-secret
 
+# start.sh sets STOP_ON_FAILURE: a half-started stack is taken down again, so
+# nothing is left holding the ports.
 die() {
   echo "stack: $*" >&2
   show_logs >&2
+  if [ -n "${STOP_ON_FAILURE:-}" ]; then
+    "$STACK_SRC/stop.sh" || true
+  fi
   exit 1
 }
 

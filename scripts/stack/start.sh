@@ -9,6 +9,7 @@ umask 022
 
 [ "$(id -u)" -eq 0 ] || { echo "stack: start.sh must run as root" >&2; exit 1; }
 case "$STACK_DIR" in
+  *[[:space:]]*) echo "stack: CORVANE_STACK_DIR must not contain white space" >&2; exit 1 ;;
   /*) ;;
   *) echo "stack: CORVANE_STACK_DIR must be an absolute path" >&2; exit 1 ;;
 esac
@@ -21,6 +22,7 @@ if [ -e "$STACK_DIR" ] && [ ! -e "$STACK_DIR/.corvane-stack" ] && [ -n "$(ls -A 
   exit 1
 fi
 rm -rf "$STACK_DIR"
+STOP_ON_FAILURE=1
 D=$STACK_DIR
 mkdir -p "$D"/{log,run,bin,dns,xinetd,excelan/TCP}
 touch "$D/.corvane-stack"
