@@ -6,8 +6,7 @@
 // each a separator "From " + sender word + " " + date, header lines, an empty
 // line and body lines; a body line that begins with "From " is stored with
 // ">" in front. A deleted message keeps its separator's length, with every
-// character after "From " turned into "*". docs/internals/mail-folders.md has
-// the whole picture.
+// character after "From " turned into "*".
 #include <cstddef>
 #include <string>
 #include <string_view>

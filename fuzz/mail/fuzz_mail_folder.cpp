@@ -1,0 +1,69 @@
+// Arbitrary bytes as a folder file: scan it, load every listed message, and
+// delete and compress once. Every listed offset must point at a separator of
+// the file; nothing may crash.
+#include "mail/mail_store.h"
+#include "net/user_feedback.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& workDirectory()
+{
+    static std::string path = [] {
+        char pattern[] = "/tmp/fuzz_mail_folder.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        setErrorHook([](const std::string&) {});
+        return std::string(made) + "/";
+    }();
+    return path;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& dir = workDirectory();
+    const std::string path = dir + "MAIL0001.MFL";
+    writeFile(path, data, size);
+    const std::string contents(reinterpret_cast<const char*>(data), size);
+
+    MailStore store;
+    store.init(dir);
+    store.loadFolders();
+    store.selectFolder(store.findFolder(store.folders().count() ? store.folders().at(0)->title : ""));
+    if (!store.currentFolder())
+        std::abort();
+    if (store.scanFolder()) {
+        for (int i = 0; i < store.items().count(); ++i) {
+            int32_t offset = store.items().at(i)->offset;
+            if (offset < 0 || size_t(offset) + 5 > size || contents.compare(size_t(offset), 5, "From ") != 0)
+                std::abort();
+            store.selectItem(i);
+            (void)store.loadItem((i & 1) != 0);
+            (void)store.itemLine(i, 80);
+        }
+        if (store.items().count() > 0)
+            (void)store.deleteItem(0);
+        (void)store.compressFolder();
+    }
+    unlink((dir + "MAIL0001.MFB").c_str());
+    unlink((dir + "MAIL0001.$$$").c_str());
+    return 0;
+}
