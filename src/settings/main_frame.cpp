@@ -1,6 +1,8 @@
 #include "settings/main_frame.h"
 
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include "net/resolver.h"
 #include "net/user_feedback.h"
@@ -233,6 +235,28 @@ void MainFrame::setupWindow()
     postMessage(StartUpMessage);
 }
 
+void MainFrame::changeEvent(QEvent* event)
+{
+    MdiFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    bool wasMaximized = change->oldState() & Qt::WindowMaximized;
+    if (isMaximized() && !wasMaximized && normalGeometry().isValid() && !m_normalRect.isValid())
+        m_normalRect = normalGeometry();
+    // Not every window system restores the rectangle a maximized start never
+    // showed; the frame puts itself back there.
+    if (wasMaximized && windowState() == Qt::WindowNoState && m_normalRect.isValid()) {
+        QRect target = m_normalRect;
+        QTimer::singleShot(0, this, [this, target] {
+            if (windowState() == Qt::WindowNoState && geometry() != target)
+                setGeometry(target);
+        });
+    }
+    if (windowState() == Qt::WindowNoState)
+        m_normalRect = QRect();
+}
+
 void MainFrame::forwardStatus(intptr_t text)
 {
     for (MdiChild* child : children())
@@ -328,6 +352,7 @@ void MainFrame::applySavedPlacement()
         return;
     const WindowPlacement& p = s.winPosn;
     setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    m_normalRect = geometry();
     m_initialShowCommand = p.showCommand;
 }
 

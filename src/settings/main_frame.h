@@ -70,6 +70,7 @@ public:
 
 protected:
     void setupWindow() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void installHooks();
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<BusyDialog> m_busy;
     FrameServices m_services;
     std::string m_helpFile;
+    QRect m_normalRect; // where a restore from maximized goes
     int m_initialShowCommand = 1;
     bool m_closed = false;
 };

@@ -22,7 +22,11 @@ MdiFrame::MdiFrame(std::string_view caption, std::string_view menuName)
     connect(m_area, &QMdiArea::subWindowActivated, this, [this] { refreshMenu(); });
 }
 
-MdiFrame::~MdiFrame() = default;
+MdiFrame::~MdiFrame()
+{
+    // Qt closes the children after this part of the frame is gone.
+    disconnect(m_area, nullptr, this, nullptr);
+}
 
 void MdiFrame::buildMenu(std::string_view menuName)
 {

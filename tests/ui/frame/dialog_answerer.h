@@ -1,0 +1,35 @@
+#pragma once
+// Answers the program's modal dialogs and message boxes as a user would: each
+// window that shows is logged by its caption and handed to the answer given
+// for that caption, after it is on the screen (from the event loop).
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+class DialogAnswerer : public QObject {
+public:
+    using Answer = std::function<void(QWidget* window)>;
+
+    explicit DialogAnswerer(std::vector<std::string>& log);
+    ~DialogAnswerer() override;
+
+    // The caption's windows get this answer; a modal window without one is
+    // closed with Escape and logged as unexpected.
+    void answer(const std::string& caption, Answer answer) { m_answers[caption] = std::move(answer); }
+
+    // Standard answers.
+    static Answer clickButton(int dialogButtonId);
+    static Answer pressMessageBoxButton(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::string>& m_log; // the test's, outlives the answerer
+    std::map<std::string, Answer> m_answers;
+};
