@@ -117,6 +117,8 @@ void FileLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
 namespace {
 
 constexpr size_t PieceSize = 128;
+// The widest range a line may carry: m - n at most 32000.
+constexpr int64_t MaxRangeSpan = 32000;
 constexpr size_t RefillBelow = 127;
 
 // The unread part of the current line, topped up from the source before each
@@ -253,7 +255,7 @@ std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscr
             break;
         }
         // Numbers below 1 are no article numbers; the set never holds them.
-        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > 32000) {
+        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan) {
             reports.push_back(rangeReport(entry->name(), n, m, readTo));
             continue;
         }
@@ -283,12 +285,17 @@ bool appendReadStateLine(std::string& out, const GroupEntry& entry)
     out += entry.isSubscribed() ? " Y " : " N ";
     if (state) {
         out += numberText(state->readTo);
+        // A run wider than the reader accepts is written as several ranges,
+        // so the next start does not drop it.
         state->unread.forEachRun([&out](int32_t first, int32_t last) {
-            out += ' ';
-            out += numberText(first);
-            if (last != first) {
-                out += '-';
-                out += numberText(last);
+            for (int64_t start = first; start <= last; start += MaxRangeSpan + 1) {
+                int64_t end = start + MaxRangeSpan < last ? start + MaxRangeSpan : last;
+                out += ' ';
+                out += numberText(int32_t(start));
+                if (end != start) {
+                    out += '-';
+                    out += numberText(int32_t(end));
+                }
             }
         });
     }

@@ -150,3 +150,21 @@ TEST(NewsIniReader, LineEndsOfEveryKindAndEmptyLines)
     EXPECT_EQ(names, (std::vector<std::string>{"a.one", "b.two", "c.three", "d.four"}));
 }
 } // namespace
+
+TEST(NewsIniWriter, RunWiderThanTheReaderTakesIsSplitAndReadsBack)
+{
+    GroupEntry group("misc.test");
+    group.setSubscribed(true);
+    group.ensureReadState().readTo = 70000;
+    group.readState()->unread.addRange(1, 50000); // a scan of a large group makes such runs
+    group.readState()->unread.addRange(60000, 60000);
+    std::string out;
+    appendReadStateLine(out, group);
+    EXPECT_EQ(out, "misc.test Y 70000 1-32001 32002-50000 60000\r\n");
+    std::vector<std::string> reports;
+    auto back = parseGroupLine(out, true, reports);
+    EXPECT_TRUE(reports.empty());
+    std::string again;
+    appendReadStateLine(again, *back);
+    EXPECT_EQ(again, out);
+}
