@@ -242,12 +242,15 @@ TEST_F(ReaderWindowTest, StatusTextsAndListNotificationsReachTheOperations)
 
 TEST_F(ReaderWindowTest, ActivationGraysTheWindowsCommands)
 {
+    reader->onCommand(105, [] {});
+    reader->refreshMenu();
+    EXPECT_TRUE(frame->isMenuItemEnabled(105));
     reader->GrayedCommands.add(int16_t(105));
     reader->refreshMenu();
     EXPECT_FALSE(frame->isMenuItemEnabled(105));
     reader->GrayedCommands.removeAt(0);
     reader->refreshMenu();
-    EXPECT_NE(frame->menuAction(105), nullptr);
+    EXPECT_TRUE(frame->isMenuItemEnabled(105)) << "everything is enabled again first";
 }
 
 TEST_F(ReaderWindowTest, SelectedIndexesOfTheItemsPane)

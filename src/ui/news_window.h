@@ -1,0 +1,64 @@
+#pragma once
+// The news window: subscribed groups above, the unread articles of the
+// current group below, one article in the article pane. It owns the NNTP
+// connection and the news session.
+#include <memory>
+#include <string>
+
+#include "settings/main_frame.h"
+#include "ui/reader_window.h"
+
+class Connection;
+class NewsSession;
+
+class NewsWindow : public ReaderWindow, public NewsWindowInterface {
+    Q_OBJECT
+public:
+    static constexpr int AuthorWidth = 30;
+    static constexpr int ItemLineLimit = 255;
+    static constexpr int ArticleWidth = 80;
+    static constexpr int SubscribeCommand = 405;
+
+    // The connection is made first and destroyed last, after the session.
+    explicit NewsWindow(MdiFrame& frame);
+    ~NewsWindow() override;
+
+    Connection& connection() { return *m_connection; }
+    NewsSession& session() { return *m_session; }
+
+    void FillItems(bool rescan) override;
+    void GroupChanged() override;
+    void OpenItem() override;
+    void ItemChanged() override;
+    void CycleFormat() override;
+
+    // NewsWindowInterface
+    MdiChild* window() override { return this; }
+    void OpenNews() override;
+    void CloseNews() override;
+    void pollConnection() override;
+    bool readStateModified() const override;
+    void saveReadState(const std::string& path) override;
+    void focusGroupList() override;
+
+    // Command 405: the known groups brought up to date, then the dialog.
+    void subscribeCommand();
+    // The article's subject, author and date in the status line and its
+    // position in the counter.
+    void showArticleStatus();
+    // The selected item's line formatted again (its read mark redrawn).
+    void refreshItemLine();
+
+protected:
+    void setupWindow() override;
+    // The user cannot close the news window; it lives as long as the frame.
+    bool canClose() override { return false; }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<NewsSession> m_session;
+};
+
+// The frame's factory and the Font command, for the program entry.
+void installNewsWindow(ReaderWindowFactories& windows);
