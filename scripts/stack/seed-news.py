@@ -263,27 +263,38 @@ def describe(host, seed_path, env_path):
         return "'" + str(v).replace("'", "'\\''") + "'"
 
     thread = [thread_id(k) for k, _ in thread_articles()]
-    env = {
-        "CORVANE_SEED_GROUPS": " ".join(g[0] for g in GROUPS),
-        "CORVANE_SEED_MISC_COUNT": groups["misc.test"][0],
-        "CORVANE_SEED_ALT_COUNT": groups["alt.test.corvane"][0],
-        "CORVANE_SEED_BIG_GROUP": "test.big",
-        "CORVANE_SEED_BIG_COUNT": groups["test.big"][0],
-        "CORVANE_SEED_EMPTY_GROUP": "test.empty",
-        "CORVANE_SEED_MODERATED_GROUP": "test.moderated",
-        "CORVANE_SEED_CROSSPOST_ID": CROSSPOST_ID,
-        "CORVANE_SEED_CROSSPOST_SUBJECT": CROSSPOST_SUBJECT,
-        "CORVANE_SEED_CROSSPOST_MISC_NUMBER": numbers[("misc.test", CROSSPOST_ID)],
-        "CORVANE_SEED_CROSSPOST_ALT_NUMBER": numbers[("alt.test.corvane", CROSSPOST_ID)],
-        "CORVANE_SEED_THREAD_SUBJECT": THREAD_ROOT_SUBJECT,
-        "CORVANE_SEED_THREAD_IDS": " ".join(thread),
-        "CORVANE_SEED_THREAD_NUMBERS": " ".join(str(numbers[("misc.test", m)]) for m in thread),
-        "CORVANE_SEED_DOTS_ID": DOTS_ID,
-        "CORVANE_SEED_DOTS_NUMBER": numbers[("misc.test", DOTS_ID)],
-    }
+    # name, value, comment
+    env = [
+        ("CORVANE_SEED_GROUPS", " ".join(g[0] for g in GROUPS),
+         "The test groups (LIST also shows control, control.cancel and junk)."),
+        ("CORVANE_SEED_MISC_COUNT", groups["misc.test"][0], "Articles in misc.test, numbered from 1."),
+        ("CORVANE_SEED_ALT_COUNT", groups["alt.test.corvane"][0],
+         "Articles in alt.test.corvane, numbered from 1."),
+        ("CORVANE_SEED_BIG_GROUP", "test.big", "The benchmark group and its article count."),
+        ("CORVANE_SEED_BIG_COUNT", groups["test.big"][0], None),
+        ("CORVANE_SEED_EMPTY_GROUP", "test.empty", "A group without articles (GROUP: 211 0 1 0)."),
+        ("CORVANE_SEED_MODERATED_GROUP", "test.moderated",
+         "A moderated group; posts without Approved go to news/log/mail-sink."),
+        ("CORVANE_SEED_CROSSPOST_ID", CROSSPOST_ID,
+         "The article cross-posted to misc.test and alt.test.corvane, its subject and numbers."),
+        ("CORVANE_SEED_CROSSPOST_SUBJECT", CROSSPOST_SUBJECT, None),
+        ("CORVANE_SEED_CROSSPOST_MISC_NUMBER", numbers[("misc.test", CROSSPOST_ID)], None),
+        ("CORVANE_SEED_CROSSPOST_ALT_NUMBER", numbers[("alt.test.corvane", CROSSPOST_ID)], None),
+        ("CORVANE_SEED_THREAD_SUBJECT", THREAD_ROOT_SUBJECT,
+         "The thread in misc.test: the root's subject (replies add \"Re: \"), then the\n"
+         "# Message-IDs and numbers of its articles, root first, in posting order."),
+        ("CORVANE_SEED_THREAD_IDS", " ".join(thread), None),
+        ("CORVANE_SEED_THREAD_NUMBERS",
+         " ".join(str(numbers[("misc.test", m)]) for m in thread), None),
+        ("CORVANE_SEED_DOTS_ID", DOTS_ID,
+         "The misc.test article whose body has lines beginning with \".\" and with \"From \"."),
+        ("CORVANE_SEED_DOTS_NUMBER", numbers[("misc.test", DOTS_ID)], None),
+    ]
     with open(env_path, "w") as f:
-        for k, v in env.items():
-            f.write(f"{k}={q(v)}\n")
+        for name, value, comment in env:
+            if comment:
+                f.write(f"# {comment}\n")
+            f.write(f"{name}={q(value)}\n")
 
 
 def main(argv):

@@ -374,13 +374,9 @@ CORVANE_POP_SEED=$D/bin/seed-mail
 # 550 for other users of test.lan, 554 relay denied for other domains.
 CORVANE_SMTP_HOST=127.0.0.1
 CORVANE_MAIL_DOMAIN=test.lan
-# What the news server was seeded with: tab-separated group and article rows.
+# What the news server was seeded with (the same at every start): tab-separated
+# group and article rows; the facts tests use most follow.
 CORVANE_SEED_FILE=$D/seed.txt
-# Seeded facts (the same at every start):
-# test groups; article counts; the article cross-posted to misc.test and
-# alt.test.corvane with its numbers there; the thread in misc.test (root subject,
-# Message-IDs and numbers, root first); the article whose body has lines
-# beginning with "." and with "From ".
 EOF
 cat "$D/seed.env" >> "$D/stack.env"
 
