@@ -26,13 +26,19 @@ struct Server {
     const char* greeting; // Greeting: the reply must start with this
 };
 
-void PrintTo(const Server& server, std::ostream* out) { *out << server.name; }
+void PrintTo(const Server& server, std::ostream* out)
+{
+    *out << server.name;
+}
 
 constexpr int WaitMs = 5000;
 
 class Socket {
 public:
-    explicit Socket(int type) : m_fd(socket(AF_INET, type, 0)) {}
+    explicit Socket(int type)
+        : m_fd(socket(AF_INET, type, 0))
+    {
+    }
     ~Socket()
     {
         if (m_fd >= 0)
@@ -43,7 +49,7 @@ public:
 
     bool connectTo(const std::string& host, int port)
     {
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
@@ -59,7 +65,7 @@ public:
     // One read of what has arrived, waiting at most WaitMs; empty on time-out.
     std::vector<uint8_t> receive()
     {
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p { m_fd, POLLIN, 0 };
         if (poll(&p, 1, WaitMs) != 1)
             return {};
         std::vector<uint8_t> bytes(1024);
@@ -88,7 +94,7 @@ private:
 // An A query for `name` with the given identifier, recursion desired.
 std::vector<uint8_t> dnsQuery(uint16_t id, const std::string& name)
 {
-    std::vector<uint8_t> q = {uint8_t(id >> 8), uint8_t(id), 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> q = { uint8_t(id >> 8), uint8_t(id), 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0 };
     size_t start = 0;
     while (start < name.size()) {
         size_t dot = name.find('.', start);
@@ -98,11 +104,14 @@ std::vector<uint8_t> dnsQuery(uint16_t id, const std::string& name)
         q.insert(q.end(), name.begin() + static_cast<long>(start), name.begin() + static_cast<long>(dot));
         start = dot + 1;
     }
-    q.insert(q.end(), {0, 0, 1, 0, 1});
+    q.insert(q.end(), { 0, 0, 1, 0, 1 });
     return q;
 }
 
-uint16_t word(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
+uint16_t word(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint16_t(b[at] << 8 | b[at + 1]);
+}
 
 // The addresses of the A records in a reply, every offset checked.
 std::vector<std::string> dnsAddresses(const std::vector<uint8_t>& reply)
@@ -146,7 +155,7 @@ std::vector<std::string> dnsAddresses(const std::vector<uint8_t>& reply)
     return addresses;
 }
 
-class StackServerTest : public testing::TestWithParam<Server> {};
+class StackServerTest : public testing::TestWithParam<Server> { };
 
 TEST_P(StackServerTest, Answers)
 {
@@ -159,7 +168,7 @@ TEST_P(StackServerTest, Answers)
         Socket s(SOCK_STREAM);
         ASSERT_TRUE(s.connectTo(host, server.port)) << host << ":" << server.port;
         EXPECT_EQ(s.line().rfind(server.greeting, 0), 0u) << "expected " << server.greeting;
-        s.send({'Q', 'U', 'I', 'T', '\r', '\n'});
+        s.send({ 'Q', 'U', 'I', 'T', '\r', '\n' });
     } else if (server.probe == Probe::Dns) {
         Socket s(SOCK_DGRAM);
         ASSERT_TRUE(s.connectTo(host, server.port));
@@ -169,7 +178,7 @@ TEST_P(StackServerTest, Answers)
         ASSERT_GE(reply.size(), 12u) << "no answer";
         EXPECT_EQ(word(reply, 0), id);
         EXPECT_EQ(reply[3] & 0x0F, 0) << "rcode";
-        EXPECT_EQ(dnsAddresses(reply), std::vector<std::string>{"127.0.0.1"});
+        EXPECT_EQ(dnsAddresses(reply), std::vector<std::string> { "127.0.0.1" });
     } else {
         Socket s(SOCK_DGRAM);
         ASSERT_TRUE(s.connectTo(host, server.port));
@@ -184,12 +193,12 @@ TEST_P(StackServerTest, Answers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stack, StackServerTest,
-    testing::Values(Server{"nntp", "CORVANE_NNTP_HOST", 119, Probe::Greeting, "200 "},
-        Server{"nntp_auth", "CORVANE_NNTP_AUTH_HOST", 119, Probe::Greeting, "20"},
-        Server{"pop3", "CORVANE_POP_HOST", 110, Probe::Greeting, "+OK"},
-        Server{"smtp", "CORVANE_SMTP_HOST", 25, Probe::Greeting, "220 "},
-        Server{"dns", "CORVANE_DNS", 53, Probe::Dns, nullptr},
-        Server{"time", "CORVANE_TIME_HOST", 37, Probe::Time, nullptr}),
+    testing::Values(Server { "nntp", "CORVANE_NNTP_HOST", 119, Probe::Greeting, "200 " },
+        Server { "nntp_auth", "CORVANE_NNTP_AUTH_HOST", 119, Probe::Greeting, "20" },
+        Server { "pop3", "CORVANE_POP_HOST", 110, Probe::Greeting, "+OK" },
+        Server { "smtp", "CORVANE_SMTP_HOST", 25, Probe::Greeting, "220 " },
+        Server { "dns", "CORVANE_DNS", 53, Probe::Dns, nullptr },
+        Server { "time", "CORVANE_TIME_HOST", 37, Probe::Time, nullptr }),
     [](const testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -15,8 +15,8 @@ bool stackRequired();
 std::string stackValue(const char* name);
 
 // First statement of an integration test: skips it when the stack is not up.
-#define CORVANE_REQUIRE_STACK()                                                         \
-    do {                                                                                \
-        if (!stackRequired())                                                           \
-            GTEST_SKIP() << "the local server stack is not running (scripts/stack/start.sh)"; \
+#define CORVANE_REQUIRE_STACK()                                                                                        \
+    do {                                                                                                               \
+        if (!stackRequired())                                                                                          \
+            GTEST_SKIP() << "the local server stack is not running (scripts/stack/start.sh)";                          \
     } while (0)
