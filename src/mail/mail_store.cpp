@@ -20,6 +20,18 @@ namespace {
 
 constexpr size_t ScanBufferSize = 8192;
 constexpr size_t TitleLimit = 80;
+constexpr size_t CompressBlockSize = 1 << 20;
+
+void appendLine(std::string& out, std::string_view line)
+{
+    out.append(line.substr(0, MaxText));
+    out.append("\r\n", 2);
+}
+
+bool writeText(FILE* file, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
 
 bool writeLine(FILE* file, std::string_view line)
 {
@@ -353,18 +365,18 @@ bool MailStore::scanFolder()
     return ok && closed;
 }
 
-bool MailStore::copyMessage(FolderReader& reader, int64_t offset, FILE* target)
+bool MailStore::copyMessage(FolderReader& reader, int64_t offset, std::string& out)
 {
     std::string line;
-    if (!reader.seek(offset) || !reader.readLine(line) || !writeLine(target, line))
+    if (!reader.seek(offset) || !reader.readLine(line))
         return false;
+    appendLine(out, line);
     while (!reader.atEnd()) {
         if (!reader.readLine(line))
             return false;
         if (isSeparator(line))
             break;
-        if (!writeLine(target, line))
-            return false;
+        appendLine(out, line);
     }
     return !reader.failed();
 }
@@ -396,10 +408,19 @@ bool MailStore::compressFolder()
         ok = false;
     } else {
         FolderReader reader(source, ScanBufferSize);
+        // Messages are gathered into blocks so the new file is written in
+        // large pieces.
+        std::string block;
+        block.reserve(CompressBlockSize + 4096);
         for (int i = 0; ok && i < m_items.count(); ++i) {
             stepProgress();
-            ok = copyMessage(reader, m_items.at(i)->offset, out);
+            ok = copyMessage(reader, m_items.at(i)->offset, block);
+            if (ok && block.size() >= CompressBlockSize) {
+                ok = writeText(out, block);
+                block.clear();
+            }
         }
+        ok = ok && writeText(out, block);
         std::fclose(source);
     }
     ok = ok && std::fflush(out) == 0 && !std::ferror(out);
@@ -561,7 +582,8 @@ bool MailStore::copyItem(int index, FILE* target)
     if (!file)
         return false;
     FolderReader reader(file);
-    bool ok = copyMessage(reader, m_items.at(index)->offset, target);
+    std::string message;
+    bool ok = copyMessage(reader, m_items.at(index)->offset, message) && writeText(target, message);
     std::fclose(file);
     return ok;
 }

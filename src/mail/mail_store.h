@@ -92,7 +92,8 @@ public:
 
 private:
     bool addItem(std::unique_ptr<MailItem> item);
-    bool copyMessage(FolderReader& reader, int64_t offset, FILE* target);
+    // Appends the message at `offset` to `out`, line by line in the stored form.
+    bool copyMessage(FolderReader& reader, int64_t offset, std::string& out);
     void resetSelection();
     void relocateCurrentFolder();
     void relocateCurrentItem();

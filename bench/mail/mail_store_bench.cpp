@@ -1,0 +1,219 @@
+// The folder store against the plain tools on the same 100 MB folder of
+// 20,000 messages, generated at run time in a temporary directory:
+//   scanFolder            against grep -c '^From '      (target: ratio <= 2)
+//   compressFolder        against cp of the file, with a quarter of the
+//                         messages deleted                (target: ratio <= 3)
+//   loadItem of the last message against the first      (target: ratio <= 2)
+// The ratios are printed after the benchmark table.
+#include "mail/mail_store.h"
+#include "net/user_feedback.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MessageCount = 20000;
+
+std::string g_dir;
+std::string g_full;       // every message live
+std::string g_quartered;  // every fourth message deleted
+
+std::string dateFor(int i)
+{
+    // Increasing dates, so index order is file order.
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "Mon, %d %s %d %02d:%02d:%02d GMT", 1 + (i / 24) % 28, months[(i / 672) % 12],
+        1996 + i / 8064, i % 24, i % 60, i % 60);
+    return text;
+}
+
+void generateFolders()
+{
+    char pattern[] = "/tmp/corvane_mail_bench.XXXXXX";
+    if (!mkdtemp(pattern))
+        std::abort();
+    g_dir = std::string(pattern) + "/";
+    g_full = g_dir + "FULL.MFL";
+    g_quartered = g_dir + "QUARTER.MFL";
+    FILE* full = std::fopen(g_full.c_str(), "wb");
+    FILE* quartered = std::fopen(g_quartered.c_str(), "wb");
+    std::string title = "/title Bench\r\n";
+    std::fwrite(title.data(), 1, title.size(), full);
+    std::fwrite(title.data(), 1, title.size(), quartered);
+    const std::string bodyLine = "The quick brown fox jumps over the lazy dog, again and again and again.\r\n";
+    for (int i = 0; i < MessageCount; ++i) {
+        std::string date = dateFor(i);
+        std::string separator = "From user" + std::to_string(i) + "@site " + date + "\r\n";
+        std::string rest = "From: User " + std::to_string(i) + " <user" + std::to_string(i) + "@site>\r\n"
+            + "Subject: Message number " + std::to_string(i) + "\r\nDate: " + date + "\r\nMessage-ID: <" + std::to_string(i)
+            + "@site>\r\n\r\n";
+        for (int line = 0; line < 70; ++line)
+            rest += bodyLine;
+        rest += ">From a quoted line\r\n";
+        std::fwrite(separator.data(), 1, separator.size(), full);
+        std::fwrite(rest.data(), 1, rest.size(), full);
+        if (i % 4 == 3)
+            separator = "From " + std::string(separator.size() - 7, '*') + "\r\n";
+        std::fwrite(separator.data(), 1, separator.size(), quartered);
+        std::fwrite(rest.data(), 1, rest.size(), quartered);
+    }
+    std::fclose(full);
+    std::fclose(quartered);
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::string command = "cp '" + from + "' '" + to + "'";
+    if (std::system(command.c_str()) != 0)
+        std::abort();
+}
+
+// Lists the folders and selects the one kept in `fileName`.
+void openFolder(MailStore& store, const std::string& fileName)
+{
+    store.init(g_dir);
+    store.loadFolders();
+    for (int i = 0; i < store.folders().count(); ++i)
+        if (store.folders().at(i)->fileName == fileName)
+            store.selectFolder(i);
+    if (!store.currentFolder())
+        std::abort();
+}
+
+void BM_ScanFolder(benchmark::State& state)
+{
+    MailStore store;
+    openFolder(store, "FULL.MFL");
+    for (auto _ : state) {
+        if (!store.scanFolder())
+            state.SkipWithError("scan failed");
+    }
+    state.counters["items"] = store.items().count();
+}
+
+void BM_GrepCount(benchmark::State& state)
+{
+    // Not to /dev/null: GNU grep stops at the first match when its output goes nowhere.
+    std::string command = "grep -c '^From ' '" + g_full + "' > '" + g_dir + "grep.out'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("grep failed");
+    }
+}
+
+void BM_CompressFolder(benchmark::State& state)
+{
+    const std::string work = g_dir + "MAIL0001.MFL";
+    MailStore store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copyFile(g_quartered, work);
+        openFolder(store, "MAIL0001.MFL");
+        state.ResumeTiming();
+        if (!store.compressFolder())
+            state.SkipWithError("compress failed");
+    }
+    state.counters["items"] = store.items().count();
+    unlink(work.c_str());
+    unlink((g_dir + "MAIL0001.MFB").c_str());
+}
+
+void BM_CopyFile(benchmark::State& state)
+{
+    const std::string target = g_dir + "COPY.TMP";
+    for (auto _ : state)
+        copyFile(g_quartered, target);
+    unlink(target.c_str());
+}
+
+// The compress flushes its new file to disk before the rename (the shared
+// replacement rule); this is cp held to the same rule.
+void BM_CopyFileSynced(benchmark::State& state)
+{
+    const std::string target = g_dir + "COPY.TMP";
+    const std::string command = "cp '" + g_quartered + "' '" + target + "' && sync '" + target + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cp failed");
+    }
+    unlink(target.c_str());
+}
+
+void loadItemAt(benchmark::State& state, bool last)
+{
+    MailStore store;
+    openFolder(store, "QUARTER.MFL");
+    if (!store.scanFolder() || store.items().count() == 0)
+        std::abort();
+    int pick = 0;
+    for (int i = 0; i < store.items().count(); ++i) {
+        int32_t offset = store.items().at(i)->offset;
+        int32_t chosen = store.items().at(pick)->offset;
+        if (last ? offset > chosen : offset < chosen)
+            pick = i;
+    }
+    store.selectItem(pick);
+    for (auto _ : state) {
+        if (!store.loadItem(false))
+            state.SkipWithError("load failed");
+    }
+    state.counters["offset"] = store.items().at(pick)->offset;
+    state.counters["lines"] = store.text().count();
+}
+
+void BM_LoadFirstItem(benchmark::State& state) { loadItemAt(state, false); }
+void BM_LoadLastItem(benchmark::State& state) { loadItemAt(state, true); }
+
+BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressFolder)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_CopyFileSynced)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LoadFirstItem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLastItem)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // Reports (the overflow of a 20,000-message scan) go nowhere here.
+    setErrorHook([](const std::string&) {});
+    generateFolders();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* a, const char* b, double target) {
+        auto x = reporter.times.find(a), y = reporter.times.find(b);
+        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0)
+            return;
+        double r = x->second / y->second;
+        std::printf("%-32s / %-32s = %.2f (target <= %.0f)%s\n", a, b, r, target, r <= target ? "" : "  MISSED");
+    };
+    ratio("BM_ScanFolder", "BM_GrepCount", 2);
+    ratio("BM_CompressFolder/iterations:8", "BM_CopyFile/iterations:8", 3);
+    ratio("BM_CompressFolder/iterations:8", "BM_CopyFileSynced/iterations:8", 3);
+    ratio("BM_LoadLastItem", "BM_LoadFirstItem", 2);
+    std::string cleanup = "rm -rf '" + g_dir + "'";
+    (void)std::system(cleanup.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
