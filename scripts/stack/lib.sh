@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Shared by the stack scripts: paths, waiting for servers, stopping by pid file.
 # Sourced, never run.
 
@@ -6,7 +7,6 @@ STACK_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 INNBIN=/usr/lib/news/bin
 
 # Fixed values the tests rely on.
-NEWS_UID_NAME=news
 MAIL_UID=5000
 NNTP_USER=corvane
 NNTP_PASS=nntp-secret
@@ -29,7 +29,7 @@ show_logs() {
   local f
   [ -d "$STACK_DIR/log" ] || return 0
   for f in "$STACK_DIR"/log/* "$STACK_DIR"/news/log/*; do
-    [ -f "$f" ] && [ -s "$f" ] || continue
+    [ -s "$f" ] || continue
     echo "----- $f (last 30 lines)"
     tail -n 30 "$f"
   done
