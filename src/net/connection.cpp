@@ -67,14 +67,22 @@ bool Connection::readLine(std::string& line, uint8_t max, bool& complete)
         line = "580 Not connected";
         return true;
     }
-    const Ticks deadline = deadlineAfterSeconds(settings().timeout);
     line.clear();
+    // The clock is read only once the line did not come at once: a line that
+    // is already buffered costs no clock read. The deadline then starts at
+    // most one wait slice (10 ms) late.
+    bool timing = false;
+    Ticks deadline = 0;
     for (;;) {
         readPiece(line, max - std::min<size_t>(line.size(), max), complete);
         // A line that has fully arrived is handed out even when the peer
         // closed right behind it.
         if (complete || line.size() >= max)
             return true;
+        if (!timing) {
+            deadline = deadlineAfterSeconds(settings().timeout);
+            timing = true;
+        }
         if (expired(deadline) || m_endpoint.state != EndpointState::Connected)
             return false;
     }
@@ -89,14 +97,15 @@ bool Connection::readPiece(std::string& line, size_t wanted, bool& complete)
         const size_t available = e.tail - e.head;
         const size_t scan = std::min(available, wanted);
         const uint8_t* start = e.receiveBuffer + e.head;
-        size_t take = scan;
         // The line ends at the first CR or LF, whichever comes first.
-        for (size_t i = 0; i < scan; ++i) {
-            if (start[i] == CR || start[i] == LF) {
-                take = i;
-                found = true;
-                break;
-            }
+        size_t take = scan;
+        if (const void* lf = std::memchr(start, LF, scan)) {
+            take = static_cast<size_t>(static_cast<const uint8_t*>(lf) - start);
+            found = true;
+        }
+        if (const void* cr = std::memchr(start, CR, take)) {
+            take = static_cast<size_t>(static_cast<const uint8_t*>(cr) - start);
+            found = true;
         }
         line.append(reinterpret_cast<const char*>(start), take);
         e.head = static_cast<uint16_t>(e.head + take);

@@ -20,6 +20,7 @@
 namespace {
 
 int16_t g_lastError = 0;
+bool g_quickAck = true;
 
 // The type of each open descriptor, so reads on stream sockets can re-arm
 // quick acknowledgement without asking the kernel first.
@@ -242,7 +243,8 @@ int16_t SOREAD(int16_t handle, void* buffer, int16_t count)
         g_lastError = libraryError(EINVAL);
         return -1;
     }
-    if (handle < static_cast<int16_t>(g_socketType.size()) && g_socketType[handle] == SocketStream) {
+    if (g_quickAck && static_cast<size_t>(handle) < g_socketType.size()
+        && g_socketType[handle] == SocketStream) {
         // Linux drops back to delayed acknowledgement after a while; re-arm
         // it each time, or a reply sent as two segments stalls about 40 ms.
         const int on = 1;
@@ -272,7 +274,7 @@ int16_t SOCLOSE(int16_t handle)
         g_lastError = libraryError(EBADF);
         return -1;
     }
-    if (handle < static_cast<int16_t>(g_socketType.size()))
+    if (static_cast<size_t>(handle) < g_socketType.size())
         g_socketType[handle] = 0;
     if (::close(handle) != 0)
         return fail();
@@ -296,6 +298,11 @@ uint32_t GETSUBNETMASK()
     uint32_t address = 0, mask = 0;
     interfaceAddress(address, mask);
     return mask;
+}
+
+void setQuickAcknowledgement(bool on)
+{
+    g_quickAck = on;
 }
 
 bool waitForSocket(int16_t handle, bool wantWrite, int timeoutMs)

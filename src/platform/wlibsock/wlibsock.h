@@ -58,3 +58,7 @@ uint32_t GETSUBNETMASK();
 // writable (wantWrite true); true when it is. Not a library call: every wait of
 // the program uses it before it pumps messages, so waiting costs no CPU.
 bool waitForSocket(int16_t handle, bool wantWrite, int timeoutMs);
+
+// Re-arming quick acknowledgement before each stream read is on by default;
+// the benchmarks switch it off to show the delayed-ACK stall it avoids.
+void setQuickAcknowledgement(bool on);
