@@ -1,10 +1,11 @@
 #include "settings/program_entry.h"
+#include "ui/news_window.h"
 
-// The reader windows plug in here as they are built: a factory for each that
-// makes the window for the frame, e.g.
-//   windows.news = [](MainFrame& frame) { return std::make_unique<NewsWindow>(frame); };
+// The reader windows plug in here: each installs its factory (and the news
+// window the Font command) before the frame is made.
 int main(int argc, char** argv)
 {
     ReaderWindowFactories windows;
+    installNewsWindow(windows);
     return runProgram(argc, argv, windows);
 }

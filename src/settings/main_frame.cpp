@@ -348,8 +348,10 @@ void MainFrame::about()
 void MainFrame::applySavedPlacement()
 {
     const Settings& s = settings();
-    if (!s.winPosnGiven)
+    if (!s.winPosnGiven) {
+        resize(900, 640); // the window system's default size for a new main window
         return;
+    }
     const WindowPlacement& p = s.winPosn;
     setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
     m_normalRect = geometry();
