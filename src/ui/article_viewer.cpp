@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "news/article_text.h"
 #include "platform/framework/clipboard.h"
@@ -62,6 +63,43 @@ int characterStart(std::string_view line, int n)
         break;
     }
     return n;
+}
+
+int widestLine(const ArticleText& lines, const QFont& font)
+{
+    // Laying out every line of a long article is slow. Each line is first
+    // estimated from the advances of its characters one by one; then lines are
+    // laid out from the widest estimate down until the estimates fall clearly
+    // below the widest width found (kerning and shaping change a line's width
+    // by far less than the margin).
+    QFontMetrics metrics(font);
+    int advance[128];
+    for (int c = 0; c < 128; ++c)
+        advance[c] = metrics.horizontalAdvance(QChar(c));
+    auto estimate = [&](const std::string& line) {
+        int width = 0;
+        for (unsigned char c : line) {
+            if (c >= 0x80)
+                return metrics.horizontalAdvance(displayText(line));
+            width += advance[c];
+        }
+        return width;
+    };
+    std::vector<std::pair<int, int>> estimates; // estimate, line index
+    estimates.reserve(size_t(lines.count()));
+    for (int i = 0; i < lines.count(); ++i) {
+        const std::string& line = lines.line(i);
+        if (!line.empty())
+            estimates.emplace_back(estimate(line), i);
+    }
+    std::sort(estimates.begin(), estimates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int widest = 0;
+    for (const auto& [guess, index] : estimates) {
+        if (guess + guess / 50 + 2 < widest)
+            break;
+        widest = std::max(widest, metrics.horizontalAdvance(displayText(lines.line(index))));
+    }
+    return widest;
 }
 
 ArticleViewer::ArticleViewer(QWidget* parent, MessageTable* owner, int controlId)
@@ -154,12 +192,7 @@ void ArticleViewer::UpdateMetrics(bool measure)
     m_xPage = (viewport()->width() + 1) / m_xUnit - 1;
     m_yPage = (viewport()->height() + 1) / m_yUnit - 1;
     if (measure && m_lines) {
-        QFontMetrics metrics(drawingFont());
-        int widest = 0;
-        for (const std::string& line : m_lines->lines()) {
-            if (!line.empty())
-                widest = std::max(widest, metrics.horizontalAdvance(displayText(line)));
-        }
+        const int widest = widestLine(*m_lines, drawingFont());
         m_widthInColumns = int16_t(std::min(32767, (widest + m_xUnit - 1) / m_xUnit));
         m_lineCount = int16_t(m_lines->count());
     }

@@ -5,6 +5,7 @@
 // selection to the clipboard. It never changes the lines, except that Clear
 // empties them.
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
@@ -105,6 +106,10 @@ private:
     QPoint m_pointer; // last pointer position while a button is held
     QTimer m_autoScroll;
 };
+
+// The width in pixels of the widest of the lines in `font` (empty lines
+// skipped).
+int widestLine(const ArticleText& lines, const QFont& font);
 
 // Byte position n of a line moved back to the start of the character it falls
 // in (a UTF-8 sequence counts as one character, as it is displayed).

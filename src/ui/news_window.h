@@ -40,6 +40,8 @@ public:
     bool readStateModified() const override;
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
+    // The user cannot close the news window; it lives as long as the frame.
+    bool canClose() override { return false; }
 
     // Command 405: the known groups brought up to date, then the dialog.
     void subscribeCommand();
@@ -51,8 +53,6 @@ public:
 
 protected:
     void setupWindow() override;
-    // The user cannot close the news window; it lives as long as the frame.
-    bool canClose() override { return false; }
     void closeEvent(QCloseEvent* event) override;
 
 private:

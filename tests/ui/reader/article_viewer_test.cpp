@@ -388,3 +388,30 @@ TEST_F(ViewerTest, TheFixedFontRedrawsWithTheSameLineSpacing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewerTest, TheWidestLineIsMeasuredExactly)
+{
+    // Kerning pairs, wide and narrow letters, a multibyte line and an empty one.
+    const char* samples[] = { "AVAVAVAVAVAVAVAV", "WWWWWWWWWWWWWW", "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+        "To Tv Ty Ta Te Yo", "", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "mmmmmmmmmmmmmm", "Wo Wa We Va Vo LT LV" };
+    for (const char* face : { "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono" }) {
+        QFont font(face);
+        font.setPixelSize(15);
+        ArticleText lines;
+        int expected = 0;
+        for (int repeat = 0; repeat < 50; ++repeat) {
+            for (const char* sample : samples) {
+                std::string line = std::string(sample) + std::string(size_t(repeat % 7), 'x');
+                lines.addLine(line);
+                if (!line.empty())
+                    expected = std::max(expected, QFontMetrics(font).horizontalAdvance(QString::fromUtf8(line.c_str())));
+            }
+        }
+        EXPECT_EQ(widestLine(lines, font), expected) << face;
+    }
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// Opening an article in the article pane and paging through it: the cost of
+// the first paint and of one Page Down must not grow with the article's size
+// beyond the one measuring pass over its lines.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <benchmark/benchmark.h>
+#include <string>
+
+#include "news/article_text.h"
+#include "platform/framework/message_table.h"
+#include "ui/article_viewer.h"
+#include "ui/viewer_display.h"
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "corvane-bench";
+    static char* argv[] = { name, nullptr };
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+void fill(ArticleText& text, int lines)
+{
+    text.clear();
+    for (int i = 0; i < lines; ++i)
+        text.addLine("Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog, "
+            + std::string(size_t(i % 40), '-') + " and then some more words to fill the line");
+}
+
+class Owner : public MessageTable {};
+
+void BM_OpenAndFirstPaint(benchmark::State& state)
+{
+    app();
+    makeViewerFont();
+    ArticleText text;
+    fill(text, int(state.range(0)));
+    Owner owner;
+    ArticleViewer viewer(nullptr, &owner, 203);
+    viewer.resize(800, 600);
+    viewer.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        viewer.SetLines(&text);
+        viewer.viewport()->repaint();
+    }
+    state.counters["lines"] = double(text.count());
+}
+BENCHMARK(BM_OpenAndFirstPaint)->Arg(100)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+void BM_PageDown(benchmark::State& state)
+{
+    app();
+    makeViewerFont();
+    ArticleText text;
+    fill(text, int(state.range(0)));
+    Owner owner;
+    ArticleViewer viewer(nullptr, &owner, 203);
+    viewer.resize(800, 600);
+    viewer.show();
+    QCoreApplication::processEvents();
+    viewer.SetLines(&text);
+    viewer.viewport()->repaint();
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    for (auto _ : state) {
+        if (viewer.yPos() >= viewer.yRange()) {
+            state.PauseTiming();
+            viewer.scrollTo(0, 0);
+            viewer.viewport()->repaint();
+            state.ResumeTiming();
+        }
+        QCoreApplication::sendEvent(&viewer, &pageDown);
+        viewer.viewport()->repaint();
+    }
+    state.counters["lines"] = double(text.count());
+}
+BENCHMARK(BM_PageDown)->Arg(100)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
