@@ -21,13 +21,14 @@ namespace {
 constexpr int MessageCount = 20000;
 
 std::string g_dir;
-std::string g_full;       // every message live
-std::string g_quartered;  // every fourth message deleted
+std::string g_full; // every message live
+std::string g_quartered; // every fourth message deleted
 
 std::string dateFor(int i)
 {
     // Increasing dates, so index order is file order.
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char text[64];
     std::snprintf(text, sizeof text, "Mon, %d %s %d %02d:%02d:%02d GMT", 1 + (i / 24) % 28, months[(i / 672) % 12],
         1996 + i / 8064, i % 24, i % 60, i % 60);
@@ -52,8 +53,8 @@ void generateFolders()
         std::string date = dateFor(i);
         std::string separator = "From user" + std::to_string(i) + "@site " + date + "\r\n";
         std::string rest = "From: User " + std::to_string(i) + " <user" + std::to_string(i) + "@site>\r\n"
-            + "Subject: Message number " + std::to_string(i) + "\r\nDate: " + date + "\r\nMessage-ID: <" + std::to_string(i)
-            + "@site>\r\n\r\n";
+            + "Subject: Message number " + std::to_string(i) + "\r\nDate: " + date + "\r\nMessage-ID: <"
+            + std::to_string(i) + "@site>\r\n\r\n";
         for (int line = 0; line < 70; ++line)
             rest += bodyLine;
         rest += ">From a quoted line\r\n";
@@ -168,8 +169,14 @@ void loadItemAt(benchmark::State& state, bool last)
     state.counters["lines"] = store.text().count();
 }
 
-void BM_LoadFirstItem(benchmark::State& state) { loadItemAt(state, false); }
-void BM_LoadLastItem(benchmark::State& state) { loadItemAt(state, true); }
+void BM_LoadFirstItem(benchmark::State& state)
+{
+    loadItemAt(state, false);
+}
+void BM_LoadLastItem(benchmark::State& state)
+{
+    loadItemAt(state, true);
+}
 
 BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond);

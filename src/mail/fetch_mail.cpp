@@ -88,8 +88,9 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
             line.insert(0, 1, '>');
         else if (lineStart && line.rfind("..", 0) == 0)
             line.erase(0, 1);
-        if (ok && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
-                      || std::fwrite("\r\n", 1, 2, temporary) != 2))
+        if (ok
+            && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
+                || std::fwrite("\r\n", 1, 2, temporary) != 2))
             ok = false;
         stepProgress();
     }
@@ -97,8 +98,8 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
     return ok;
 }
 
-bool storeMessage(MailStore& store, const std::string& temporaryPath, const std::string& sender,
-    const std::string& date)
+bool storeMessage(
+    MailStore& store, const std::string& temporaryPath, const std::string& sender, const std::string& date)
 {
     int folder = store.findFolder(IncomingMailTitle);
     if (folder < 0)

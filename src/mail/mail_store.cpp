@@ -85,7 +85,7 @@ std::string withoutExtension(const std::string& name)
 
 uint16_t randomWord()
 {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator { std::random_device {}() };
     return uint16_t(std::uniform_int_distribution<int>(0, 65534)(generator));
 }
 
@@ -106,7 +106,7 @@ void noteHeaderLine(const std::string& line, MailItem& item)
 
 MailStore::MailStore()
     : m_folders([](const std::unique_ptr<MailFolder>& folder) { return std::string_view(folder->title); },
-          [](const std::string_view& a, const std::string_view& b) { return compareTitles(a, b); }, 0, 256, true)
+        [](const std::string_view& a, const std::string_view& b) { return compareTitles(a, b); }, 0, 256, true)
     , m_items([](const std::unique_ptr<MailItem>& item) { return item->dateValue; },
           [](const int32_t& a, const int32_t& b) { return a < b ? -1 : (a > b ? 1 : 0); }, 0, 256, true)
 {
@@ -173,7 +173,7 @@ void MailStore::loadFolders()
         }
         if (outOfMemory)
             continue;
-        auto folder = std::make_unique<MailFolder>(MailFolder{title, entry.name, 0});
+        auto folder = std::make_unique<MailFolder>(MailFolder { title, entry.name, 0 });
         if (!m_folders.insert(std::move(folder))) {
             m_folders.takeOverflow();
             outOfMemory = true;
@@ -208,7 +208,7 @@ bool MailStore::createFolder(std::string_view title)
     (void)writeLine(file, "/title " + shortTitle);
     std::fclose(file);
 
-    auto folder = std::make_unique<MailFolder>(MailFolder{shortTitle, name, 0});
+    auto folder = std::make_unique<MailFolder>(MailFolder { shortTitle, name, 0 });
     MailFolder* added = folder.get();
     int where = -1;
     if (!m_folders.insert(std::move(folder), &where)) {
@@ -393,7 +393,7 @@ bool MailStore::compressFolder()
 
     const std::string path = folderPath(*m_currentFolder);
     const std::string base = m_mailDir + withoutExtension(m_currentFolder->fileName);
-    struct stat info {};
+    struct stat info { };
     mode_t mode = ::stat(hostPath(path).c_str(), &info) == 0 ? mode_t(info.st_mode & 07777) : mode_t(0600);
 
     ReplacementFile replacement(path);
@@ -484,16 +484,16 @@ bool MailStore::loadItem(bool fullHeaders)
         bool shown;
     };
     static const HeaderName names[] = {
-        {"From", &ArticleHeaders::from, true},
-        {"Date", &ArticleHeaders::date, true},
-        {"Subject", &ArticleHeaders::subject, true},
-        {"Keywords", &ArticleHeaders::keywords, true},
-        {"Summary", &ArticleHeaders::summary, true},
-        {"Reply-To", &ArticleHeaders::replyTo, true},
-        {"Newsgroups", &ArticleHeaders::newsgroups, false},
-        {"References", &ArticleHeaders::references, false},
-        {"Distribution", &ArticleHeaders::distribution, false},
-        {"Message-ID", &ArticleHeaders::messageId, false},
+        { "From", &ArticleHeaders::from, true },
+        { "Date", &ArticleHeaders::date, true },
+        { "Subject", &ArticleHeaders::subject, true },
+        { "Keywords", &ArticleHeaders::keywords, true },
+        { "Summary", &ArticleHeaders::summary, true },
+        { "Reply-To", &ArticleHeaders::replyTo, true },
+        { "Newsgroups", &ArticleHeaders::newsgroups, false },
+        { "References", &ArticleHeaders::references, false },
+        { "Distribution", &ArticleHeaders::distribution, false },
+        { "Message-ID", &ArticleHeaders::messageId, false },
     };
 
     bool headerEndedEmpty = false;
@@ -654,8 +654,8 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     return added && closed;
 }
 
-bool MailStore::appendLines(const Collection<std::string>& lines, std::string_view sender, std::string_view date,
-    MailFolder* folder)
+bool MailStore::appendLines(
+    const Collection<std::string>& lines, std::string_view sender, std::string_view date, MailFolder* folder)
 {
     if (!folder)
         return true;

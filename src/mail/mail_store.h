@@ -72,8 +72,8 @@ public:
     bool appendFile(FILE* source, std::string_view sender, std::string_view date);
     // Appends one message given as lines to `folder` (none: nothing to do),
     // with the same guarantee.
-    bool appendLines(const Collection<std::string>& lines, std::string_view sender, std::string_view date,
-        MailFolder* folder);
+    bool appendLines(
+        const Collection<std::string>& lines, std::string_view sender, std::string_view date, MailFolder* folder);
     // from TAB subject TAB date, cut to `width` characters; "" outside items.
     std::string itemLine(int index, int width) const;
 

@@ -57,12 +57,14 @@ std::string retrieval(int i, const std::string& lines)
 }
 
 const std::string Message1 = "S: From: First Last <user1@site1>\n"
-                             "S: Date: " + Date1 + "\n"
-                             "S: Subject: One\n"
-                             "S:\n"
-                             "S: From the start\n"
-                             "S: ..hidden\n"
-                             "S: ...\n";
+                             "S: Date: "
+    + Date1
+    + "\n"
+      "S: Subject: One\n"
+      "S:\n"
+      "S: From the start\n"
+      "S: ..hidden\n"
+      "S: ...\n";
 const std::string Message2 = "S: Subject: Two\n"
                              "S: Date: Tue, 2 Jan 1996 10:00:00 GMT\n"
                              "S:\n"
@@ -72,10 +74,10 @@ const std::string Message3 = "S: From: third@site3\n"
                              "S:\n"
                              "S: third body\n";
 
-const std::string Stored1 = crlfLines({"From First " + Date1, "From: First Last <user1@site1>", "Date: " + Date1,
-    "Subject: One", "", ">From the start", ".hidden", ".."});
+const std::string Stored1 = crlfLines({ "From First " + Date1, "From: First Last <user1@site1>", "Date: " + Date1,
+    "Subject: One", "", ">From the start", ".hidden", ".." });
 
-class FetchMailFeeds : public FetchMailTest, public ::testing::WithParamInterface<Feed> {};
+class FetchMailFeeds : public FetchMailTest, public ::testing::WithParamInterface<Feed> { };
 
 TEST_P(FetchMailFeeds, StoresEachMessageThenDeletesIt)
 {
@@ -86,10 +88,10 @@ TEST_P(FetchMailFeeds, StoresEachMessageThenDeletesIt)
     EXPECT_EQ(result, "3 of 3 articles retrieved.");
     EXPECT_EQ(folder(),
         "/title Incoming Mail\r\n" + Stored1
-            + crlfLines({"From  Tue, 2 Jan 1996 10:00:00 GMT", "Subject: Two", "Date: Tue, 2 Jan 1996 10:00:00 GMT", "",
-                "second body"})
-            + crlfLines({"From third@site3 ", "From: third@site3", "Subject: Three", "", "third body"}));
-    EXPECT_EQ(mailDir.read("pop.tmp"), crlfLines({"From: third@site3", "Subject: Three", "", "third body"}));
+            + crlfLines({ "From  Tue, 2 Jan 1996 10:00:00 GMT", "Subject: Two", "Date: Tue, 2 Jan 1996 10:00:00 GMT",
+                "", "second body" })
+            + crlfLines({ "From third@site3 ", "From: third@site3", "Subject: Three", "", "third body" }));
+    EXPECT_EQ(mailDir.read("pop.tmp"), crlfLines({ "From: third@site3", "Subject: Three", "", "third body" }));
     EXPECT_EQ(store.currentFolder()->title, "Incoming Mail");
     ASSERT_TRUE(store.scanFolder());
     EXPECT_EQ(store.items().count(), 3);
@@ -183,8 +185,8 @@ TEST_F(FetchMailTest, HostileMessages)
     // No header at all, a 2000-byte line, and a line whose 256th byte is a
     // lone "." that arrives as a piece of its own.
     const std::string lines = "S:\nS: " + longLine + "\nS: " + dotPiece + "\nS: From inside\nS: after\n";
-    std::string result = fetch(Login + "C: STAT\nS: +OK 1 3000\n" + retrieval(1, lines) + "C: DELE 1\nS: +OK\n"
-        + "C: QUIT\nS: +OK\n");
+    std::string result
+        = fetch(Login + "C: STAT\nS: +OK 1 3000\n" + retrieval(1, lines) + "C: DELE 1\nS: +OK\n" + "C: QUIT\nS: +OK\n");
     EXPECT_EQ(result, "1 of 1 articles retrieved.");
     std::string expected = "/title Incoming Mail\r\nFrom  \r\n\r\n";
     for (size_t at = 0; at < longLine.size(); at += 255)

@@ -49,11 +49,11 @@ TEST(FolderFormat, DeletedSeparatorKeepsItsLength)
         size_t length;
     };
     const std::vector<Row> rows = {
-        {"crlf", "From user1@site1 Mon Jan 1 10:00:00 1996\r\nTo: x\r\n",
-            "From " + std::string(35, '*') + "\r\nTo: x\r\n", 40},
-        {"lf only", "From ab cd\nrest", "From *****\nrest", 10},
-        {"no line end", "From abc", "From ***", 8},
-        {"cr only", "From abc\rX", "From ***\rX", 8},
+        { "crlf", "From user1@site1 Mon Jan 1 10:00:00 1996\r\nTo: x\r\n",
+            "From " + std::string(35, '*') + "\r\nTo: x\r\n", 40 },
+        { "lf only", "From ab cd\nrest", "From *****\nrest", 10 },
+        { "no line end", "From abc", "From ***", 8 },
+        { "cr only", "From abc\rX", "From ***\rX", 8 },
     };
     for (const Row& row : rows) {
         std::string bytes = row.bytes;
@@ -87,21 +87,21 @@ struct ReadCase {
 std::vector<ReadCase> readCases()
 {
     return {
-        {"crlf", "a\r\nbb\r\n", {"a", "bb"}, {0, 3}},
-        {"lf", "a\nbb\n", {"a", "bb"}, {0, 2}},
-        {"cr only", "a\rbb\rc", {"a", "bb", "c"}, {0, 2, 5}},
-        {"no final line end", "a\r\nlast", {"a", "last"}, {0, 3}},
-        {"empty lines", "\r\n\r\nx", {"", "", "x"}, {0, 2, 4}},
-        {"long line cut, tail skipped", std::string(300, 'x') + "\r\nFrom y\r\n",
-            {std::string(255, 'x'), "From y"}, {0, 302}},
-        {"binary bytes", std::string("a\0b\x01\xff\r\nz", 8), {std::string("a\0b\x01\xff", 5), "z"}, {0, 7}},
-        {"cr lf split by the block", std::string(15, 'q') + "\r\nnext", {std::string(15, 'q'), "next"}, {0, 17}},
+        { "crlf", "a\r\nbb\r\n", { "a", "bb" }, { 0, 3 } },
+        { "lf", "a\nbb\n", { "a", "bb" }, { 0, 2 } },
+        { "cr only", "a\rbb\rc", { "a", "bb", "c" }, { 0, 2, 5 } },
+        { "no final line end", "a\r\nlast", { "a", "last" }, { 0, 3 } },
+        { "empty lines", "\r\n\r\nx", { "", "", "x" }, { 0, 2, 4 } },
+        { "long line cut, tail skipped", std::string(300, 'x') + "\r\nFrom y\r\n", { std::string(255, 'x'), "From y" },
+            { 0, 302 } },
+        { "binary bytes", std::string("a\0b\x01\xff\r\nz", 8), { std::string("a\0b\x01\xff", 5), "z" }, { 0, 7 } },
+        { "cr lf split by the block", std::string(15, 'q') + "\r\nnext", { std::string(15, 'q'), "next" }, { 0, 17 } },
     };
 }
 
 TEST(FolderReader, SplitsLinesAndKeepsPositions)
 {
-    for (size_t bufferSize : {size_t(16), size_t(8192)}) {
+    for (size_t bufferSize : { size_t(16), size_t(8192) }) {
         for (const ReadCase& c : readCases()) {
             FILE* file = tmpfile();
             ASSERT_NE(file, nullptr);

@@ -73,7 +73,7 @@ protected:
 
     void emptyMailbox()
     {
-        for (const char* sub : {"new/", "cur/", "tmp/"})
+        for (const char* sub : { "new/", "cur/", "tmp/" })
             for (const std::string& name : filesIn(maildir + "/" + sub))
                 unlink((maildir + "/" + sub + name).c_str());
         for (const std::string& name : filesIn(maildir))
@@ -86,8 +86,8 @@ protected:
     {
         long base = long(time(nullptr)) - 100;
         for (size_t i = 0; i < messages.size(); ++i) {
-            std::string name = std::to_string(base + long(i)) + ".M" + std::to_string(i) + "P" + std::to_string(getpid())
-                + ".seed";
+            std::string name
+                = std::to_string(base + long(i)) + ".M" + std::to_string(i) + "P" + std::to_string(getpid()) + ".seed";
             std::string tmp = maildir + "/tmp/" + name;
             FILE* file = std::fopen(tmp.c_str(), "wb");
             ASSERT_NE(file, nullptr);
@@ -106,11 +106,10 @@ protected:
         bool arrived = !filesIn(directory).empty();
         time_t deadline = time(nullptr) + seconds;
         while (!arrived && time(nullptr) < deadline) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p { fd, POLLIN, 0 };
             if (poll(&p, 1, 1000) > 0) {
                 char events[4096];
-                while (read(fd, events, sizeof events) > 0) {
-                }
+                while (read(fd, events, sizeof events) > 0) { }
             }
             arrived = !filesIn(directory).empty();
         }
@@ -150,12 +149,13 @@ std::string seeded(const std::string& from, const std::string& date, const std::
 
 TEST_F(MailStackTest, FetchStoresSeededMessagesAndDeletesThem)
 {
-    seed({seeded("Ann Able <ann@site1>", "Mon, 1 Jan 1996 10:00:00 GMT", "First", "", "From the start\r\n.dot\r\n"),
+    seed({ seeded("Ann Able <ann@site1>", "Mon, 1 Jan 1996 10:00:00 GMT", "First", "", "From the start\r\n.dot\r\n"),
         seeded("bob@site2", "Tue, 2 Jan 1996 10:00:00 GMT", "Second", "", "two\r\n"),
-        seeded("Cy <cy@site3>", "Wed, 3 Jan 1996 10:00:00 GMT", "Third", "", "three\r\n")});
+        seeded("Cy <cy@site3>", "Wed, 3 Jan 1996 10:00:00 GMT", "Third", "", "three\r\n") });
     EXPECT_EQ(fetch(false), "3 of 3 articles retrieved.");
-    EXPECT_EQ(separators(), (std::vector<std::string>{"From Ann Mon, 1 Jan 1996 10:00:00 GMT",
-                                "From bob@site2 Tue, 2 Jan 1996 10:00:00 GMT", "From Cy Wed, 3 Jan 1996 10:00:00 GMT"}));
+    EXPECT_EQ(separators(),
+        (std::vector<std::string> { "From Ann Mon, 1 Jan 1996 10:00:00 GMT",
+            "From bob@site2 Tue, 2 Jan 1996 10:00:00 GMT", "From Cy Wed, 3 Jan 1996 10:00:00 GMT" }));
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 3);
     EXPECT_EQ(store.items().at(0)->from, "Ann Able");
@@ -171,12 +171,13 @@ TEST_F(MailStackTest, FetchStoresSeededMessagesAndDeletesThem)
 
 TEST_F(MailStackTest, ReadOnlyFetchSkipsStatusRoAndDeletesNothing)
 {
-    seed({seeded("a@site1", "Mon, 1 Jan 1996 10:00:00 GMT", "One", "", "1\r\n"),
+    seed({ seeded("a@site1", "Mon, 1 Jan 1996 10:00:00 GMT", "One", "", "1\r\n"),
         seeded("b@site2", "Tue, 2 Jan 1996 10:00:00 GMT", "Two", "Status: RO\r\n", "2\r\n"),
-        seeded("c@site3", "Wed, 3 Jan 1996 10:00:00 GMT", "Three", "", "3\r\n")});
+        seeded("c@site3", "Wed, 3 Jan 1996 10:00:00 GMT", "Three", "", "3\r\n") });
     EXPECT_EQ(fetch(true), "2 of 3 articles retrieved.");
-    EXPECT_EQ(separators(), (std::vector<std::string>{"From a@site1 Mon, 1 Jan 1996 10:00:00 GMT",
-                                "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT"}));
+    EXPECT_EQ(separators(),
+        (std::vector<std::string> {
+            "From a@site1 Mon, 1 Jan 1996 10:00:00 GMT", "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT" }));
     // Everything is still on the server: the same again.
     EXPECT_EQ(fetch(true), "2 of 3 articles retrieved.");
     EXPECT_EQ(fetch(false), "3 of 3 articles retrieved.");
@@ -185,10 +186,11 @@ TEST_F(MailStackTest, ReadOnlyFetchSkipsStatusRoAndDeletesNothing)
 TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)
 {
     mailDir.write("POST.LOG", "");
-    mailDir.write("body.txt", crlfLines({"Round trip body.", ".", "...", ".leading dot", "From the middle"}));
-    mailDir.write("sig.txt", crlfLines({"-- ", "Stack Sender"}));
+    mailDir.write("body.txt", crlfLines({ "Round trip body.", ".", "...", ".leading dot", "From the middle" }));
+    mailDir.write("sig.txt", crlfLines({ "-- ", "Stack Sender" }));
     settings().signame = mailDir.file("sig.txt");
-    const std::string to = "Test User <" + stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN") + ">";
+    const std::string to
+        = "Test User <" + stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN") + ">";
     ASSERT_TRUE(SendMail(to, "Round trip", "", mailDir.file("body.txt"), true));
     ASSERT_TRUE(waitForDelivery(20));
     EXPECT_EQ(fetch(false), "1 of 1 articles retrieved.");
@@ -204,7 +206,8 @@ TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)
     auto body = std::find(lines.begin(), lines.end(), "Round trip body.");
     ASSERT_NE(body, lines.end());
     EXPECT_EQ(std::vector<std::string>(body, lines.end()),
-        (std::vector<std::string>{"Round trip body.", ".", "...", ".leading dot", ">From the middle", "-- ", "Stack Sender"}));
+        (std::vector<std::string> {
+            "Round trip body.", ".", "...", ".leading dot", ">From the middle", "-- ", "Stack Sender" }));
     // The log holds what went out, dot-stuffed, ending with ".".
     std::string log = mailDir.read("POST.LOG");
     EXPECT_EQ(log.rfind("To: " + to + "\r\n", 0), 0u);
@@ -215,8 +218,9 @@ TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)
 TEST_F(MailStackTest, RefusedRecipientFailsBeforeData)
 {
     mailDir.write("POST.LOG", "");
-    mailDir.write("body.txt", crlfLines({"never sent"}));
-    EXPECT_FALSE(SendMail("nobody@" + stackValue("CORVANE_MAIL_DOMAIN"), "Refused", "", mailDir.file("body.txt"), false));
+    mailDir.write("body.txt", crlfLines({ "never sent" }));
+    EXPECT_FALSE(
+        SendMail("nobody@" + stackValue("CORVANE_MAIL_DOMAIN"), "Refused", "", mailDir.file("body.txt"), false));
     EXPECT_EQ(mailDir.read("POST.LOG"), "");
     EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID")));
     EXPECT_TRUE(filesIn(maildir + "/new").empty());

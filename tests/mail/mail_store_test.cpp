@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -39,8 +39,8 @@ protected:
     ErrorLog errors;
 };
 
-std::string message(const std::string& separator, std::initializer_list<std::string> header,
-    std::initializer_list<std::string> body)
+std::string message(
+    const std::string& separator, std::initializer_list<std::string> header, std::initializer_list<std::string> body)
 {
     std::string text = separator + "\r\n";
     for (const std::string& line : header)
@@ -53,12 +53,12 @@ std::string message(const std::string& separator, std::initializer_list<std::str
 
 TEST_F(MailStoreTest, FolderTitlesOrderAndLookup)
 {
-    dir.write("MAIL0001.MFL", crlfLines({"/title Work"}));
-    dir.write("MAIL0002.MFL", crlfLines({"/title work", "From a " + Date1}));
-    dir.write("mail0003.mfl", crlfLines({"/Title Capital"}));
-    dir.write("MAIL0004.MFL", crlfLines({"From a " + Date1, "", "body"}));
+    dir.write("MAIL0001.MFL", crlfLines({ "/title Work" }));
+    dir.write("MAIL0002.MFL", crlfLines({ "/title work", "From a " + Date1 }));
+    dir.write("mail0003.mfl", crlfLines({ "/Title Capital" }));
+    dir.write("MAIL0004.MFL", crlfLines({ "From a " + Date1, "", "body" }));
     dir.write("MAIL0005.MFL", "");
-    dir.write("NOTES.TXT", crlfLines({"/title Not a folder"}));
+    dir.write("NOTES.TXT", crlfLines({ "/title Not a folder" }));
     store.init(dir.path());
     store.loadFolders();
     ASSERT_EQ(store.folders().count(), 5);
@@ -113,15 +113,15 @@ TEST_F(MailStoreTest, CreateFolderUnderLowMemoryKeepsTheFile)
     EXPECT_FALSE(store.createFolder("Lost"));
     setReserveInUseHook({});
     EXPECT_EQ(store.folders().count(), 0);
-    EXPECT_EQ(errors.texts, std::vector<std::string>{"Low memory - unable to create folder"});
+    EXPECT_EQ(errors.texts, std::vector<std::string> { "Low memory - unable to create folder" });
     store.loadFolders();
     EXPECT_EQ(store.findFolder("Lost"), 0);
 }
 
 TEST_F(MailStoreTest, DeleteFolder)
 {
-    dir.write("MAIL0001.MFL", crlfLines({"/title A"}));
-    dir.write("MAIL0002.MFL", crlfLines({"/title B"}));
+    dir.write("MAIL0001.MFL", crlfLines({ "/title A" }));
+    dir.write("MAIL0002.MFL", crlfLines({ "/title B" }));
     store.init(dir.path());
     store.loadFolders();
     store.selectFolder(1);
@@ -154,48 +154,48 @@ struct ScanCase {
 std::vector<ScanCase> scanCases()
 {
     const std::string m1 = message("From user1@site1 " + Date1,
-        {"From: First Last <user1@site1>", "Subject: One", "Date: " + Date1}, {"body 1", ">From here on"});
-    const std::string m2 = message("From user2 " + Date2, {"Subject: Two"}, {"body 2"});
-    const std::string title = crlfLines({"/title Work"});
-    const std::string deleted = message("From " + std::string(20, '*'), {"Subject: Gone", "Date: " + Date3}, {"x"});
+        { "From: First Last <user1@site1>", "Subject: One", "Date: " + Date1 }, { "body 1", ">From here on" });
+    const std::string m2 = message("From user2 " + Date2, { "Subject: Two" }, { "body 2" });
+    const std::string title = crlfLines({ "/title Work" });
+    const std::string deleted = message("From " + std::string(20, '*'), { "Subject: Gone", "Date: " + Date3 }, { "x" });
     return {
-        {"no messages", title, {}, 0},
-        {"zero bytes", "", {}, 0},
-        {"two messages behind a title", title + m1 + m2,
-            {{"First Last", "One", Date1, int32_t(title.size())},
-                {"user2", "Two", Date2, int32_t(title.size() + m1.size())}},
-            0},
-        {"no title line", m1, {{"First Last", "One", Date1, 0}}, 0},
-        {"header without From, Subject, Date", message("From word " + Date2, {"X-Other: 1"}, {"b"}),
-            {{"word", "", Date2, 0}}, 0},
-        {"upper-case FROM: key", message("From w " + Date1, {"FROM: First Last <user1@site1>"}, {"b"}),
-            {{"First Last", "", Date1, 0}}, 0},
-        {"deleted message counted, not listed", title + m1 + deleted + m2,
-            {{"First Last", "One", Date1, int32_t(title.size())},
-                {"user2", "Two", Date2, int32_t(title.size() + m1.size() + deleted.size())}},
-            1},
-        {"header followed directly by the next separator",
-            crlfLines({"From a " + Date1, "Subject: S1"}) + m2,
-            {{"a", "S1", Date1, 0}, {"user2", "Two", Date2, int32_t(crlfLines({"From a " + Date1, "Subject: S1"}).size())}},
-            0},
-        {"no final line end", "From a " + Date1 + "\r\nSubject: S\r\n\r\nlast line",
-            {{"a", "S", Date1, 0}}, 0},
-        {"cr-only line ends", "From a " + Date1 + "\rSubject: S\r\rb\rFrom b " + Date2 + "\r\rc\r",
-            {{"a", "S", Date1, 0}, {"b", "", Date2, int32_t(("From a " + Date1 + "\rSubject: S\r\rb\r").size())}},
-            0},
-        {"separator at the very end is no message", m1 + "From z " + Date3,
-            {{"First Last", "One", Date1, 0}}, 0},
-        {"a From line in a header starts a new message",
-            crlfLines({"From a " + Date1, "Subject: S", "From b " + Date2, "Subject: T", "", "body"}),
-            {{"a", "S", Date1, 0}, {"b", "T", Date2, int32_t(crlfLines({"From a " + Date1, "Subject: S"}).size())}},
-            0},
-        {"long lines are cut, their tails never separators",
-            message("From a " + Date1, {"Subject: " + std::string(300, 's')},
-                {std::string(256, 'x') + "From tail"}),
-            {{"a", std::string(255 - 9, 's'), Date1, 0}}, 0},
-        {"binary bytes", message("From a " + Date1, {std::string("Subject: \x01\xff\0z", 13)}, {std::string("\0\0", 2)}),
-            {{"a", std::string("\x01\xff\0z", 4), Date1, 0}}, 0},
-        {"lead-in before the first separator lists nothing", "junk\r\n" + m1, {}, 0},
+        { "no messages", title, {}, 0 },
+        { "zero bytes", "", {}, 0 },
+        { "two messages behind a title", title + m1 + m2,
+            { { "First Last", "One", Date1, int32_t(title.size()) },
+                { "user2", "Two", Date2, int32_t(title.size() + m1.size()) } },
+            0 },
+        { "no title line", m1, { { "First Last", "One", Date1, 0 } }, 0 },
+        { "header without From, Subject, Date", message("From word " + Date2, { "X-Other: 1" }, { "b" }),
+            { { "word", "", Date2, 0 } }, 0 },
+        { "upper-case FROM: key", message("From w " + Date1, { "FROM: First Last <user1@site1>" }, { "b" }),
+            { { "First Last", "", Date1, 0 } }, 0 },
+        { "deleted message counted, not listed", title + m1 + deleted + m2,
+            { { "First Last", "One", Date1, int32_t(title.size()) },
+                { "user2", "Two", Date2, int32_t(title.size() + m1.size() + deleted.size()) } },
+            1 },
+        { "header followed directly by the next separator", crlfLines({ "From a " + Date1, "Subject: S1" }) + m2,
+            { { "a", "S1", Date1, 0 },
+                { "user2", "Two", Date2, int32_t(crlfLines({ "From a " + Date1, "Subject: S1" }).size()) } },
+            0 },
+        { "no final line end", "From a " + Date1 + "\r\nSubject: S\r\n\r\nlast line", { { "a", "S", Date1, 0 } }, 0 },
+        { "cr-only line ends", "From a " + Date1 + "\rSubject: S\r\rb\rFrom b " + Date2 + "\r\rc\r",
+            { { "a", "S", Date1, 0 }, { "b", "", Date2, int32_t(("From a " + Date1 + "\rSubject: S\r\rb\r").size()) } },
+            0 },
+        { "separator at the very end is no message", m1 + "From z " + Date3, { { "First Last", "One", Date1, 0 } }, 0 },
+        { "a From line in a header starts a new message",
+            crlfLines({ "From a " + Date1, "Subject: S", "From b " + Date2, "Subject: T", "", "body" }),
+            { { "a", "S", Date1, 0 },
+                { "b", "T", Date2, int32_t(crlfLines({ "From a " + Date1, "Subject: S" }).size()) } },
+            0 },
+        { "long lines are cut, their tails never separators",
+            message(
+                "From a " + Date1, { "Subject: " + std::string(300, 's') }, { std::string(256, 'x') + "From tail" }),
+            { { "a", std::string(255 - 9, 's'), Date1, 0 } }, 0 },
+        { "binary bytes",
+            message("From a " + Date1, { std::string("Subject: \x01\xff\0z", 13) }, { std::string("\0\0", 2) }),
+            { { "a", std::string("\x01\xff\0z", 4), Date1, 0 } }, 0 },
+        { "lead-in before the first separator lists nothing", "junk\r\n" + m1, {}, 0 },
     };
 }
 
@@ -228,7 +228,7 @@ TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
     std::vector<std::string> from;
     for (const auto& item : store.items())
         from.push_back(item->from);
-    EXPECT_EQ(from, (std::vector<std::string>{"a2", "a1", "b", "c"}));
+    EXPECT_EQ(from, (std::vector<std::string> { "a2", "a1", "b", "c" }));
     EXPECT_EQ(store.itemLine(0, 255), "a2\t\t" + Date1);
     EXPECT_EQ(store.itemLine(0, 4), "a2\t\t");
     EXPECT_EQ(store.itemLine(4, 80), "");
@@ -252,19 +252,20 @@ TEST_F(MailStoreTest, ScanOverflowReportsAfterEveryFurtherMessage)
 TEST_F(MailStoreTest, LoadItemShortAndFullHeaders)
 {
     const std::string m1 = message("From user1@site1 " + Date1,
-        {"From: First Last <user1@site1>", "To: someone", "Subject: One", "Message-ID: <1@site1>",
-            "Message-Id: <lower@site1>", "Newsgroups: misc.test", "Reply-To: r@site1", "Date: " + Date1},
-        {"a\tb", ">From here on", ""});
-    const std::string m2 = message("From user2 " + Date2, {"Subject: Two"}, {"body 2"});
-    openFolder(crlfLines({"/title Work"}) + m1 + m2);
+        { "From: First Last <user1@site1>", "To: someone", "Subject: One", "Message-ID: <1@site1>",
+            "Message-Id: <lower@site1>", "Newsgroups: misc.test", "Reply-To: r@site1", "Date: " + Date1 },
+        { "a\tb", ">From here on", "" });
+    const std::string m2 = message("From user2 " + Date2, { "Subject: Two" }, { "body 2" });
+    openFolder(crlfLines({ "/title Work" }) + m1 + m2);
     ASSERT_EQ(store.items().count(), 2);
 
     store.selectItem(0);
     ASSERT_TRUE(store.loadItem(false));
     const ArticleText& text = store.text();
     std::vector<std::string> lines(text.lines().begin(), text.lines().end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"From: First Last <user1@site1>", "Subject: One", "Reply-To: r@site1",
-                         "Date: " + Date1, "", "a       b", ">From here on", ""}));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "From: First Last <user1@site1>", "Subject: One", "Reply-To: r@site1",
+            "Date: " + Date1, "", "a       b", ">From here on", "" }));
     EXPECT_EQ(text.headers.from, "First Last <user1@site1>");
     EXPECT_EQ(text.headers.subject, "One");
     EXPECT_EQ(text.headers.messageId, "<1@site1>");
@@ -280,7 +281,7 @@ TEST_F(MailStoreTest, LoadItemShortAndFullHeaders)
     store.selectItem(1);
     ASSERT_TRUE(store.loadItem(false));
     lines.assign(store.text().lines().begin(), store.text().lines().end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"Subject: Two", "", "body 2"}));
+    EXPECT_EQ(lines, (std::vector<std::string> { "Subject: Two", "", "body 2" }));
     EXPECT_EQ(store.text().headers.from, "");
 
     store.selectItem(2);
@@ -290,18 +291,18 @@ TEST_F(MailStoreTest, LoadItemShortAndFullHeaders)
 
 TEST_F(MailStoreTest, LoadItemStopsAtTheNextSeparatorWithoutEmptyLine)
 {
-    openFolder(crlfLines({"From a " + Date1, "Subject: S1", "From b " + Date2, "Subject: S2", "", "body"}));
+    openFolder(crlfLines({ "From a " + Date1, "Subject: S1", "From b " + Date2, "Subject: S2", "", "body" }));
     store.selectItem(0);
     ASSERT_TRUE(store.loadItem(true));
     std::vector<std::string> lines(store.text().lines().begin(), store.text().lines().end());
-    EXPECT_EQ(lines, std::vector<std::string>{"Subject: S1"});
+    EXPECT_EQ(lines, std::vector<std::string> { "Subject: S1" });
     EXPECT_EQ(store.text().headers.from, "");
 }
 
 TEST_F(MailStoreTest, DeleteItemRewritesOnlyTheSeparator)
 {
-    const std::string m1 = message("From user1@site1 Mon Jan 1 10:00:00 1996", {"Subject: One"}, {"b1"});
-    const std::string m2 = message("From user2 " + Date2, {"Subject: Two"}, {"b2"});
+    const std::string m1 = message("From user1@site1 Mon Jan 1 10:00:00 1996", { "Subject: One" }, { "b1" });
+    const std::string m2 = message("From user2 " + Date2, { "Subject: Two" }, { "b2" });
     openFolder(m1 + m2);
     store.selectItem(1);
     ASSERT_TRUE(store.deleteItem(0));
@@ -321,8 +322,8 @@ TEST_F(MailStoreTest, DeleteItemRewritesOnlyTheSeparator)
 
 TEST_F(MailStoreTest, FailedDeleteKeepsListAndFileInStep)
 {
-    const std::string m1 = message("From a " + Date1, {"Subject: One"}, {"b1"});
-    const std::string m2 = message("From b " + Date2, {"Subject: Two"}, {"b2"});
+    const std::string m1 = message("From a " + Date1, { "Subject: One" }, { "b1" });
+    const std::string m2 = message("From b " + Date2, { "Subject: Two" }, { "b2" });
     openFolder(m1 + m2);
 
     // The file changed behind the store: the offset no longer points at a
@@ -341,23 +342,24 @@ TEST_F(MailStoreTest, FailedDeleteKeepsListAndFileInStep)
 
 TEST_F(MailStoreTest, CompressKeepsListedMessagesInDateOrderAndABackup)
 {
-    const std::string m3 = message("From c " + Date3, {"Subject: Three"}, {"b3"});
-    const std::string m1 = message("From a " + Date1, {"Subject: One"}, {"b1", ">From quoted"});
-    const std::string m2 = message("From b " + Date2, {"Subject: Two"}, {"b2"});
-    const std::string before = crlfLines({"/title Work"}) + m3 + m1 + m2;
+    const std::string m3 = message("From c " + Date3, { "Subject: Three" }, { "b3" });
+    const std::string m1 = message("From a " + Date1, { "Subject: One" }, { "b1", ">From quoted" });
+    const std::string m2 = message("From b " + Date2, { "Subject: Two" }, { "b2" });
+    const std::string before = crlfLines({ "/title Work" }) + m3 + m1 + m2;
     openFolder(before);
     ASSERT_TRUE(store.deleteItem(1)); // b, by date
     const std::string deletedFile = folderFile();
-    struct stat old {};
+    struct stat old { };
     ASSERT_EQ(::stat(dir.file("MAIL0001.MFL").c_str(), &old), 0);
 
     ASSERT_TRUE(store.compressFolder());
-    EXPECT_EQ(folderFile(), crlfLines({"/title Work"}) + m1 + m3);
+    EXPECT_EQ(folderFile(), crlfLines({ "/title Work" }) + m1 + m3);
     EXPECT_EQ(dir.read("MAIL0001.MFB"), deletedFile);
     EXPECT_EQ(dir.read("MAIL0001.$$$"), "");
     // The backup is the old file itself; the folder is a new file that took
     // its name in one rename.
-    struct stat backup {}, folder {};
+    struct stat backup {
+    }, folder {};
     ASSERT_EQ(::stat(dir.file("MAIL0001.MFB").c_str(), &backup), 0);
     ASSERT_EQ(::stat(dir.file("MAIL0001.MFL").c_str(), &folder), 0);
     EXPECT_EQ(backup.st_ino, old.st_ino);
@@ -372,13 +374,13 @@ TEST_F(MailStoreTest, CompressKeepsListedMessagesInDateOrderAndABackup)
 
     // A second compress replaces the backup.
     ASSERT_TRUE(store.compressFolder());
-    EXPECT_EQ(dir.read("MAIL0001.MFB"), crlfLines({"/title Work"}) + m1 + m3);
+    EXPECT_EQ(dir.read("MAIL0001.MFB"), crlfLines({ "/title Work" }) + m1 + m3);
     EXPECT_TRUE(errors.texts.empty());
 }
 
 TEST_F(MailStoreTest, CompressRefusesWhatTheScanCannotList)
 {
-    const std::string contents = crlfLines({"/Title Work", "From a " + Date1, "", "body"});
+    const std::string contents = crlfLines({ "/Title Work", "From a " + Date1, "", "body" });
     openFolder(contents);
     EXPECT_EQ(store.items().count(), 0);
     EXPECT_FALSE(store.compressFolder());
@@ -388,32 +390,32 @@ TEST_F(MailStoreTest, CompressRefusesWhatTheScanCannotList)
 
 TEST_F(MailStoreTest, CopyItemToAnotherFolder)
 {
-    const std::string m1 = message("From a " + Date1, {"Subject: One"}, {"b1", ">From quoted"});
-    dir.write("MAIL0002.MFL", crlfLines({"/title Other"}));
-    dir.write("MAIL0001.MFL", crlfLines({"/title Work"}) + m1 + message("From b " + Date2, {}, {"b2"}));
+    const std::string m1 = message("From a " + Date1, { "Subject: One" }, { "b1", ">From quoted" });
+    dir.write("MAIL0002.MFL", crlfLines({ "/title Other" }));
+    dir.write("MAIL0001.MFL", crlfLines({ "/title Work" }) + m1 + message("From b " + Date2, {}, { "b2" }));
     store.init(dir.path());
     store.loadFolders();
     store.selectFolder(store.findFolder("Work"));
     ASSERT_TRUE(store.scanFolder());
     const MailFolder& other = *store.folders().at(store.findFolder("Other"));
     ASSERT_TRUE(store.copyItemTo(0, other));
-    EXPECT_EQ(dir.read("MAIL0002.MFL"), crlfLines({"/title Other"}) + m1);
+    EXPECT_EQ(dir.read("MAIL0002.MFL"), crlfLines({ "/title Other" }) + m1);
     EXPECT_FALSE(store.copyItemTo(5, other));
-    EXPECT_EQ(dir.read("MAIL0002.MFL"), crlfLines({"/title Other"}) + m1);
+    EXPECT_EQ(dir.read("MAIL0002.MFL"), crlfLines({ "/title Other" }) + m1);
 }
 
 TEST_F(MailStoreTest, AppendFileStoresOneMessage)
 {
-    openFolder(crlfLines({"/title Incoming Mail"}));
+    openFolder(crlfLines({ "/title Incoming Mail" }));
     dir.write("pop.tmp",
-        crlfLines({"From: First Last <user1@site1>", "Subject: Hello", "Date: " + Date2, "", "From the start",
-            "body", std::string(300, 'L')}));
+        crlfLines({ "From: First Last <user1@site1>", "Subject: Hello", "Date: " + Date2, "", "From the start", "body",
+            std::string(300, 'L') }));
     FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
     ASSERT_TRUE(store.appendFile(source, "First Last", "Mon, 1 Jan 1996 10:00:00 GMT"));
     std::fclose(source);
     EXPECT_EQ(folderFile(),
-        crlfLines({"/title Incoming Mail", "From First Mon, 1 Jan 1996 10:00:00 GMT", "From: First Last <user1@site1>",
-            "Subject: Hello", "Date: " + Date2, "", ">From the start", "body", std::string(255, 'L')}));
+        crlfLines({ "/title Incoming Mail", "From First Mon, 1 Jan 1996 10:00:00 GMT", "From: First Last <user1@site1>",
+            "Subject: Hello", "Date: " + Date2, "", ">From the start", "body", std::string(255, 'L') }));
     ASSERT_EQ(store.items().count(), 1);
     // Whole header lines until the next scan.
     EXPECT_EQ(store.items().at(0)->from, "From: First Last <user1@site1>");
@@ -428,15 +430,15 @@ TEST_F(MailStoreTest, AppendFileStoresOneMessage)
 
 TEST_F(MailStoreTest, AppendFileWithoutHeaderAndWithFromInHeader)
 {
-    openFolder(crlfLines({"/title Incoming Mail"}));
+    openFolder(crlfLines({ "/title Incoming Mail" }));
     // No header at all: the message starts with its empty line.
-    dir.write("pop.tmp", crlfLines({"", "just a body"}));
+    dir.write("pop.tmp", crlfLines({ "", "just a body" }));
     FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
     ASSERT_TRUE(store.appendFile(source, "", Date1));
     std::fclose(source);
     // A "From " line in the header is quoted like one in the body, so it
     // cannot split the message.
-    dir.write("pop.tmp", crlfLines({"From someone else", "Subject: S", "", "b"}));
+    dir.write("pop.tmp", crlfLines({ "From someone else", "Subject: S", "", "b" }));
     source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
     ASSERT_TRUE(store.appendFile(source, "x y", Date2));
     std::fclose(source);
@@ -473,12 +475,12 @@ private:
 
 TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
 {
-    const std::string before = crlfLines({"/title Incoming Mail"}) + message("From a " + Date1, {}, {"kept"});
+    const std::string before = crlfLines({ "/title Incoming Mail" }) + message("From a " + Date1, {}, { "kept" });
     openFolder(before);
     std::string big;
     for (int i = 0; i < 2000; ++i)
         big += "line " + std::to_string(i) + "\r\n";
-    dir.write("pop.tmp", crlfLines({"Subject: Big", ""}) + big);
+    dir.write("pop.tmp", crlfLines({ "Subject: Big", "" }) + big);
     {
         FileSizeLimit limit(before.size() + 5000);
         FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
@@ -505,22 +507,23 @@ TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
 
 TEST_F(MailStoreTest, AppendLinesToCurrentAndOtherFolder)
 {
-    dir.write("MAIL0002.MFL", crlfLines({"/title Archive"}));
-    dir.write("MAIL0001.MFL", crlfLines({"/title Work"}));
+    dir.write("MAIL0002.MFL", crlfLines({ "/title Archive" }));
+    dir.write("MAIL0001.MFL", crlfLines({ "/title Work" }));
     store.init(dir.path());
     store.loadFolders();
     store.selectFolder(store.findFolder("Work"));
     ASSERT_TRUE(store.scanFolder());
     Collection<std::string> lines;
-    for (const char* line : {"From: Poster <p@site>", "Subject: News", "From fake header", "", "From the body", "end"})
+    for (const char* line :
+        { "From: Poster <p@site>", "Subject: News", "From fake header", "", "From the body", "end" })
         lines.add(std::string(line));
 
     ASSERT_TRUE(store.appendLines(lines, "Poster <p@site>", Date1, store.currentFolder()));
     ASSERT_EQ(store.items().count(), 1);
     EXPECT_EQ(store.items().at(0)->subject, "Subject: News");
     EXPECT_EQ(dir.read("MAIL0001.MFL"),
-        crlfLines({"/title Work", "From Poster " + Date1, "From: Poster <p@site>", "Subject: News", ">From fake header",
-            "", ">From the body", "end"}));
+        crlfLines({ "/title Work", "From Poster " + Date1, "From: Poster <p@site>", "Subject: News",
+            ">From fake header", "", ">From the body", "end" }));
 
     MailFolder* archive = store.folders().at(store.findFolder("Archive")).get();
     ASSERT_TRUE(store.appendLines(lines, "Poster", Date1, archive));

@@ -46,14 +46,15 @@ TEST(MboxInterop, PythonReadsACompressedFolder)
     ASSERT_TRUE(store.scanFolder());
     MailFolder* folder = store.currentFolder();
 
-    ASSERT_TRUE(store.appendLines(lines({"From: Ann <ann@site1>", "Subject: First", "Date: Mon, 1 Jan 1996 10:00:00 GMT",
-                                      "", "Hello.", "From the start of a line", "", "Bye."}),
-        "Ann <ann@site1>", "Mon, 1 Jan 1996 10:00:00 GMT", folder));
-    ASSERT_TRUE(store.appendLines(lines({"From: Bob <bob@site2>", "Subject: Deleted", "Date: Tue, 2 Jan 1996 10:00:00 GMT",
-                                      "", "gone"}),
-        "Bob", "Tue, 2 Jan 1996 10:00:00 GMT", folder));
-    ASSERT_TRUE(store.appendLines(lines({"From: Cy <cy@site3>", "Subject: Third", "Date: Wed, 3 Jan 1996 10:00:00 GMT",
-                                      "", ".dot line", "tab\there"}),
+    ASSERT_TRUE(
+        store.appendLines(lines({ "From: Ann <ann@site1>", "Subject: First", "Date: Mon, 1 Jan 1996 10:00:00 GMT", "",
+                              "Hello.", "From the start of a line", "", "Bye." }),
+            "Ann <ann@site1>", "Mon, 1 Jan 1996 10:00:00 GMT", folder));
+    ASSERT_TRUE(store.appendLines(
+        lines({ "From: Bob <bob@site2>", "Subject: Deleted", "Date: Tue, 2 Jan 1996 10:00:00 GMT", "", "gone" }), "Bob",
+        "Tue, 2 Jan 1996 10:00:00 GMT", folder));
+    ASSERT_TRUE(store.appendLines(lines({ "From: Cy <cy@site3>", "Subject: Third", "Date: Wed, 3 Jan 1996 10:00:00 GMT",
+                                      "", ".dot line", "tab\there" }),
         "Cy", "Wed, 3 Jan 1996 10:00:00 GMT", folder));
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 3);

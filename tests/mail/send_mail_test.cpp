@@ -27,11 +27,11 @@ std::vector<std::vector<uint8_t>> ptrAnswer(const std::vector<uint8_t>& request,
     answer[3] = known ? 0x80 : 0x83;
     if (known) {
         answer[7] = 1;
-        const uint8_t record[] = {0xC0, 0x0C, 0, 12, 0, 1, 0, 0, 0x0E, 0x10, 0, 17, 6, 'c', 'l', 'i', 'e', 'n', 't', 4,
-            't', 'e', 's', 't', 3, 'l', 'a', 'n', 0};
+        const uint8_t record[] = { 0xC0, 0x0C, 0, 12, 0, 1, 0, 0, 0x0E, 0x10, 0, 17, 6, 'c', 'l', 'i', 'e', 'n', 't', 4,
+            't', 'e', 's', 't', 3, 'l', 'a', 'n', 0 };
         answer.insert(answer.end(), std::begin(record), std::end(record));
     }
-    return {answer};
+    return { answer };
 }
 
 class SendMailTest : public NetTest {
@@ -59,8 +59,8 @@ protected:
         s.user = "user0";
         s.site = "site0";
         s.maildir = mailDir.path();
-        mailDir.write("body.txt", crlfLines({"body line", ".", "...", ".leading dot"}));
-        mailDir.write("sig.txt", crlfLines({"-- ", "sig line"}));
+        mailDir.write("body.txt", crlfLines({ "body line", ".", "...", ".leading dot" }));
+        mailDir.write("sig.txt", crlfLines({ "-- ", "sig line" }));
         s.signame = mailDir.file("sig.txt");
     }
     void TearDown() override
@@ -103,23 +103,28 @@ TEST_F(SendMailTest, WholeConversationLoggedToPostLog)
     const std::string data = "C: To: First Last <user1@site1>, user2@site2\n"
                              "C: From: user0@site0\n"
                              "C: Subject: Lunch\n"
-                             "C: " + dateLine() + "\n"
-                             "C: " + messageIdLine(1) + "\n"
-                             "C:\n"
-                             "C: body line\n"
-                             "C: ..\n"
-                             "C: ....\n"
-                             "C: ..leading dot\n"
-                             "C: -- \n"
-                             "C: sig line\n"
-                             "C: .\n";
-    EXPECT_TRUE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: RCPT TO:<user2@site2>\nS: 250 Ok\n"
-                         "C: DATA\nS: 354 End data with <CR><LF>.<CR><LF>\n" + data
-                         + "S: 250 2.0.0 Ok: queued as 1\nC: QUIT\nS: 221 Bye\n",
+                             "C: "
+        + dateLine()
+        + "\n"
+          "C: "
+        + messageIdLine(1)
+        + "\n"
+          "C:\n"
+          "C: body line\n"
+          "C: ..\n"
+          "C: ....\n"
+          "C: ..leading dot\n"
+          "C: -- \n"
+          "C: sig line\n"
+          "C: .\n";
+    EXPECT_TRUE(send(Envelope
+            + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: RCPT TO:<user2@site2>\nS: 250 Ok\n"
+              "C: DATA\nS: 354 End data with <CR><LF>.<CR><LF>\n"
+            + data + "S: 250 2.0.0 Ok: queued as 1\nC: QUIT\nS: 221 Bye\n",
         "First Last <user1@site1>, user2@site2", ""));
     EXPECT_EQ(mailDir.read("POST.LOG"),
-        crlfLines({"To: First Last <user1@site1>, user2@site2", "From: user0@site0", "Subject: Lunch", dateLine(),
-            messageIdLine(1), "", "body line", "..", "....", "..leading dot", "-- ", "sig line", "."}));
+        crlfLines({ "To: First Last <user1@site1>, user2@site2", "From: user0@site0", "Subject: Lunch", dateLine(),
+            messageIdLine(1), "", "body line", "..", "....", "..leading dot", "-- ", "sig line", "." }));
     EXPECT_EQ(mailDir.read("NEWS.ID"), "1\r\n");
     EXPECT_TRUE(errors.empty());
 }
@@ -138,11 +143,15 @@ TEST_F(SendMailTest, MultiLineGreetingCleanedCcFullNameAndNoSignature)
                                "C: To: user1@site1 , ,First (work) <user3@site3>,\n"
                                "C: From: user0@site0 (First Last)\n"
                                "C: Subject: \n"
-                               "C: " + dateLine() + "\n"
-                               "C: cc: OtherName<user2@site2>\n"
-                               "C: " + messageIdLine(1) + "\n"
-                               "C:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\nC: .\n"
-                               "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+                               "C: "
+        + dateLine()
+        + "\n"
+          "C: cc: OtherName<user2@site2>\n"
+          "C: "
+        + messageIdLine(1)
+        + "\n"
+          "C:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\nC: .\n"
+          "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
     EXPECT_TRUE(send(script, "user1@site1 , ,First (work) <user3@site3>,", "Other Name <user2@site2>", false, ""));
     // Without POST.LOG nothing is logged, and none is created.
     EXPECT_FALSE(fileExists(mailDir.file("POST.LOG")));
@@ -160,9 +169,8 @@ TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
 
 TEST_F(SendMailTest, RefusedFinalReplyStillSaysQuit)
 {
-    const std::string data = "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: " + dateLine()
-        + "\nC: " + messageIdLine(1) + "\nC:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\n"
-        + "C: -- \nC: sig line\nC: .\n";
+    const std::string data = "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: " + dateLine() + "\nC: "
+        + messageIdLine(1) + "\nC:\nC: body line\nC: ..\nC: ....\nC: ..leading dot\n" + "C: -- \nC: sig line\nC: .\n";
     EXPECT_FALSE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n" + data
             + "S: 554 5.7.1 Rejected\nC: QUIT\nS: 221 Bye\n",
         "user1@site1", ""));
