@@ -33,10 +33,11 @@ using Clock = std::chrono::steady_clock;
 // One-connection loopback server running `serve` on the accepted socket.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(std::function<void(int)> serve) : m_serve(std::move(serve))
+    explicit LoopbackServer(std::function<void(int)> serve)
+        : m_serve(std::move(serve))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in in{};
+        sockaddr_in in {};
         in.sin_family = AF_INET;
         in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&in), sizeof in);
@@ -81,8 +82,7 @@ void sendAll(int fd, const char* data, size_t length)
 void drain(int fd)
 {
     char buffer[4096];
-    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-    }
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) { }
 }
 
 uint32_t loopback()
@@ -92,7 +92,7 @@ uint32_t loopback()
 
 double threadCpuSeconds()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_THREAD, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -156,7 +156,7 @@ double readWithPlainLoop(const std::string& stream, size_t bufferSize, int& line
 {
     LoopbackServer server([&](int fd) { sendAll(fd, stream.data(), stream.size()); });
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
+    sockaddr_in in {};
     in.sin_family = AF_INET;
     in.sin_addr.s_addr = loopback();
     in.sin_port = htons(server.port());
@@ -197,8 +197,8 @@ void BM_LineThroughput(benchmark::State& state)
         state.counters["plain16k_lines_per_s"] = plainLines / plainSeconds;
         state.counters["plain1k_lines_per_s"] = plainSmallLines / plainSmallSeconds;
         state.counters["ratio_vs_plain16k"] = (connectionLines / connectionSeconds) / (plainLines / plainSeconds);
-        state.counters["ratio_vs_plain1k"] =
-            (connectionLines / connectionSeconds) / (plainSmallLines / plainSmallSeconds);
+        state.counters["ratio_vs_plain1k"]
+            = (connectionLines / connectionSeconds) / (plainSmallLines / plainSmallSeconds);
     }
 }
 BENCHMARK(BM_LineThroughput)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -150,8 +150,7 @@ void Connection::fillBuffer()
     e.tail = static_cast<uint16_t>(e.tail + got);
     // Nothing there yet: block in poll() for a moment, so the caller's wait
     // loop costs no CPU.
-    if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected
-        && e.tail < ReceiveBufferSize)
+    if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected && e.tail < ReceiveBufferSize)
         waitForSocket(e.handle, false, WaitSliceMs);
 }
 

@@ -10,9 +10,9 @@ namespace {
 
 constexpr int32_t Day1970 = 2440588;
 
-const char* const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const MonthNames[12]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char* const DayNames[7] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
 
 // trunc() of a real value into a 64-bit integer; inputs from date texts stay
 // far inside its range, so the conversion is always defined.
@@ -57,8 +57,7 @@ int32_t dayNumber(int month, int day, int year)
         y = y - 1;
         m = mo + 13;
     }
-    int64_t n = truncate(365.25 * static_cast<double>(y)) + truncate(30.6001 * static_cast<double>(m))
-        + day + 1720995;
+    int64_t n = truncate(365.25 * static_cast<double>(y)) + truncate(30.6001 * static_cast<double>(m)) + day + 1720995;
     if (day + 31 * (mo + 12 * static_cast<int64_t>(year < 0 ? year + 1 : year)) >= 588829) {
         const int64_t a = truncate(0.01 * static_cast<double>(y));
         n = n + 2 - a + truncate(0.25 * static_cast<double>(a));
@@ -107,10 +106,9 @@ std::string dateHeaderFromLocal(const DosDateTime& local)
     // everything sent outside UTC by the local offset.
     const int offset = local.utcOffsetMinutes;
     const int magnitude = std::abs(offset);
-    const std::string zone = std::string(offset < 0 ? " -" : " +") + twoDigits(magnitude / 60)
-        + twoDigits(magnitude % 60);
-    return headerText(local.dayOfWeek, local.day, local.month, local.year, local.hour, local.minute,
-                      local.second)
+    const std::string zone
+        = std::string(offset < 0 ? " -" : " +") + twoDigits(magnitude / 60) + twoDigits(magnitude % 60);
+    return headerText(local.dayOfWeek, local.day, local.month, local.year, local.hour, local.minute, local.second)
         + zone;
 }
 

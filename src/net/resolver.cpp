@@ -27,7 +27,7 @@ int g_nameServerIndex = 1;
 // pass for the answer to this one.
 uint16_t nextQueryId()
 {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator { std::random_device {}() };
     return static_cast<uint16_t>(generator() & 0xFFFF);
 }
 
@@ -142,8 +142,7 @@ bool startNetwork()
         if (!wholeLine) {
             // Keep the first 255 characters; skip the rest of a long line.
             int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            }
+            while ((c = std::fgetc(file)) != EOF && c != '\n') { }
         }
         std::string word;
         splitFirstWord(word, line);

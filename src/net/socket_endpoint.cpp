@@ -26,8 +26,8 @@ bool socketLayerReady()
     return g_socketLayerReady;
 }
 
-bool endpointOpen(uint32_t remoteAddress, uint16_t localPort, uint16_t remotePort, int16_t type,
-                  SocketEndpoint& endpoint)
+bool endpointOpen(
+    uint32_t remoteAddress, uint16_t localPort, uint16_t remotePort, int16_t type, SocketEndpoint& endpoint)
 {
     endpoint.handle = SOCKET(AddressFamilyInternet, type, 0);
     if (endpoint.handle < 0) {
@@ -36,7 +36,7 @@ bool endpointOpen(uint32_t remoteAddress, uint16_t localPort, uint16_t remotePor
         return false;
     }
 
-    endpoint.socketAddress = SocketAddress{};
+    endpoint.socketAddress = SocketAddress {};
     endpoint.socketAddress.family = AddressFamilyInternet;
     endpoint.socketAddress.port = htons(localPort);
     endpoint.socketAddress.address = 0;
@@ -49,7 +49,7 @@ bool endpointOpen(uint32_t remoteAddress, uint16_t localPort, uint16_t remotePor
 
     endpoint.remoteAddress = remoteAddress;
     endpoint.remotePort = htons(remotePort);
-    endpoint.socketAddress = SocketAddress{};
+    endpoint.socketAddress = SocketAddress {};
     endpoint.socketAddress.family = AddressFamilyInternet;
     endpoint.socketAddress.port = endpoint.remotePort;
     endpoint.socketAddress.address = endpoint.remoteAddress;
@@ -174,8 +174,7 @@ bool udpSend(SocketEndpoint& endpoint, const void* data, uint16_t length)
     return put > 0;
 }
 
-bool udpReceiveUntil(SocketEndpoint& endpoint, void* buffer, uint16_t maximum, int64_t deadline,
-                     uint16_t& got)
+bool udpReceiveUntil(SocketEndpoint& endpoint, void* buffer, uint16_t maximum, int64_t deadline, uint16_t& got)
 {
     got = 0;
     for (;;) {
@@ -197,8 +196,7 @@ bool udpReceiveUntil(SocketEndpoint& endpoint, void* buffer, uint16_t maximum, i
     return true;
 }
 
-bool udpReceive(SocketEndpoint& endpoint, void* buffer, uint16_t maximum, int32_t timeoutSeconds,
-                uint16_t& got)
+bool udpReceive(SocketEndpoint& endpoint, void* buffer, uint16_t maximum, int32_t timeoutSeconds, uint16_t& got)
 {
     return udpReceiveUntil(endpoint, buffer, maximum, deadlineAfterSeconds(timeoutSeconds), got);
 }

@@ -15,12 +15,12 @@ int g_timeServerIndex = 1;
 
 uint32_t secondsFromTimeAnswer(const uint8_t* bytes, uint16_t count)
 {
-    uint8_t value[4] = {0, 0, 0, 0};
+    uint8_t value[4] = { 0, 0, 0, 0 };
     for (uint16_t i = 0; i < count && i < 4; ++i)
         value[i] = bytes[i];
     // Unsigned: the count passed 2^31 in 1968 and wraps in 2036.
-    const uint32_t since1900 = (uint32_t(value[0]) << 24) | (uint32_t(value[1]) << 16)
-        | (uint32_t(value[2]) << 8) | uint32_t(value[3]);
+    const uint32_t since1900
+        = (uint32_t(value[0]) << 24) | (uint32_t(value[1]) << 16) | (uint32_t(value[2]) << 8) | uint32_t(value[3]);
     return since1900 - SecondsFrom1900To1970;
 }
 
@@ -28,10 +28,10 @@ bool queryTimeServer(uint32_t address, uint16_t port, uint32_t& seconds)
 {
     SocketEndpoint endpoint;
     bool ok = udpOpen(address, 0, port, endpoint);
-    uint8_t answer[4] = {0, 0, 0, 0};
+    uint8_t answer[4] = { 0, 0, 0, 0 };
     uint16_t got = 0;
     if (ok) {
-        const uint8_t zeros[4] = {0, 0, 0, 0};
+        const uint8_t zeros[4] = { 0, 0, 0, 0 };
         ok = udpSend(endpoint, zeros, sizeof zeros)
             && udpReceive(endpoint, answer, sizeof answer, AnswerWaitSeconds, got);
     }

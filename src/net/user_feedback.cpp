@@ -42,10 +42,22 @@ constexpr int32_t ProgressInterval = 9; // ticks, about half a second
 
 } // namespace
 
-void setStatusHook(StatusHook hook) { hooks().status = std::move(hook); }
-void setErrorHook(ErrorHook hook) { hooks().error = std::move(hook); }
-void setAbortHook(AbortHook hook) { hooks().abort = std::move(hook); }
-void setPumpHook(PumpHook hook) { hooks().pump = std::move(hook); }
+void setStatusHook(StatusHook hook)
+{
+    hooks().status = std::move(hook);
+}
+void setErrorHook(ErrorHook hook)
+{
+    hooks().error = std::move(hook);
+}
+void setAbortHook(AbortHook hook)
+{
+    hooks().abort = std::move(hook);
+}
+void setPumpHook(PumpHook hook)
+{
+    hooks().pump = std::move(hook);
+}
 
 void setBusyHooks(ShowBusyHook show, HideBusyHook hide)
 {

@@ -25,7 +25,8 @@ TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
         C: HELP
         S: 100-help
         S: 100 end
-    )", Feed::RandomChunks, 3);
+    )",
+        Feed::RandomChunks, 3);
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     std::string reply;
@@ -34,7 +35,7 @@ TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
     EXPECT_EQ(sendCommand(conn, "HELP"), "100 end");
     conn.close();
     EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(trace, (std::vector<std::string>{"S: 200 last", "C: HELP", "S: 100 end"}));
+    EXPECT_EQ(trace, (std::vector<std::string> { "S: 200 last", "C: HELP", "S: 100 end" }));
 }
 
 TEST_F(CommandExchange, ShortReplyEndsTheReply)
@@ -66,7 +67,7 @@ TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)
     }
     EXPECT_EQ(reply, "599 Command time out");
     EXPECT_TRUE(checkReply(reply, 211));
-    EXPECT_EQ(errors, (std::vector<std::string>{"599 Command time out"}));
+    EXPECT_EQ(errors, (std::vector<std::string> { "599 Command time out" }));
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -86,12 +87,9 @@ TEST_F(CommandExchange, CheckReplyComparesTheFirstNumber)
         int expected;
         bool wrong;
     } rows[] = {
-        {"211 3 100 102 misc.test", 211, false},
-        {"  211 ok", 211, false},
-        {"211-more", 211, true}, // the first word is not a number
-        {"411 no such group", 211, true},
-        {"", 0, false},
-        {"+OK", 0, false}, // no number counts as 0
+        { "211 3 100 102 misc.test", 211, false }, { "  211 ok", 211, false },
+        { "211-more", 211, true }, // the first word is not a number
+        { "411 no such group", 211, true }, { "", 0, false }, { "+OK", 0, false }, // no number counts as 0
     };
     for (const Row& row : rows) {
         errors.clear();
@@ -120,9 +118,9 @@ TEST_F(CommandExchange, PasswordsNeverReachTheTrace)
     sendCommand(conn, "authinfo pass lower");
     conn.close();
     EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(trace, (std::vector<std::string>{"C: USER alice", "S: +OK", "C: PASS ****",
-                                               "S: +OK logged in", "C: AUTHINFO PASS ****", "S: 281 ok",
-                                               "C: authinfo pass ****", "S: 281 ok"}));
+    EXPECT_EQ(trace,
+        (std::vector<std::string> { "C: USER alice", "S: +OK", "C: PASS ****", "S: +OK logged in",
+            "C: AUTHINFO PASS ****", "S: 281 ok", "C: authinfo pass ****", "S: 281 ok" }));
 }
 
 TEST_F(CommandExchange, SendCommandShownShowsCommandThenReply)
@@ -137,10 +135,9 @@ TEST_F(CommandExchange, SendCommandShownShowsCommandThenReply)
         body.push_back(line);
     conn.close();
     EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(statuses, (std::vector<std::string>{"LIST", "215 list follows"}));
-    EXPECT_EQ(body, (std::vector<std::string>{"misc.test 3 1 y"}));
-    EXPECT_EQ(trace, (std::vector<std::string>{"C: LIST", "S: 215 list follows", "S: misc.test 3 1 y",
-                                               "S: ."}));
+    EXPECT_EQ(statuses, (std::vector<std::string> { "LIST", "215 list follows" }));
+    EXPECT_EQ(body, (std::vector<std::string> { "misc.test 3 1 y" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "C: LIST", "S: 215 list follows", "S: misc.test 3 1 y", "S: ." }));
 }
 
 TEST_F(CommandExchange, TraceOffWritesNothing)

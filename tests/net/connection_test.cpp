@@ -35,32 +35,33 @@ struct LineCase {
 const std::vector<LineCase>& lineCases()
 {
     static const std::vector<LineCase> cases = {
-        {"CrLf", "one\\r\\ntwo\\r\\n", {{true, true, "one"}, {true, true, "two"}}},
-        {"LoneLf", "one\\ntwo\\n", {{true, true, "one"}, {true, true, "two"}}},
-        {"LoneCrEndsLine", "one\\rtwo\\r\\n", {{true, true, "one"}, {true, true, "two"}}},
+        { "CrLf", "one\\r\\ntwo\\r\\n", { { true, true, "one" }, { true, true, "two" } } },
+        { "LoneLf", "one\\ntwo\\n", { { true, true, "one" }, { true, true, "two" } } },
+        { "LoneCrEndsLine", "one\\rtwo\\r\\n", { { true, true, "one" }, { true, true, "two" } } },
         // The first line end wins: a LF that comes before a later CR ends the
         // line instead of becoming part of it.
-        {"LfBeforeCr", "a\\nb\\r\\n", {{true, true, "a"}, {true, true, "b"}}},
-        {"CrBeforeLf", "a\\rb\\nc\\r\\n", {{true, true, "a"}, {true, true, "b"}, {true, true, "c"}}},
-        {"EmptyLines", "\\r\\n\\n\\r\\nend\\r\\n",
-         {{true, true, ""}, {true, true, ""}, {true, true, ""}, {true, true, "end"}}},
-        {"Line300", std::string(300, 'x') + "\\r\\n",
-         {{true, false, std::string(255, 'x')}, {true, true, std::string(45, 'x')}}},
-        {"Line255", std::string(255, 'y') + "\\r\\nz\\r\\n",
-         {{true, false, std::string(255, 'y')}, {true, true, ""}, {true, true, "z"}}},
+        { "LfBeforeCr", "a\\nb\\r\\n", { { true, true, "a" }, { true, true, "b" } } },
+        { "CrBeforeLf", "a\\rb\\nc\\r\\n", { { true, true, "a" }, { true, true, "b" }, { true, true, "c" } } },
+        { "EmptyLines", "\\r\\n\\n\\r\\nend\\r\\n",
+            { { true, true, "" }, { true, true, "" }, { true, true, "" }, { true, true, "end" } } },
+        { "Line300", std::string(300, 'x') + "\\r\\n",
+            { { true, false, std::string(255, 'x') }, { true, true, std::string(45, 'x') } } },
+        { "Line255", std::string(255, 'y') + "\\r\\nz\\r\\n",
+            { { true, false, std::string(255, 'y') }, { true, true, "" }, { true, true, "z" } } },
         // More than the 1024-byte buffer in one burst, lines crossing refills.
-        {"ManyLines", [] {
-             std::string s;
-             for (int i = 0; i < 40; ++i)
-                 s += std::string(50, char('a' + i % 26)) + "\\r\\n";
-             return s;
-         }(),
-         [] {
-             std::vector<ReadResult> r;
-             for (int i = 0; i < 40; ++i)
-                 r.push_back({true, true, std::string(50, char('a' + i % 26))});
-             return r;
-         }()},
+        { "ManyLines",
+            [] {
+                std::string s;
+                for (int i = 0; i < 40; ++i)
+                    s += std::string(50, char('a' + i % 26)) + "\\r\\n";
+                return s;
+            }(),
+            [] {
+                std::vector<ReadResult> r;
+                for (int i = 0; i < 40; ++i)
+                    r.push_back({ true, true, std::string(50, char('a' + i % 26)) });
+                return r;
+            }() },
     };
     return cases;
 }
@@ -68,7 +69,7 @@ const std::vector<LineCase>& lineCases()
 uint16_t freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
+    sockaddr_in in {};
     in.sin_family = AF_INET;
     in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
@@ -78,7 +79,7 @@ uint16_t freeLoopbackPort()
     return ntohs(in.sin_port);
 }
 
-class LineReading : public NetTest, public ::testing::WithParamInterface<std::tuple<size_t, Feed>> {};
+class LineReading : public NetTest, public ::testing::WithParamInterface<std::tuple<size_t, Feed>> { };
 
 TEST_P(LineReading, GivesTheSameLinesHoweverTheBytesArrive)
 {
@@ -89,7 +90,7 @@ TEST_P(LineReading, GivesTheSameLinesHoweverTheBytesArrive)
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     std::vector<ReadResult> got;
     for (size_t i = 0; i < c.lines.size(); ++i) {
-        ReadResult r{false, false, {}};
+        ReadResult r { false, false, {} };
         r.ok = conn.readLine(r.line, 255, r.complete);
         got.push_back(r);
     }
@@ -98,10 +99,9 @@ TEST_P(LineReading, GivesTheSameLinesHoweverTheBytesArrive)
     EXPECT_EQ(server.problems(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineReading,
-    ::testing::Combine(::testing::Range<size_t>(0, 9),
-                       ::testing::Values(Feed::Whole, Feed::ByteAtATime, Feed::RandomChunks)),
+INSTANTIATE_TEST_SUITE_P(Cases, LineReading,
+    ::testing::Combine(
+        ::testing::Range<size_t>(0, 9), ::testing::Values(Feed::Whole, Feed::ByteAtATime, Feed::RandomChunks)),
     [](const auto& info) {
         return lineCases()[std::get<0>(info.param)].name + "_" + feedName(std::get<1>(info.param));
     });

@@ -12,7 +12,7 @@ namespace {
 // Seconds since 1970 of a UTC calendar time, from the C library.
 uint32_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    std::tm t{};
+    std::tm t {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -30,27 +30,27 @@ struct DateRow {
 TEST(ParseDateText, Table)
 {
     const DateRow rows[] = {
-        {"", 0},
-        {"Thu, 01 Jan 1970 00:00:00 GMT", 0},
-        {"Fri, 2 Jan 1970 00:00:00 GMT", 86400},
-        {"Sat, 12 Dec 1992 10:20:30 -0500", utcSeconds(1992, 12, 12, 10, 20, 30)}, // zone not applied
-        {"12 Dec 92 10:20:30", utcSeconds(1992, 12, 12, 10, 20, 30)},
-        {"5 Mar 05 01:02:03 GMT", utcSeconds(2005, 3, 5, 1, 2, 3)},
-        {"5 Mar 89 00:00:00", utcSeconds(2089, 3, 5)},
-        {"5 Mar 90 00:00:00", utcSeconds(1990, 3, 5)},
-        {"Sat Dec 12 10:20:30 1992", utcSeconds(1992, 12, 12, 10, 20, 30)},
+        { "", 0 },
+        { "Thu, 01 Jan 1970 00:00:00 GMT", 0 },
+        { "Fri, 2 Jan 1970 00:00:00 GMT", 86400 },
+        { "Sat, 12 Dec 1992 10:20:30 -0500", utcSeconds(1992, 12, 12, 10, 20, 30) }, // zone not applied
+        { "12 Dec 92 10:20:30", utcSeconds(1992, 12, 12, 10, 20, 30) },
+        { "5 Mar 05 01:02:03 GMT", utcSeconds(2005, 3, 5, 1, 2, 3) },
+        { "5 Mar 89 00:00:00", utcSeconds(2089, 3, 5) },
+        { "5 Mar 90 00:00:00", utcSeconds(1990, 3, 5) },
+        { "Sat Dec 12 10:20:30 1992", utcSeconds(1992, 12, 12, 10, 20, 30) },
         // Without a day name the month is taken for one and dropped.
-        {"Dec 12 10:20:30 1992", utcSeconds(1992, 1, 12)},
-        {"SAT, 12 DECEMBER 1992 10:20", utcSeconds(1992, 12, 12, 10, 20)},
-        {"Sun, 20 Dec 2026 21:56:18 +0000", utcSeconds(2026, 12, 20, 21, 56, 18)},
-        {"29 Feb 2000 23:59:59", utcSeconds(2000, 2, 29, 23, 59, 59)},
-        {"2 Jan 1970 7", 86400 + 7 * 3600},
-        {"garbage", utcSeconds(1999, 12, 31)},      // month 1, day 0, year 0 -> 2000
-        {"12 foo 1999 25:61:61", utcSeconds(1999, 1, 12) + 25 * 3600 + 61 * 60 + 61},
-        {"19 Jan 2038 03:14:08", 2147483648u},      // past the largest signed value
-        {"7 Feb 2106 06:28:16", 0},                 // 2^32 wraps
-        {"-5 Jan 1970 00:00:00", uint32_t(0) - 6u * 86400u},
-        {",,,", utcSeconds(1999, 12, 31)},
+        { "Dec 12 10:20:30 1992", utcSeconds(1992, 1, 12) },
+        { "SAT, 12 DECEMBER 1992 10:20", utcSeconds(1992, 12, 12, 10, 20) },
+        { "Sun, 20 Dec 2026 21:56:18 +0000", utcSeconds(2026, 12, 20, 21, 56, 18) },
+        { "29 Feb 2000 23:59:59", utcSeconds(2000, 2, 29, 23, 59, 59) },
+        { "2 Jan 1970 7", 86400 + 7 * 3600 },
+        { "garbage", utcSeconds(1999, 12, 31) }, // month 1, day 0, year 0 -> 2000
+        { "12 foo 1999 25:61:61", utcSeconds(1999, 1, 12) + 25 * 3600 + 61 * 60 + 61 },
+        { "19 Jan 2038 03:14:08", 2147483648u }, // past the largest signed value
+        { "7 Feb 2106 06:28:16", 0 }, // 2^32 wraps
+        { "-5 Jan 1970 00:00:00", uint32_t(0) - 6u * 86400u },
+        { ",,,", utcSeconds(1999, 12, 31) },
     };
     for (const DateRow& row : rows)
         EXPECT_EQ(parseDateText(row.text), row.expected) << row.text;
@@ -59,9 +59,16 @@ TEST(ParseDateText, Table)
 TEST(ParseDateText, HostileTextsGiveAValue)
 {
     const std::string texts[] = {
-        std::string("\0\0\0", 3), "99999999999 Jan 99999999999 99999999999:99999999999:99999999999",
-        "-2147483648 Feb -2147483648 -2147483648:-1:-1", "a", "1", ":", "mon", "Mon ,, 1 x",
-        std::string(300, '9'), "\xff\xfe Jan 1970",
+        std::string("\0\0\0", 3),
+        "99999999999 Jan 99999999999 99999999999:99999999999:99999999999",
+        "-2147483648 Feb -2147483648 -2147483648:-1:-1",
+        "a",
+        "1",
+        ":",
+        "mon",
+        "Mon ,, 1 x",
+        std::string(300, '9'),
+        "\xff\xfe Jan 1970",
     };
     for (const std::string& t : texts)
         (void)parseDateText(t); // defined behaviour is what UBSan checks here
@@ -74,9 +81,14 @@ TEST(Calendar, DayNumbers)
         int month, day, year;
         int32_t number;
     } rows[] = {
-        {1, 1, 1970, 2440588}, {10, 4, 1582, 2299160}, {10, 15, 1582, 2299161},
-        {1, 1, 2000, 2451545}, {2, 29, 2000, 2451604}, {3, 1, 1900, 2415080},
-        {12, 31, 1999, 2451544}, {1, 1, 1, 1721424},
+        { 1, 1, 1970, 2440588 },
+        { 10, 4, 1582, 2299160 },
+        { 10, 15, 1582, 2299161 },
+        { 1, 1, 2000, 2451545 },
+        { 2, 29, 2000, 2451604 },
+        { 3, 1, 1900, 2415080 },
+        { 12, 31, 1999, 2451544 },
+        { 1, 1, 1, 1721424 },
     };
     for (const Row& r : rows) {
         EXPECT_EQ(dayNumber(r.month, r.day, r.year), r.number) << r.year << "-" << r.month << "-" << r.day;
@@ -124,7 +136,7 @@ TEST(DateHeader, FromSecondsAndFromTheLocalClock)
 
 std::vector<uint8_t> bigEndian(uint32_t v)
 {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
 }
 
 class TimeClient : public NetTest {
@@ -141,7 +153,7 @@ TEST_F(TimeClient, AnswerGivesSecondsSince1970AndAGmtHeader)
     std::vector<uint8_t> answer = bigEndian(2208988800u + 86400u);
     ScriptedUdpServer server([&](const std::vector<uint8_t>& request) {
         EXPECT_EQ(request, std::vector<uint8_t>(4, 0));
-        return std::vector<std::vector<uint8_t>>{answer};
+        return std::vector<std::vector<uint8_t>> { answer };
     });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(1, ScriptedServer::loopback());
@@ -153,7 +165,7 @@ TEST_F(TimeClient, ValuesAboveTwoToThe31AreUnsigned)
 {
     const uint32_t now = utcSeconds(2026, 12, 20, 22, 0, 0);
     ScriptedUdpServer server([&](const std::vector<uint8_t>&) {
-        return std::vector<std::vector<uint8_t>>{bigEndian(now + 2208988800u)};
+        return std::vector<std::vector<uint8_t>> { bigEndian(now + 2208988800u) };
     });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(1, ScriptedServer::loopback());
@@ -162,7 +174,7 @@ TEST_F(TimeClient, ValuesAboveTwoToThe31AreUnsigned)
 
 TEST_F(TimeClient, ShortAnswerIsPaddedWithZeros)
 {
-    const uint8_t two[2] = {0x83, 0xAA};
+    const uint8_t two[2] = { 0x83, 0xAA };
     EXPECT_EQ(secondsFromTimeAnswer(two, 2), 0x83AA0000u - 2208988800u);
     // After 2036 the 1900-based count wraps; the difference still comes out.
     const std::vector<uint8_t> wrapped = bigEndian(uint32_t(uint64_t(utcSeconds(2040, 1, 1)) + 2208988800u));
@@ -171,9 +183,8 @@ TEST_F(TimeClient, ShortAnswerIsPaddedWithZeros)
 
 TEST_F(TimeClient, EmptySlotsAreSkippedAndTheIndexRotates)
 {
-    ScriptedUdpServer server([&](const std::vector<uint8_t>&) {
-        return std::vector<std::vector<uint8_t>>{bigEndian(2208988800u + 5u)};
-    });
+    ScriptedUdpServer server(
+        [&](const std::vector<uint8_t>&) { return std::vector<std::vector<uint8_t>> { bigEndian(2208988800u + 5u) }; });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(3, ScriptedServer::loopback());
     EXPECT_EQ(timeServerNow(), 5u);
@@ -199,9 +210,8 @@ TEST_F(TimeClient, WithoutAServerTheHeaderUsesTheLocalClockAndZone)
 
 TEST_F(TimeClient, AnAnswerOfZeroCountsAsNoAnswer)
 {
-    ScriptedUdpServer server([&](const std::vector<uint8_t>&) {
-        return std::vector<std::vector<uint8_t>>{bigEndian(2208988800u)};
-    });
+    ScriptedUdpServer server(
+        [&](const std::vector<uint8_t>&) { return std::vector<std::vector<uint8_t>> { bigEndian(2208988800u) }; });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(1, ScriptedServer::loopback());
     DosDateTime local;
@@ -213,7 +223,7 @@ TEST_F(TimeClient, AnAnswerOfZeroCountsAsNoAnswer)
 
 TEST_F(TimeClient, SilentServerFailsAfterItsWait)
 {
-    ScriptedUdpServer server([&](const std::vector<uint8_t>&) { return std::vector<std::vector<uint8_t>>{}; });
+    ScriptedUdpServer server([&](const std::vector<uint8_t>&) { return std::vector<std::vector<uint8_t>> {}; });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(1, ScriptedServer::loopback());
     FastClock clock(2);

@@ -49,10 +49,7 @@ public:
     {
         return word(type).word(1).word(0).word(60).word(dataLength);
     }
-    DnsBuilder& address(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-    {
-        return byte(a).byte(b).byte(c).byte(d);
-    }
+    DnsBuilder& address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return byte(a).byte(b).byte(c).byte(d); }
     size_t size() const { return bytes.size(); }
 
     std::vector<uint8_t> bytes;

@@ -10,9 +10,8 @@ TEST(DnsQuery, LayoutOfAnAddressQuery)
 {
     std::vector<uint8_t> m;
     ASSERT_TRUE(buildDnsQuery(0x1234, "news.test.lan", DnsTypeA, m));
-    const std::vector<uint8_t> expected = {0x12, 0x34, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0,
-                                           4, 'n', 'e', 'w', 's', 4, 't', 'e', 's', 't',
-                                           3, 'l', 'a', 'n', 0, 0, 1, 0, 1};
+    const std::vector<uint8_t> expected = { 0x12, 0x34, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0, 4, 'n', 'e', 'w', 's', 4,
+        't', 'e', 's', 't', 3, 'l', 'a', 'n', 0, 0, 1, 0, 1 };
     EXPECT_EQ(m, expected);
 }
 
@@ -53,7 +52,7 @@ TEST(DnsAnswer, CompressedAndUncompressedFormsGiveTheSameAddressAndNames)
     const uint16_t cnameTarget = static_cast<uint16_t>(packed.size() - 7);
     packed.pointer(cnameTarget).record(1, 4).address(127, 0, 0, 1);
 
-    for (const auto* m : {&plain.bytes, &packed.bytes}) {
+    for (const auto* m : { &plain.bytes, &packed.bytes }) {
         uint32_t address = 0;
         EXPECT_TRUE(readAddressAnswer(m->data(), m->size(), address));
         EXPECT_EQ(addressText(address), "127.0.0.1");
@@ -84,9 +83,9 @@ struct BadAnswer {
 std::vector<BadAnswer> badAnswers()
 {
     std::vector<BadAnswer> rows;
-    rows.push_back({"Empty", {}});
-    rows.push_back({"ShorterThanHeader", {0, 7, 0x81, 0x80, 0, 1}});
-    rows.push_back({"FiveHundredTwelveZeros", std::vector<uint8_t>(512, 0)});
+    rows.push_back({ "Empty", {} });
+    rows.push_back({ "ShorterThanHeader", { 0, 7, 0x81, 0x80, 0, 1 } });
+    rows.push_back({ "FiveHundredTwelveZeros", std::vector<uint8_t>(512, 0) });
     {
         std::vector<uint8_t> garbage(300);
         uint32_t x = 12345;
@@ -94,52 +93,52 @@ std::vector<BadAnswer> badAnswers()
             b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
         garbage[2] = 0x81;
         garbage[3] = 0x80;
-        rows.push_back({"Garbage", garbage});
+        rows.push_back({ "Garbage", garbage });
     }
-    rows.push_back({"NotAResponse", answerHeader(1, 0x0100).pointer(12).record(1, 4).address(1, 2, 3, 4).bytes});
-    rows.push_back({"NameError", answerHeader(0, 0x8183).bytes});
-    rows.push_back({"NoAddressRecord", answerHeader(1).pointer(12).record(5, 2).pointer(12).bytes});
+    rows.push_back({ "NotAResponse", answerHeader(1, 0x0100).pointer(12).record(1, 4).address(1, 2, 3, 4).bytes });
+    rows.push_back({ "NameError", answerHeader(0, 0x8183).bytes });
+    rows.push_back({ "NoAddressRecord", answerHeader(1).pointer(12).record(5, 2).pointer(12).bytes });
     {
         DnsBuilder b = answerHeader(1);
         b.pointer(12).record(1, 4).byte(127).byte(0); // data cut off
-        rows.push_back({"TruncatedData", b.bytes});
+        rows.push_back({ "TruncatedData", b.bytes });
     }
     {
         DnsBuilder b = answerHeader(1);
         b.pointer(12).word(1).word(1); // record header cut off
-        rows.push_back({"TruncatedRecord", b.bytes});
+        rows.push_back({ "TruncatedRecord", b.bytes });
     }
     {
         DnsBuilder b;
         b.header(7, 0x8180, 1, 1).labels("loop");
         b.pointer(12); // the name points at itself
-        rows.push_back({"PointerLoopToSelf", b.bytes});
+        rows.push_back({ "PointerLoopToSelf", b.bytes });
     }
     {
         DnsBuilder b;
         b.header(7, 0x8180, 1, 1).pointer(14).pointer(12); // two pointers chase each other
-        rows.push_back({"PointerLoopOfTwo", b.bytes});
+        rows.push_back({ "PointerLoopOfTwo", b.bytes });
     }
     {
         DnsBuilder b = answerHeader(1);
         b.pointer(0x3FFF).record(1, 4).address(1, 2, 3, 4);
-        rows.push_back({"PointerOutsideMessage", b.bytes});
+        rows.push_back({ "PointerOutsideMessage", b.bytes });
     }
     {
         DnsBuilder b;
         b.header(7, 0x8180, 1, 1).byte(40).byte('a'); // label longer than the message
-        rows.push_back({"LabelPastEnd", b.bytes});
+        rows.push_back({ "LabelPastEnd", b.bytes });
     }
     {
         DnsBuilder b;
         b.header(7, 0x8180, 0xFFFF, 0xFFFF).name("a.lan").word(1).word(1);
-        rows.push_back({"Counts65535", b.bytes});
+        rows.push_back({ "Counts65535", b.bytes });
     }
     {
         DnsBuilder b;
         b.header(7, 0x8180, 1, 0xFFFF).name("a.lan").word(1).word(1);
         b.pointer(12).record(5, 2).pointer(12); // one answer, then the message ends
-        rows.push_back({"AnswerCount65535", b.bytes});
+        rows.push_back({ "AnswerCount65535", b.bytes });
     }
     return rows;
 }
@@ -168,7 +167,7 @@ TEST(DnsAnswer, AnswerCount65535WithAnAddressFirstStillTakesIt)
 
 TEST(DnsAnswer, NameOfRootAndLeadingPointer)
 {
-    const std::vector<uint8_t> root = {0};
+    const std::vector<uint8_t> root = { 0 };
     size_t position = 0;
     std::string name = "x";
     EXPECT_TRUE(readDnsName(root.data(), root.size(), position, name));

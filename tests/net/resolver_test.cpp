@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sys/stat.h>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "dns_builder.h"
 #include "net/dns_message.h"
@@ -46,7 +46,8 @@ std::vector<uint8_t> nameError(const std::vector<uint8_t>& query)
 class FakeNameServer {
 public:
     explicit FakeNameServer(std::map<std::string, uint8_t> known)
-        : m_known(std::move(known)), m_server([this](const std::vector<uint8_t>& q) { return answer(q); })
+        : m_known(std::move(known))
+        , m_server([this](const std::vector<uint8_t>& q) { return answer(q); })
     {
     }
     uint16_t port() const { return m_server.port(); }
@@ -66,8 +67,8 @@ private:
         }
         const auto found = m_known.find(name);
         if (found == m_known.end())
-            return {nameError(query)};
-        return {addressAnswer(query, found->second)};
+            return { nameError(query) };
+        return { addressAnswer(query, found->second) };
     }
 
     std::map<std::string, uint8_t> m_known;
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(Resolver, DomainSuffixesAreTriedInOrderThenTheNameAlone)
 {
-    FakeNameServer dns({{"news", 5}});
+    FakeNameServer dns({ { "news", 5 } });
     useServer(dns.port());
     settings().net.domain = "one.lan,two.lan";
     uint32_t address = 0;
@@ -95,13 +96,13 @@ TEST_F(Resolver, DomainSuffixesAreTriedInOrderThenTheNameAlone)
     lookupHost("news", address, port);
     EXPECT_EQ(addressText(address), "10.0.0.5");
     EXPECT_EQ(port, 119);
-    EXPECT_EQ(dns.asked(), (std::vector<std::string>{"news.one.lan", "news.two.lan", "news"}));
+    EXPECT_EQ(dns.asked(), (std::vector<std::string> { "news.one.lan", "news.two.lan", "news" }));
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Resolver, FirstSuffixThatAnswersWinsAndPortIsTaken)
 {
-    FakeNameServer dns({{"news.one.lan", 1}, {"news.two.lan", 2}});
+    FakeNameServer dns({ { "news.one.lan", 1 }, { "news.two.lan", 2 } });
     useServer(dns.port());
     settings().net.domain = "one.lan two.lan";
     uint32_t address = 0;
@@ -109,7 +110,7 @@ TEST_F(Resolver, FirstSuffixThatAnswersWinsAndPortIsTaken)
     lookupHost("news:8119", address, port);
     EXPECT_EQ(addressText(address), "10.0.0.1");
     EXPECT_EQ(port, 8119);
-    EXPECT_EQ(dns.asked(), (std::vector<std::string>{"news.one.lan"}));
+    EXPECT_EQ(dns.asked(), (std::vector<std::string> { "news.one.lan" }));
 }
 
 TEST_F(Resolver, TrailingDotMeansOneQueryWithoutSuffix)
@@ -120,8 +121,8 @@ TEST_F(Resolver, TrailingDotMeansOneQueryWithoutSuffix)
     uint32_t address = 0;
     uint16_t port = 25;
     lookupHost("mail.test.lan.", address, port);
-    EXPECT_EQ(dns.asked(), (std::vector<std::string>{"mail.test.lan"}));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to locate mail.test.lan."}));
+    EXPECT_EQ(dns.asked(), (std::vector<std::string> { "mail.test.lan" }));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate mail.test.lan." }));
 }
 
 TEST_F(Resolver, DottedQuadWithPortMakesNoQuery)
@@ -148,13 +149,13 @@ TEST_F(Resolver, FailedLookupKeepsTheLastAddressAndReportsOnlyWithoutOne)
     address = 0;
     lookupHost("gone.lan", address, port);
     EXPECT_EQ(address, 0u);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to locate gone.lan"}));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate gone.lan" }));
 }
 
 TEST_F(Resolver, AnswerWithAnotherIdentifierIsIgnored)
 {
     ScriptedUdpServer dns([](const std::vector<uint8_t>& q) {
-        return std::vector<std::vector<uint8_t>>{addressAnswer(q, 66, 1), addressAnswer(q, 7)};
+        return std::vector<std::vector<uint8_t>> { addressAnswer(q, 66, 1), addressAnswer(q, 7) };
     });
     useServer(dns.port());
     uint32_t address = 0;
@@ -164,9 +165,8 @@ TEST_F(Resolver, AnswerWithAnotherIdentifierIsIgnored)
 
 TEST_F(Resolver, OnlyForgedAnswersMeanNoAnswer)
 {
-    ScriptedUdpServer dns([](const std::vector<uint8_t>& q) {
-        return std::vector<std::vector<uint8_t>>{addressAnswer(q, 66, 1)};
-    });
+    ScriptedUdpServer dns(
+        [](const std::vector<uint8_t>& q) { return std::vector<std::vector<uint8_t>> { addressAnswer(q, 66, 1) }; });
     useServer(dns.port());
     FastClock clock(8);
     uint32_t address = 0;
@@ -178,8 +178,8 @@ TEST_F(Resolver, GarbageAnswersFailTheQueryCleanly)
 {
     const std::vector<std::vector<uint8_t>> garbage = {
         std::vector<uint8_t>(512, 0),
-        {0, 0, 0x81, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xC0, 0x0C},
-        {0, 0, 0x81},
+        { 0, 0, 0x81, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xC0, 0x0C },
+        { 0, 0, 0x81 },
     };
     for (size_t i = 0; i < garbage.size(); ++i) {
         ScriptedUdpServer dns([&garbage, i](const std::vector<uint8_t>& q) {
@@ -188,7 +188,7 @@ TEST_F(Resolver, GarbageAnswersFailTheQueryCleanly)
                 m[0] = q[0]; // the right identifier, so the answer is read
                 m[1] = q[1];
             }
-            return std::vector<std::vector<uint8_t>>{m};
+            return std::vector<std::vector<uint8_t>> { m };
         });
         useServer(dns.port());
         FastClock clock(8);
@@ -203,7 +203,7 @@ TEST_F(Resolver, GarbageAnswersFailTheQueryCleanly)
 
 TEST_F(Resolver, SilentServerMovesTheIndexToTheNextSlot)
 {
-    FakeNameServer dns({{"news.test.lan", 3}});
+    FakeNameServer dns({ { "news.test.lan", 3 } });
     setNameServerPort(dns.port());
     // Slot 1 is an address where nothing listens on that port.
     settings().net.setNameServer(1, parseAddress("127.0.0.2"));
@@ -226,7 +226,7 @@ TEST_F(Resolver, NoNameServerFailsAfterTheDeadline)
     uint32_t address = 0;
     uint16_t port = 119;
     lookupHost("news.test.lan.", address, port);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to locate news.test.lan."}));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate news.test.lan." }));
 }
 
 TEST_F(Resolver, ReverseLookupTakesTheFirstPointer)
@@ -244,7 +244,7 @@ TEST_F(Resolver, ReverseLookupTakesTheFirstPointer)
             b.byte(byte);
         b.pointer(12).record(DnsTypePtr, 15).name("news.test.lan");
         b.pointer(12).record(DnsTypePtr, 15).name("mail.test.lan");
-        return std::vector<std::vector<uint8_t>>{b.bytes};
+        return std::vector<std::vector<uint8_t>> { b.bytes };
     });
     useServer(dns.port());
     std::string name;
@@ -265,7 +265,7 @@ protected:
     {
         ::mkdir((dir.path() + "TCP").c_str(), 0700);
         dir.write("TCP/RESOLV.CFG", config);
-        setEnvironmentStrings({"excelan=" + dir.path()});
+        setEnvironmentStrings({ "excelan=" + dir.path() });
         EXPECT_EQ(resolverConfigPath(), dir.path() + "TCP/RESOLV.CFG");
         EXPECT_TRUE(startNetwork());
     }
@@ -305,7 +305,7 @@ TEST_F(NetworkStart, BlanksInTheDomainMakeOneSuffix)
 TEST_F(NetworkStart, MissingFileKeepsTheSettings)
 {
     settings().net.domain = "kept.lan";
-    setEnvironmentStrings({"EXCELAN=" + dir.path() + "nowhere"});
+    setEnvironmentStrings({ "EXCELAN=" + dir.path() + "nowhere" });
     EXPECT_TRUE(startNetwork());
     EXPECT_EQ(settings().net.domain, "kept.lan");
 }

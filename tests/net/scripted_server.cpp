@@ -47,7 +47,7 @@ std::vector<std::string> scriptLines(const std::string& script)
 int listenOn(int type, uint16_t& port)
 {
     const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
+    sockaddr_in in {};
     in.sin_family = AF_INET;
     in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     in.sin_port = 0;
@@ -62,7 +62,7 @@ int listenOn(int type, uint16_t& port)
 
 bool waitReadable(int fd, int ms)
 {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p { fd, POLLIN, 0 };
     return ::poll(&p, 1, ms) > 0;
 }
 
@@ -71,9 +71,12 @@ bool waitReadable(int fd, int ms)
 const char* feedName(Feed feed)
 {
     switch (feed) {
-    case Feed::Whole: return "Whole";
-    case Feed::ByteAtATime: return "ByteAtATime";
-    case Feed::RandomChunks: return "RandomChunks";
+    case Feed::Whole:
+        return "Whole";
+    case Feed::ByteAtATime:
+        return "ByteAtATime";
+    case Feed::RandomChunks:
+        return "RandomChunks";
     }
     return "?";
 }
@@ -84,7 +87,9 @@ uint32_t ScriptedServer::loopback()
 }
 
 ScriptedServer::ScriptedServer(std::string script, Feed feed, unsigned seed)
-    : m_script(std::move(script)), m_feed(feed), m_seed(seed)
+    : m_script(std::move(script))
+    , m_feed(feed)
+    , m_seed(seed)
 {
     m_listener = listenOn(SOCK_STREAM, m_port);
     m_thread = std::thread([this] { run(); });
@@ -216,7 +221,8 @@ void ScriptedServer::run()
     ::close(fd);
 }
 
-ScriptedUdpServer::ScriptedUdpServer(Handler handler) : m_handler(std::move(handler))
+ScriptedUdpServer::ScriptedUdpServer(Handler handler)
+    : m_handler(std::move(handler))
 {
     m_socket = listenOn(SOCK_DGRAM, m_port);
     m_thread = std::thread([this] { run(); });
@@ -236,17 +242,15 @@ void ScriptedUdpServer::run()
         if (!waitReadable(m_socket, 20))
             continue;
         uint8_t buffer[2048];
-        sockaddr_in from{};
+        sockaddr_in from {};
         socklen_t size = sizeof from;
-        const ssize_t got = ::recvfrom(m_socket, buffer, sizeof buffer, 0,
-                                       reinterpret_cast<sockaddr*>(&from), &size);
+        const ssize_t got = ::recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
         if (got < 0)
             continue;
         ++m_requests;
         const std::vector<uint8_t> request(buffer, buffer + got);
         for (const auto& datagram : m_handler(request))
-            ::sendto(m_socket, datagram.data(), datagram.size(), 0,
-                     reinterpret_cast<sockaddr*>(&from), size);
+            ::sendto(m_socket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
     }
 }
 
@@ -261,7 +265,8 @@ FastClock::~FastClock()
     setTickSource({});
 }
 
-ManualClock::ManualClock() : m_now(std::make_shared<std::atomic<int64_t>>(1000))
+ManualClock::ManualClock()
+    : m_now(std::make_shared<std::atomic<int64_t>>(1000))
 {
     auto now = m_now;
     setTickSource([now] { return now->load(); });

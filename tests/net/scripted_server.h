@@ -74,8 +74,8 @@ private:
     Handler m_handler;
     int m_socket = -1;
     uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_requests{0};
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_requests { 0 };
     std::thread m_thread;
 };
 

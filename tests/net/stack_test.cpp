@@ -30,7 +30,7 @@ protected:
         NetTest::SetUp();
         // Never the machine's resolver: the stack's RESOLV.CFG only.
         ASSERT_FALSE(env("CORVANE_EXCELAN").empty());
-        setEnvironmentStrings({"EXCELAN=" + env("CORVANE_EXCELAN")});
+        setEnvironmentStrings({ "EXCELAN=" + env("CORVANE_EXCELAN") });
         ASSERT_TRUE(startNetwork());
         ASSERT_EQ(addressText(settings().net.nameServers[0]), env("CORVANE_DNS"));
     }
@@ -52,11 +52,9 @@ TEST_F(Stack, LooksUpNamesAliasesAndSuffixes)
         std::string host;
         std::string address;
     } rows[] = {
-        {"news.test.lan", "127.0.0.1"},
-        {"mail.test.lan.", "127.0.0.1"},
-        {"ns.test.lan", "127.0.0.53"},
-        {"alias.test.lan", "127.0.0.1"}, // CNAME: the answer carries compression pointers
-        {"news", "127.0.0.1"},           // only with the domain suffix
+        { "news.test.lan", "127.0.0.1" }, { "mail.test.lan.", "127.0.0.1" }, { "ns.test.lan", "127.0.0.53" },
+        { "alias.test.lan", "127.0.0.1" }, // CNAME: the answer carries compression pointers
+        { "news", "127.0.0.1" }, // only with the domain suffix
     };
     for (const Row& row : rows) {
         uint32_t address = 0;
@@ -75,7 +73,7 @@ TEST_F(Stack, BareNameWithoutSuffixAndUnknownNamesAreNotFound)
     lookupHost("news.", address, port);
     lookupHost("nowhere.test.lan", address, port);
     EXPECT_EQ(address, 0u);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to locate news.", "Unable to locate nowhere.test.lan"}));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate news.", "Unable to locate nowhere.test.lan" }));
 }
 
 TEST_F(Stack, ReverseLookupOfLoopback)

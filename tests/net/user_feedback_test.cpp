@@ -14,7 +14,7 @@ TEST_F(Feedback, ProgressShowsCountsAtMostEveryNineTicks)
     setProgress("Reading");
     for (int i = 0; i < 1000; ++i)
         stepProgress();
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Reading"}));
+    EXPECT_EQ(statuses, (std::vector<std::string> { "Reading" }));
     clock.advance(8);
     stepProgress();
     EXPECT_EQ(statuses.size(), 1u);
@@ -40,16 +40,15 @@ TEST_F(Feedback, ProgressDeadlineStartsAtTheFirstStep)
     setProgress("Scanning");
     clock.advance(100); // time before the first step does not count
     stepProgress();
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Scanning"}));
+    EXPECT_EQ(statuses, (std::vector<std::string> { "Scanning" }));
 }
 
 TEST_F(Feedback, BusyResetsAbortAndAbortHookAnswers)
 {
     std::vector<std::string> calls;
-    setBusyHooks([&](const std::string& caption, bool abortable) {
-        calls.push_back("show " + caption + (abortable ? " abortable" : ""));
-    },
-                 [&] { calls.push_back("hide"); });
+    setBusyHooks([&](const std::string& caption,
+                     bool abortable) { calls.push_back("show " + caption + (abortable ? " abortable" : "")); },
+        [&] { calls.push_back("hide"); });
     EXPECT_FALSE(abortQuery());
     AbortRequested = true;
     showBusy("Scanning group", true);
@@ -59,7 +58,7 @@ TEST_F(Feedback, BusyResetsAbortAndAbortHookAnswers)
     EXPECT_TRUE(abortQuery());
     hideBusy();
     EXPECT_TRUE(AbortRequested); // stays set until the next showBusy
-    EXPECT_EQ(calls, (std::vector<std::string>{"show Scanning group abortable", "hide"}));
+    EXPECT_EQ(calls, (std::vector<std::string> { "show Scanning group abortable", "hide" }));
 }
 
 TEST(FeedbackDefaults, ErrorGoesToStatusHookWhenNoErrorHook)
@@ -69,7 +68,7 @@ TEST(FeedbackDefaults, ErrorGoesToStatusHookWhenNoErrorHook)
     setErrorHook({});
     reportError("411 no such group");
     setStatusHook({});
-    EXPECT_EQ(statuses, (std::vector<std::string>{"411 no such group"}));
+    EXPECT_EQ(statuses, (std::vector<std::string> { "411 no such group" }));
 }
 
 TEST(TickClock, DeadlinesUseTheTimerRate)

@@ -19,7 +19,7 @@ DosDateTime systemDateTime()
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
+    std::tm local {};
     localtime_r(&t, &local);
     DosDateTime d;
     d.year = local.tm_year + 1900;

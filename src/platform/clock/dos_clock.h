@@ -5,9 +5,9 @@
 #include <functional>
 
 struct DosDateTime {
-    int year = 1980;  // four digits
-    int month = 1;    // 1 to 12
-    int day = 1;      // 1 to 31
+    int year = 1980; // four digits
+    int month = 1; // 1 to 12
+    int day = 1; // 1 to 31
     int dayOfWeek = 0; // 0 = Sunday
     int hour = 0;
     int minute = 0;

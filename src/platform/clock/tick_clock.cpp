@@ -19,8 +19,8 @@ Ticks monotonicTicks()
     // Split to keep the product inside 64 bits for any uptime.
     const int64_t whole = ns / 1000000000;
     const int64_t part = ns % 1000000000;
-    return static_cast<Ticks>(static_cast<double>(whole) * TicksPerSecond
-                              + static_cast<double>(part) * TicksPerSecond / 1e9);
+    return static_cast<Ticks>(
+        static_cast<double>(whole) * TicksPerSecond + static_cast<double>(part) * TicksPerSecond / 1e9);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ bool g_quickAck = true;
 
 // The type of each open descriptor, so reads on stream sockets can re-arm
 // quick acknowledgement without asking the kernel first.
-std::array<uint8_t, 32768> g_socketType{};
+std::array<uint8_t, 32768> g_socketType {};
 
 bool validHandle(int16_t handle)
 {
@@ -35,44 +35,80 @@ bool validHandle(int16_t handle)
 int16_t libraryError(int error)
 {
     switch (error) {
-    case 0: return 0;
-    case EAGAIN: return ErrorWouldBlock;
+    case 0:
+        return 0;
+    case EAGAIN:
+        return ErrorWouldBlock;
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK: return ErrorWouldBlock;
+    case EWOULDBLOCK:
+        return ErrorWouldBlock;
 #endif
-    case EINPROGRESS: return ErrorInProgress;
-    case EALREADY: return ErrorAlreadyInProgress;
-    case EISCONN: return ErrorAlreadyConnected;
-    case EINTR: return 4;
-    case EBADF: return 9;
-    case EACCES: return 13;
-    case EFAULT: return 14;
-    case EINVAL: return 22;
-    case EMFILE: return 24;
-    case EPIPE: return 32;
-    case ENOTSOCK: return 38;
-    case EDESTADDRREQ: return 39;
-    case EMSGSIZE: return 40;
-    case EPROTOTYPE: return 41;
-    case ENOPROTOOPT: return 42;
-    case EPROTONOSUPPORT: return 43;
-    case EOPNOTSUPP: return 45;
-    case EAFNOSUPPORT: return 47;
-    case EADDRINUSE: return 48;
-    case EADDRNOTAVAIL: return 49;
-    case ENETDOWN: return 50;
-    case ENETUNREACH: return 51;
-    case ENETRESET: return 52;
-    case ECONNABORTED: return 53;
-    case ECONNRESET: return 54;
-    case ENOBUFS: return 55;
-    case ENOTCONN: return 57;
-    case ESHUTDOWN: return 58;
-    case ETIMEDOUT: return 60;
-    case ECONNREFUSED: return 61;
-    case EHOSTDOWN: return 64;
-    case EHOSTUNREACH: return 65;
-    default: return 99;
+    case EINPROGRESS:
+        return ErrorInProgress;
+    case EALREADY:
+        return ErrorAlreadyInProgress;
+    case EISCONN:
+        return ErrorAlreadyConnected;
+    case EINTR:
+        return 4;
+    case EBADF:
+        return 9;
+    case EACCES:
+        return 13;
+    case EFAULT:
+        return 14;
+    case EINVAL:
+        return 22;
+    case EMFILE:
+        return 24;
+    case EPIPE:
+        return 32;
+    case ENOTSOCK:
+        return 38;
+    case EDESTADDRREQ:
+        return 39;
+    case EMSGSIZE:
+        return 40;
+    case EPROTOTYPE:
+        return 41;
+    case ENOPROTOOPT:
+        return 42;
+    case EPROTONOSUPPORT:
+        return 43;
+    case EOPNOTSUPP:
+        return 45;
+    case EAFNOSUPPORT:
+        return 47;
+    case EADDRINUSE:
+        return 48;
+    case EADDRNOTAVAIL:
+        return 49;
+    case ENETDOWN:
+        return 50;
+    case ENETUNREACH:
+        return 51;
+    case ENETRESET:
+        return 52;
+    case ECONNABORTED:
+        return 53;
+    case ECONNRESET:
+        return 54;
+    case ENOBUFS:
+        return 55;
+    case ENOTCONN:
+        return 57;
+    case ESHUTDOWN:
+        return 58;
+    case ETIMEDOUT:
+        return 60;
+    case ECONNREFUSED:
+        return 61;
+    case EHOSTDOWN:
+        return 64;
+    case EHOSTUNREACH:
+        return 65;
+    default:
+        return 99;
     }
 }
 
@@ -90,7 +126,7 @@ int16_t succeed(int16_t result)
 
 sockaddr_in toPosix(const SocketAddress& address)
 {
-    sockaddr_in in{};
+    sockaddr_in in {};
     in.sin_family = AF_INET;
     in.sin_port = address.port;
     in.sin_addr.s_addr = address.address;
@@ -146,8 +182,7 @@ int16_t SOCKET(int16_t family, int16_t type, int16_t protocol)
         g_lastError = libraryError(EAFNOSUPPORT);
         return -1;
     }
-    const int fd = ::socket(AF_INET, (type == SocketStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC,
-                            protocol);
+    const int fd = ::socket(AF_INET, (type == SocketStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, protocol);
     if (fd < 0)
         return fail();
     if (fd >= static_cast<int>(g_socketType.size())) {
@@ -184,11 +219,11 @@ int16_t GETSOCKNAME(int16_t handle, SocketAddress* address, int16_t* length)
         g_lastError = libraryError(EINVAL);
         return -1;
     }
-    sockaddr_in in{};
+    sockaddr_in in {};
     socklen_t size = sizeof in;
     if (::getsockname(handle, reinterpret_cast<sockaddr*>(&in), &size) != 0)
         return fail();
-    *address = SocketAddress{};
+    *address = SocketAddress {};
     address->family = AddressFamilyInternet;
     address->port = in.sin_port;
     address->address = in.sin_addr.s_addr;
@@ -243,8 +278,7 @@ int16_t SOREAD(int16_t handle, void* buffer, int16_t count)
         g_lastError = libraryError(EINVAL);
         return -1;
     }
-    if (g_quickAck && static_cast<size_t>(handle) < g_socketType.size()
-        && g_socketType[handle] == SocketStream) {
+    if (g_quickAck && static_cast<size_t>(handle) < g_socketType.size() && g_socketType[handle] == SocketStream) {
         // Linux drops back to delayed acknowledgement after a while; re-arm
         // it each time, or a reply sent as two segments stalls about 40 ms.
         const int on = 1;
@@ -309,7 +343,7 @@ bool waitForSocket(int16_t handle, bool wantWrite, int timeoutMs)
 {
     if (!validHandle(handle))
         return false;
-    pollfd p{};
+    pollfd p {};
     p.fd = handle;
     p.events = wantWrite ? POLLOUT : POLLIN;
     const int n = ::poll(&p, 1, timeoutMs);
