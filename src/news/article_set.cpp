@@ -26,6 +26,18 @@ ArticleSet::ArticleSet()
 bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
 {
     int low = 0, high = m_blocks.count() - 1;
+    // Numbers mostly arrive in ascending order: try the last block first.
+    if (high >= 0) {
+        int32_t last = m_blocks.at(high).number;
+        if (last == blockNumber) {
+            index = high;
+            return true;
+        }
+        if (last < blockNumber) {
+            index = high + 1;
+            return false;
+        }
+    }
     while (low <= high) {
         int middle = (low + high) / 2;
         int32_t number = m_blocks.at(middle).number;
@@ -73,9 +85,12 @@ bool ArticleSet::addRange(int32_t first, int32_t last)
                 return false;
         }
         Block& block = m_blocks.at(index);
-        for (int64_t i = n; i <= stop; ++i) {
-            int bit = bitOf(int32_t(i));
-            block.bits[bit / 32] |= 1u << (bit % 32);
+        int firstBit = bitOf(int32_t(n)), lastBit = bitOf(int32_t(stop));
+        for (int word = firstBit / 32; word <= lastBit / 32; ++word) {
+            int low = word == firstBit / 32 ? firstBit % 32 : 0;
+            int high = word == lastBit / 32 ? lastBit % 32 : 31;
+            uint32_t mask = (high == 31 ? ~0u : (1u << (high + 1)) - 1u) & ~((1u << low) - 1u);
+            block.bits[word] |= mask;
         }
         n = stop + 1;
     }

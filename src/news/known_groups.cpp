@@ -46,9 +46,9 @@ void NewsSession::loadKnownGroups(const std::string& path)
     FileLineSource source(file);
     int32_t date = 0;
     if (source.nextLine()) {
-        std::string first;
+        char buffer[MaxText];
         bool ended = false;
-        source.readPiece(first, MaxText, ended);
+        std::string first(buffer, source.readPiece(buffer, sizeof buffer, ended));
         date = takeNumber(first);
     }
     // Never a date NEWGROUPS would refuse for its sign.

@@ -1,44 +1,52 @@
 #include "news/read_state_file.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "settings/textutil.h"
 
+namespace {
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+} // namespace
+
+void StringLineSource::skipLine()
+{
+    bool ended = false;
+    char scratch[4096];
+    while (!ended)
+        readPiece(scratch, sizeof scratch, ended);
+}
+
 bool StringLineSource::nextLine()
 {
-    if (m_inLine) {
-        bool ended = false;
-        std::string rest;
-        while (!ended) {
-            rest.clear();
-            readPiece(rest, 4096, ended);
-        }
-    }
+    if (m_inLine)
+        skipLine();
     if (m_position >= m_text.size())
         return false;
     m_inLine = true;
     return true;
 }
 
-void StringLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
+size_t StringLineSource::readPiece(char* out, size_t max, bool& lineEnded)
 {
     lineEnded = false;
     if (!m_inLine) {
         lineEnded = true;
-        return;
+        return 0;
     }
-    size_t taken = 0;
-    while (taken < max && m_position < m_text.size()) {
-        char c = m_text[m_position];
-        if (c == '\n' || c == '\r')
-            break;
-        out += c;
+    size_t start = m_position;
+    size_t stop = m_text.size() - m_position < max ? m_text.size() : m_position + max;
+    while (m_position < stop && !isLineEnd(m_text[m_position]))
         ++m_position;
-        ++taken;
-    }
+    size_t taken = m_position - start;
+    m_text.copy(out, taken, start);
     if (m_position >= m_text.size()) {
         lineEnded = true;
-    } else if (m_text[m_position] == '\n' || m_text[m_position] == '\r') {
+    } else if (isLineEnd(m_text[m_position])) {
         if (m_text[m_position] == '\r' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '\n')
             ++m_position;
         ++m_position;
@@ -46,6 +54,7 @@ void StringLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
     }
     if (lineEnded)
         m_inLine = false;
+    return taken;
 }
 
 int FileLineSource::peekByte()
@@ -65,28 +74,30 @@ int FileLineSource::peekByte()
     return (unsigned char)m_buffer[m_head];
 }
 
+void FileLineSource::skipLine()
+{
+    bool ended = false;
+    char scratch[4096];
+    while (!ended)
+        readPiece(scratch, sizeof scratch, ended);
+}
+
 bool FileLineSource::nextLine()
 {
-    if (m_inLine) {
-        bool ended = false;
-        std::string rest;
-        while (!ended) {
-            rest.clear();
-            readPiece(rest, sizeof m_buffer, ended);
-        }
-    }
+    if (m_inLine)
+        skipLine();
     if (peekByte() == EOF)
         return false;
     m_inLine = true;
     return true;
 }
 
-void FileLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
+size_t FileLineSource::readPiece(char* out, size_t max, bool& lineEnded)
 {
     lineEnded = false;
     if (!m_inLine) {
         lineEnded = true;
-        return;
+        return 0;
     }
     size_t taken = 0;
     while (taken < max) {
@@ -95,14 +106,17 @@ void FileLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
             break;
         }
         // Copy the plain bytes of the buffer in one step.
-        size_t start = m_head;
-        while (m_head < m_tail && taken < max && m_buffer[m_head] != '\n' && m_buffer[m_head] != '\r') {
-            ++m_head;
-            ++taken;
-        }
-        out.append(m_buffer + start, m_head - start);
-        if (m_head < m_tail && (m_buffer[m_head] == '\n' || m_buffer[m_head] == '\r')) {
-            bool carriageReturn = m_buffer[m_head] == '\r';
+        const char* begin = m_buffer + m_head;
+        const char* stop = begin + std::min(m_tail - m_head, max - taken);
+        const char* p = begin;
+        while (p < stop && !isLineEnd(*p))
+            ++p;
+        size_t count = size_t(p - begin);
+        std::memcpy(out + taken, begin, count);
+        taken += count;
+        m_head += count;
+        if (p < stop) {
+            bool carriageReturn = *p == '\r';
             dropByte();
             if (carriageReturn && peekByte() == '\n')
                 dropByte();
@@ -112,6 +126,7 @@ void FileLineSource::readPiece(std::string& out, size_t max, bool& lineEnded)
     }
     if (lineEnded)
         m_inLine = false;
+    return taken;
 }
 
 namespace {
@@ -119,10 +134,9 @@ namespace {
 constexpr size_t PieceSize = 128;
 // The widest range a line may carry: m - n at most 32000.
 constexpr int64_t MaxRangeSpan = 32000;
-constexpr size_t RefillBelow = 127;
 
-// The unread part of the current line, topped up from the source before each
-// word or number is taken.
+// The unread part of the current line, topped up from the source in pieces
+// of 128 characters whenever a word or number needs more of it.
 class PieceReader {
 public:
     explicit PieceReader(LineSource& source)
@@ -130,32 +144,27 @@ public:
     {
     }
 
-    void refill()
-    {
-        if (m_ended || m_buffer.size() - m_position >= RefillBelow)
-            return;
-        m_buffer.erase(0, m_position);
-        m_position = 0;
-        m_source.readPiece(m_buffer, PieceSize, m_ended);
-    }
     bool atEnd()
     {
+        if (m_position < m_size)
+            return false;
         refill();
-        return m_position >= m_buffer.size();
+        return m_position >= m_size;
     }
     void drop() { ++m_position; }
-    char peek()
-    {
-        refill();
-        return m_position < m_buffer.size() ? m_buffer[m_position] : '\0';
-    }
+    char peek() { return atEnd() ? '\0' : m_buffer[m_position]; }
     // True when a blank was skipped.
     bool skipBlanks()
     {
         bool skipped = false;
-        while (!atEnd() && m_buffer[m_position] == ' ') {
-            ++m_position;
-            skipped = true;
+        while (!atEnd()) {
+            size_t position = m_position;
+            while (position < m_size && m_buffer[position] == ' ')
+                ++position;
+            skipped = skipped || position != m_position;
+            m_position = position;
+            if (position < m_size)
+                break;
         }
         return skipped;
     }
@@ -163,10 +172,14 @@ public:
     std::string takeWord(size_t limit)
     {
         std::string word;
-        while (!atEnd() && m_buffer[m_position] != ' ') {
-            if (word.size() < limit)
-                word += m_buffer[m_position];
-            ++m_position;
+        while (!atEnd()) {
+            size_t start = m_position;
+            while (m_position < m_size && m_buffer[m_position] != ' ')
+                ++m_position;
+            size_t room = limit - std::min(limit, word.size());
+            word.append(m_buffer + start, std::min(room, m_position - start));
+            if (m_position < m_size)
+                break;
         }
         return word;
     }
@@ -189,10 +202,17 @@ public:
             number.consumed = true;
         uint32_t value = 0;
         bool digits = false;
-        while (!atEnd() && m_buffer[m_position] >= '0' && m_buffer[m_position] <= '9') {
-            value = value * 10u + uint32_t(m_buffer[m_position] - '0');
-            ++m_position;
-            digits = true;
+        while (!atEnd()) {
+            size_t position = m_position;
+            const size_t size = m_size;
+            while (position < size && unsigned(m_buffer[position] - '0') <= 9) {
+                value = value * 10u + uint32_t(m_buffer[position] - '0');
+                ++position;
+            }
+            digits = digits || position != m_position;
+            m_position = position;
+            if (position < size)
+                break;
         }
         if (digits) {
             number.consumed = true;
@@ -203,11 +223,25 @@ public:
     }
 
 private:
+    void refill()
+    {
+        m_position = m_size = 0;
+        if (!m_ended)
+            m_size = m_source.readPiece(m_buffer, PieceSize, m_ended);
+    }
+
     LineSource& m_source;
-    std::string m_buffer;
-    size_t m_position = 0;
+    char m_buffer[PieceSize];
+    size_t m_position = 0, m_size = 0;
     bool m_ended = false;
 };
+
+void appendNumber(std::string& out, int64_t value)
+{
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, size_t(result.ptr - digits));
+}
 
 std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t readTo)
 {
@@ -284,17 +318,17 @@ bool appendReadStateLine(std::string& out, const GroupEntry& entry)
     out += entry.name();
     out += entry.isSubscribed() ? " Y " : " N ";
     if (state) {
-        out += numberText(state->readTo);
+        appendNumber(out, state->readTo);
         // A run wider than the reader accepts is written as several ranges,
         // so the next start does not drop it.
         state->unread.forEachRun([&out](int32_t first, int32_t last) {
             for (int64_t start = first; start <= last; start += MaxRangeSpan + 1) {
                 int64_t end = start + MaxRangeSpan < last ? start + MaxRangeSpan : last;
                 out += ' ';
-                out += numberText(int32_t(start));
+                appendNumber(out, start);
                 if (end != start) {
                     out += '-';
-                    out += numberText(int32_t(end));
+                    appendNumber(out, end);
                 }
             }
         });

@@ -18,9 +18,10 @@ public:
     // Moves to the next line (skipping what is left of the current one).
     // False at the end of the input.
     virtual bool nextLine() = 0;
-    // Appends at most `max` further characters of the current line to `out`;
-    // sets `lineEnded` once the line's end has been consumed.
-    virtual void readPiece(std::string& out, size_t max, bool& lineEnded) = 0;
+    // Copies at most `max` further characters of the current line to `out`
+    // and returns their count; sets `lineEnded` once the line's end has been
+    // consumed.
+    virtual size_t readPiece(char* out, size_t max, bool& lineEnded) = 0;
     // True after an input error.
     virtual bool failed() const { return false; }
 };
@@ -32,9 +33,11 @@ public:
     {
     }
     bool nextLine() override;
-    void readPiece(std::string& out, size_t max, bool& lineEnded) override;
+    size_t readPiece(char* out, size_t max, bool& lineEnded) override;
 
 private:
+    void skipLine();
+
     std::string_view m_text;
     size_t m_position = 0;
     bool m_inLine = false;
@@ -48,12 +51,13 @@ public:
     {
     }
     bool nextLine() override;
-    void readPiece(std::string& out, size_t max, bool& lineEnded) override;
+    size_t readPiece(char* out, size_t max, bool& lineEnded) override;
     bool failed() const override { return m_failed; }
 
 private:
     int peekByte();
     void dropByte() { ++m_head; }
+    void skipLine();
 
     FILE* m_file;
     char m_buffer[4096];

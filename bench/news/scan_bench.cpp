@@ -1,0 +1,217 @@
+// Scanning group test.big (10,000 articles) of the local INN with scanGroup,
+// against a minimal client in the same run that sends the same commands and
+// reads the replies without doing anything with them, and one XOVER of the
+// whole range with that client. Needs the local server stack (stack.env).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "net/connection.h"
+#include "net/socket_endpoint.h"
+#include "news/news_session.h"
+#include "ratio_reporter.h"
+#include "settings/settings.h"
+#include "settings/textutil.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+const char* const BigGroup = "test.big";
+
+// A blocking NNTP client with the socket options of the program's socket
+// layer (quick acknowledgement re-armed before every read).
+class MinimalClient {
+public:
+    bool connect(const std::string& host)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = htons(119);
+        inet_pton(AF_INET, host.c_str(), &in.sin_addr);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0)
+            return false;
+        std::string greeting;
+        return readLine(greeting) && greeting[0] == '2';
+    }
+    ~MinimalClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void send(const std::string& text)
+    {
+        std::string line = text + "\r\n";
+        size_t at = 0;
+        while (at < line.size()) {
+            ssize_t put = ::send(m_fd, line.data() + at, line.size() - at, MSG_NOSIGNAL);
+            if (put <= 0)
+                return;
+            at += size_t(put);
+        }
+    }
+    bool readLine(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            size_t lf = m_buffer.find('\n', m_head);
+            if (lf != std::string::npos) {
+                line.assign(m_buffer, m_head, lf - m_head);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                m_head = lf + 1;
+                return true;
+            }
+            m_buffer.erase(0, m_head);
+            m_head = 0;
+            const int on = 1;
+            ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+            char chunk[1024];
+            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                return false;
+            m_buffer.append(chunk, size_t(got));
+        }
+    }
+    // The status line, then the text up to "." when the code says one follows.
+    long readReply(bool text)
+    {
+        std::string line;
+        long lines = 0;
+        if (!readLine(line))
+            return -1;
+        if (!text || line.rfind("2", 0) != 0)
+            return 0;
+        while (readLine(line) && line != ".")
+            ++lines;
+        return lines;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_buffer;
+    size_t m_head = 0;
+};
+
+struct GroupRange {
+    int32_t first = 0, last = 0;
+};
+
+GroupRange groupRange(MinimalClient& client)
+{
+    client.send(std::string("GROUP ") + BigGroup);
+    std::string line;
+    client.readLine(line);
+    GroupRange range;
+    takeNumber(line);
+    takeNumber(line);
+    range.first = takeNumber(line);
+    range.last = takeNumber(line);
+    return range;
+}
+
+void BM_ScanGroup(benchmark::State& state)
+{
+    std::string host = env("CORVANE_NNTP_HOST");
+    if (host.empty()) {
+        state.SkipWithError("CORVANE_NNTP_HOST is not set: start the stack and source stack.env");
+        return;
+    }
+    setSocketLayerReady(true);
+    settings().nntpHost = host;
+    Connection connection;
+    NewsSession session(connection);
+    if (!session.open().ok) {
+        state.SkipWithError("the news server did not answer");
+        return;
+    }
+    auto entry = std::make_unique<GroupEntry>(BigGroup);
+    entry->setSubscribed(true);
+    GroupEntry* group = entry.get();
+    session.allGroups().insert(entry);
+    session.subscribedGroups().insert(group);
+    int listed = 0;
+    for (auto _ : state) {
+        group->setReadState(nullptr); // every article unread again
+        session.selectGroup(0);
+        session.scanGroup();
+        listed = session.articles().count();
+    }
+    state.counters["articles"] = listed;
+    session.close();
+}
+
+void BM_MinimalClientSameCommands(benchmark::State& state)
+{
+    MinimalClient client;
+    if (!client.connect(env("CORVANE_NNTP_HOST"))) {
+        state.SkipWithError("the news server did not answer");
+        return;
+    }
+    long lines = 0;
+    for (auto _ : state) {
+        GroupRange range = groupRange(client);
+        lines = 0;
+        for (int64_t from = range.first; from <= range.last; from += 10) {
+            std::string part = std::to_string(from) + "-" + std::to_string(std::min<int64_t>(from + 9, range.last));
+            client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part
+                + "\r\nXHDR DATE " + part + "\r\nXHDR XREF " + part);
+            for (int h = 0; h < 5; ++h)
+                lines += client.readReply(true);
+        }
+    }
+    state.counters["header_lines"] = double(lines);
+}
+
+void BM_MinimalClientOneXover(benchmark::State& state)
+{
+    MinimalClient client;
+    if (!client.connect(env("CORVANE_NNTP_HOST"))) {
+        state.SkipWithError("the news server did not answer");
+        return;
+    }
+    long lines = 0;
+    for (auto _ : state) {
+        GroupRange range = groupRange(client);
+        client.send("XOVER " + std::to_string(range.first) + "-" + std::to_string(range.last));
+        lines = client.readReply(true);
+    }
+    state.counters["overview_lines"] = double(lines);
+}
+
+} // namespace
+
+BENCHMARK(BM_ScanGroup)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_MinimalClientSameCommands)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_MinimalClientOneXover)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+int main(int argc, char** argv)
+{
+    // Never the machine's resolver: the host is a dotted quad, and EXCELAN
+    // points at an empty directory.
+    static TempDir dir;
+    setenv("EXCELAN", dir.path().c_str(), 1);
+    resetSettings(settings());
+    settings().maildir = dir.path();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.printRatio("scanGroup / minimal client (target <= 1.10)", "BM_ScanGroup", "BM_MinimalClientSameCommands");
+    reporter.printRatio("ten-article batches / one XOVER", "BM_MinimalClientSameCommands", "BM_MinimalClientOneXover");
+    benchmark::Shutdown();
+    return 0;
+}
