@@ -16,7 +16,13 @@ std::string separatorLine(std::string_view sender, std::string_view date)
 
 bool isDeletedSeparator(std::string_view separator)
 {
-    return restAfterFirstWord(separator).substr(0, 3) == "***";
+    if (restAfterFirstWord(separator).substr(0, 3) == "***")
+        return true;
+    // A separator of fewer than three characters after "From " (a message
+    // stored without sender and date) gets fewer stars; the program never
+    // writes a live separator of stars alone, so those count as deleted too.
+    std::string_view tail = separator.substr(std::min<size_t>(5, separator.size()));
+    return isSeparator(separator) && !tail.empty() && tail.find_first_not_of('*') == std::string_view::npos;
 }
 
 void splitSeparator(std::string_view separator, std::string& from, std::string& date)

@@ -20,8 +20,8 @@ bool isSeparator(std::string_view line);
 // "From " + first word of sender + " " + date, cut to 255.
 std::string separatorLine(std::string_view sender, std::string_view date);
 
-// The separator of a deleted message: after "From " only "*" (the test the
-// scan makes is that the rest after the first word begins with "***").
+// The separator of a deleted message: the rest after the first word begins
+// with "***", or everything after "From " is "*" (short separators).
 bool isDeletedSeparator(std::string_view separator);
 
 // Splits a separator into the sender word and the date text after it.

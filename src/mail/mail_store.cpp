@@ -125,10 +125,15 @@ void MailStore::init(const std::string& mailDirectory)
 
 void MailStore::resetSelection()
 {
+    clearItems();
+    m_text.clear();
+}
+
+void MailStore::clearItems()
+{
     m_currentItem = nullptr;
     m_currentItemIndex = -1;
     m_items.clear();
-    m_text.clear();
     m_scanComplete = false;
 }
 
@@ -278,7 +283,7 @@ bool MailStore::scanFolder()
 {
     if (!m_currentFolder)
         return true;
-    resetSelection();
+    clearItems();
     FILE* file = openFile(folderPath(*m_currentFolder), "rb");
     if (!file)
         return false;
@@ -557,8 +562,10 @@ bool MailStore::deleteItem(int index)
     // Write only over a separator: an offset that no longer points at one
     // (the file changed behind the store's back) must not damage a message.
     ok = ok && !std::ferror(file) && isSeparator(bytes);
+    size_t length = ok ? markSeparatorDeleted(bytes) : 0;
+    // "From " alone leaves nothing to mark: the message could not be deleted.
+    ok = ok && length > 5;
     if (ok) {
-        size_t length = markSeparatorDeleted(bytes);
         ok = fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, length, file) == length;
     }
     ok = std::fclose(file) == 0 && ok;

@@ -95,6 +95,7 @@ private:
     // Appends the message at `offset` to `out`, line by line in the stored form.
     bool copyMessage(FolderReader& reader, int64_t offset, std::string& out);
     void resetSelection();
+    void clearItems();
     void relocateCurrentFolder();
     void relocateCurrentItem();
 

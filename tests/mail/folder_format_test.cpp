@@ -61,7 +61,12 @@ TEST(FolderFormat, DeletedSeparatorKeepsItsLength)
         EXPECT_EQ(bytes, row.marked) << row.name;
         EXPECT_TRUE(isDeletedSeparator(bytes.substr(0, row.length))) << row.name;
     }
-    EXPECT_FALSE(isDeletedSeparator("From **"));
+    // Short separators (no sender, no date) still read as deleted once marked.
+    EXPECT_TRUE(isDeletedSeparator("From *"));
+    EXPECT_TRUE(isDeletedSeparator("From **"));
+    EXPECT_FALSE(isDeletedSeparator("From  "));
+    EXPECT_FALSE(isDeletedSeparator("From "));
+    EXPECT_FALSE(isDeletedSeparator("From ** "));
     EXPECT_FALSE(isDeletedSeparator("From user ***"));
 }
 

@@ -320,6 +320,19 @@ TEST_F(MailStoreTest, DeleteItemRewritesOnlyTheSeparator)
     EXPECT_FALSE(store.deleteItem(-1));
 }
 
+TEST_F(MailStoreTest, DeleteMessageStoredWithoutSenderAndDate)
+{
+    // What a fetch of a message without any header leaves behind.
+    openFolder(crlfLines({ "From  ", "", "bare body", "From b " + Date2, "", "b2" }));
+    ASSERT_EQ(store.items().count(), 2);
+    ASSERT_TRUE(store.deleteItem(0));
+    EXPECT_EQ(folderFile().substr(0, 8), "From *\r\n");
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 1);
+    EXPECT_EQ(store.items().at(0)->from, "b");
+    EXPECT_EQ(store.currentFolder()->deletedCount, 1);
+}
+
 TEST_F(MailStoreTest, FailedDeleteKeepsListAndFileInStep)
 {
     const std::string m1 = message("From a " + Date1, { "Subject: One" }, { "b1" });
