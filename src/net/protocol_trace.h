@@ -7,14 +7,12 @@
 #include <functional>
 #include <string>
 
-// Destination of trace lines. Default: standard output.
-using TraceSink = std::function<void(const std::string& line)>;
-// The GUI's text window (when no dbfile is set). Empty restores stdout.
-void setTraceSink(TraceSink sink);
+#include "net/user_feedback.h" // TraceSink, setTraceSink
+
 // Creates (overwrites) the file and sends the trace to it; false when it
 // cannot be created, and the destination is then unchanged.
 bool setTraceFile(const std::string& path);
-// Closes a trace file and goes back to standard output.
+// Closes a trace file; lines go to the trace sink (or standard output) again.
 void closeTraceFile();
 
 // Whether the trace is on (the `debug` / `dbfile` settings).

@@ -42,6 +42,12 @@ using ShowBusyHook = std::function<void(const std::string& caption, bool abortab
 using HideBusyHook = std::function<void()>;
 void setBusyHooks(ShowBusyHook show, HideBusyHook hide);
 
+// Trace destination: receives each protocol trace line (without line end)
+// when no trace file is open (see net/protocol_trace.h: setTraceFile). The GUI
+// fills its trace text window from it. Default: standard output.
+using TraceSink = std::function<void(const std::string& line)>;
+void setTraceSink(TraceSink sink);
+
 // --- Operations ----------------------------------------------------------
 
 void showStatus(const std::string& text);
