@@ -18,24 +18,29 @@ protected:
 
 TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
 {
-    ScriptedServer server(R"(
-        S: 200-first
-        S: 200-second
-        S: 200 last
-        C: HELP
-        S: 100-help
-        S: 100 end
-    )",
-        Feed::RandomChunks, 3);
-    Connection conn;
-    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    std::string reply;
-    readReply(conn, reply);
-    EXPECT_EQ(reply, "200 last");
-    EXPECT_EQ(sendCommand(conn, "HELP"), "100 end");
-    conn.close();
-    EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(trace, (std::vector<std::string> { "S: 200 last", "C: HELP", "S: 100 end" }));
+    for (Feed feed : { Feed::Whole, Feed::ByteAtATime, Feed::RandomChunks }) {
+        trace.clear();
+        ScriptedServer server(R"(
+            S: 200-first
+            S: 200-second
+            S: 200 last
+            C: HELP
+            S: 100-help
+            R: 100 e
+            R: nd\r
+            R: \n
+        )",
+            feed, 3);
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        std::string reply;
+        readReply(conn, reply);
+        EXPECT_EQ(reply, "200 last") << feedName(feed);
+        EXPECT_EQ(sendCommand(conn, "HELP"), "100 end") << feedName(feed);
+        conn.close();
+        EXPECT_EQ(server.problems(), "") << feedName(feed);
+        EXPECT_EQ(trace, (std::vector<std::string> { "S: 200 last", "C: HELP", "S: 100 end" })) << feedName(feed);
+    }
 }
 
 TEST_F(CommandExchange, ShortReplyEndsTheReply)
