@@ -1,0 +1,345 @@
+// The session against the real INN of the local server stack: open and
+// close, scan against the seeded facts, article views, post and cancel,
+// cross-posted marks, NEWGROUPS after a new group, the full LIST merge and
+// AUTHINFO. The tests leave the server as they found it (posts are
+// cancelled, a created group is removed), so they never need a reset.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "net/command_exchange.h"
+#include "news/text_lines.h"
+#include "news_fixture.h"
+#include "settings/fileutil.h"
+#include "settings/textutil.h"
+#include "support/stack.h"
+
+namespace {
+
+struct SeedArticle {
+    std::string messageId, from, subject;
+};
+
+// article rows of the seed file: group -> number -> article
+std::map<std::string, std::map<int32_t, SeedArticle>> seedArticles()
+{
+    std::map<std::string, std::map<int32_t, SeedArticle>> seed;
+    std::ifstream in(stackValue("CORVANE_SEED_FILE"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        std::string field;
+        while (std::getline(row, field, '\t'))
+            fields.push_back(field);
+        if (fields.size() >= 6 && fields[0] == "article")
+            seed[fields[1]][std::stoi(fields[2])] = {fields[3], fields[4], fields[5]};
+    }
+    return seed;
+}
+
+class NewsServer : public NewsTest {
+protected:
+    NewsSession session{connection};
+
+    void SetUp() override
+    {
+        NewsTest::SetUp();
+        settings().nntpHost = stackValue("CORVANE_NNTP_HOST");
+        settings().timeout = 30;
+    }
+    void TearDown() override
+    {
+        session.close();
+        NewsTest::TearDown();
+    }
+    void openOk()
+    {
+        NewsSession::OpenResult result = session.open();
+        ASSERT_TRUE(result.ok) << result.text;
+        ASSERT_EQ(result.text.substr(0, 3), "200") << result.text;
+    }
+    int indexOfNumber(int32_t number)
+    {
+        for (int i = 0; i < session.articles().count(); ++i)
+            if (session.articles().at(i).number == number)
+                return i;
+        return -1;
+    }
+    // The header lines of an article on the server, by message identifier.
+    std::vector<std::string> serverHeader(const std::string& messageId, std::string& reply)
+    {
+        std::vector<std::string> header;
+        reply = sendCommand(connection, "HEAD " + messageId);
+        if (reply.substr(0, 3) != "221")
+            return header;
+        std::string line;
+        while (readWholeTextLine(connection, line) && line != ".")
+            header.push_back(line);
+        return header;
+    }
+};
+
+TEST_F(NewsServer, OpenAndClose)
+{
+    CORVANE_REQUIRE_STACK();
+    openOk();
+    EXPECT_EQ(session.close().substr(0, 3), "205");
+    EXPECT_FALSE(connection.isConnected());
+}
+
+TEST_F(NewsServer, ScanListsTheSeededArticles)
+{
+    CORVANE_REQUIRE_STACK();
+    auto seed = seedArticles();
+    const auto& misc = seed["misc.test"];
+    ASSERT_EQ(misc.size(), size_t(std::stoi(stackValue("CORVANE_SEED_MISC_COUNT"))));
+    openOk();
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    // Articles posted by other tests may follow the seeded ones.
+    int seeded = 0;
+    for (int i = 0; i < session.articles().count(); ++i) {
+        const ArticleItem& item = session.articles().at(i);
+        auto row = misc.find(item.number);
+        if (row == misc.end())
+            continue;
+        ++seeded;
+        EXPECT_EQ(item.subject, row->second.subject) << item.number;
+        EXPECT_EQ(item.author, ExtractName(row->second.from)) << item.number;
+        EXPECT_FALSE(item.date.empty()) << item.number;
+        EXPECT_NE(item.xref.find("misc.test:" + std::to_string(item.number)), std::string::npos) << item.xref;
+    }
+    EXPECT_EQ(seeded, int(misc.size()));
+    EXPECT_GE(group.readState()->readTo, 308);
+    EXPECT_TRUE(group.readState()->unread.contains(308));
+
+    // The thread's replies follow the root in display order.
+    std::vector<int32_t> thread;
+    std::stringstream numbers(stackValue("CORVANE_SEED_THREAD_NUMBERS"));
+    for (int32_t n; numbers >> n;)
+        thread.push_back(n);
+    ASSERT_FALSE(thread.empty());
+    int root = indexOfNumber(thread[0]);
+    ASSERT_GE(root, 0);
+    for (size_t k = 1; k < thread.size(); ++k)
+        EXPECT_GT(indexOfNumber(thread[k]), root) << thread[k];
+}
+
+struct ViewRow {
+    const char* name;
+    Wrap wrap;
+    Headers headers;
+    Rot13 rot13;
+};
+
+class ArticleViews : public NewsServer, public ::testing::WithParamInterface<ViewRow> {};
+
+TEST_P(ArticleViews, DotsArticleShowsItsBodyLinesExactly)
+{
+    CORVANE_REQUIRE_STACK();
+    const ViewRow& view = GetParam();
+    int32_t number = std::stoi(stackValue("CORVANE_SEED_DOTS_NUMBER"));
+    openOk();
+    addGroup(session, "misc.test", true, number - 1);
+    session.selectGroup(0);
+    session.scanGroup();
+    int index = indexOfNumber(number);
+    ASSERT_GE(index, 0);
+    session.selectArticle(index);
+    session.fetchArticle(view.wrap, view.headers, view.rot13, 80);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> body = {"This body has lines that need care on the wire.", ".A line beginning with a dot",
+        "..Two dots", ".", "From the start of a line, as an mbox file would escape it", "From: this is not a header",
+        ">From already quoted", "Last line."};
+    const ArticleText& text = session.articleText();
+    std::vector<std::string> got(text.lines().begin(), text.lines().end());
+    ASSERT_GT(got.size(), body.size());
+    std::vector<std::string> tail(got.end() - long(body.size()), got.end());
+    EXPECT_EQ(text.headers.messageId, stackValue("CORVANE_SEED_DOTS_ID"));
+    EXPECT_EQ(text.headers.subject, "Lines that begin with a dot or with From");
+    EXPECT_EQ(text.headers.newsgroups, "misc.test");
+    std::string separator = got[got.size() - body.size() - 1];
+    EXPECT_EQ(separator, "");
+    bool hasPath = false, hasFrom = false;
+    for (size_t i = 0; i + body.size() + 1 < got.size(); ++i) {
+        hasPath = hasPath || got[i].rfind("Path: ", 0) == 0;
+        hasFrom = hasFrom || got[i].rfind("From: ", 0) == 0;
+    }
+    EXPECT_TRUE(hasFrom);
+    EXPECT_EQ(hasPath, view.headers == Headers::Full);
+    if (view.rot13 == Rot13::Off) {
+        EXPECT_EQ(tail, body);
+    } else {
+        EXPECT_EQ(tail[1], ".N yvar ortvaavat jvgu n qbg");
+        EXPECT_EQ(tail[3], ".");
+        EXPECT_EQ(tail[7], "Ynfg yvar.");
+    }
+}
+
+const ViewRow viewRows[] = {
+    {"Short", Wrap::Off, Headers::Short, Rot13::Off},
+    {"ShortWrap", Wrap::On, Headers::Short, Rot13::Off},
+    {"Full", Wrap::Off, Headers::Full, Rot13::Off},
+    {"FullWrap", Wrap::On, Headers::Full, Rot13::Off},
+    {"ShortRot13", Wrap::Off, Headers::Short, Rot13::On},
+    {"FullWrapRot13", Wrap::On, Headers::Full, Rot13::On},
+};
+INSTANTIATE_TEST_SUITE_P(Views, ArticleViews, ::testing::ValuesIn(viewRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewsServer, PostFindAndCancel)
+{
+    CORVANE_REQUIRE_STACK();
+    // Path from the PTR record of the own address; Date from the time server.
+    settings().net.ownAddress = parseAddress("127.0.0.1");
+    settings().net.setNameServer(1, parseAddress(stackValue("CORVANE_DNS")));
+    settings().net.setTimeServer(1, parseAddress(stackValue("CORVANE_TIME_HOST")));
+    settings().fullname = "Integration Tester";
+    settings().organization = "Corvane Test Lab";
+    dir.write("post.msg", "First body line\r\n.leading dot\r\n");
+    openOk();
+    std::string subject = "Integration post " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
+    PostHeaders headers{"misc.test", subject, "corvane test", "", "", "", ""};
+    ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
+    std::string id = dir.read("NEWS.ID");
+    std::string messageId = "<tester." + trimBlanks(id.substr(0, id.find('\r')));
+    std::string reply;
+    std::vector<std::string> header;
+    std::string fullId;
+    for (const std::string& status : statuses)
+        if (status.rfind("240", 0) == 0)
+            fullId = status;
+    ASSERT_FALSE(fullId.empty());
+    // INN answers "240 Article received <id>": take the identifier from it.
+    size_t open = fullId.find('<');
+    ASSERT_NE(open, std::string::npos) << fullId;
+    std::string posted = fullId.substr(open, fullId.find('>', open) - open + 1);
+    EXPECT_EQ(posted.rfind(messageId + ".", 0), 0u) << posted;
+    header = serverHeader(posted, reply);
+    ASSERT_EQ(reply.substr(0, 3), "221") << reply;
+    auto has = [&header](const std::string& line) {
+        return std::find(header.begin(), header.end(), line) != header.end();
+    };
+    EXPECT_TRUE(has("From: tester@test.lan (Integration Tester)"));
+    EXPECT_TRUE(has("Subject: " + subject));
+    EXPECT_TRUE(has("Newsgroups: misc.test"));
+    EXPECT_TRUE(has("Message-ID: " + posted));
+    EXPECT_TRUE(has("Lines: 2"));
+    EXPECT_TRUE(has("Keywords: corvane test"));
+    EXPECT_TRUE(has("Organization: Corvane Test Lab"));
+    EXPECT_TRUE(has("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]"));
+    bool pathFromPtr = false, gmtDate = false;
+    for (const std::string& line : header) {
+        pathFromPtr = pathFromPtr || (line.rfind("Path: ", 0) == 0 && line.find("news.test.lan!tester") != std::string::npos);
+        gmtDate = gmtDate || (line.rfind("Date: ", 0) == 0 && line.size() > 10 && line.substr(line.size() - 4) == " GMT");
+    }
+    EXPECT_TRUE(pathFromPtr);
+    EXPECT_TRUE(gmtDate);
+
+    PostHeaders cancel{"misc.test", "cancel " + posted, "", "", "", "", "cancel " + posted};
+    ASSERT_TRUE(session.post(cancel, ""));
+    serverHeader(posted, reply);
+    EXPECT_EQ(reply.substr(0, 3), "430") << reply;
+}
+
+TEST_F(NewsServer, CrossPostedArticleReadInOneGroupIsReadInTheOther)
+{
+    CORVANE_REQUIRE_STACK();
+    int32_t miscNumber = std::stoi(stackValue("CORVANE_SEED_CROSSPOST_MISC_NUMBER"));
+    int32_t altNumber = std::stoi(stackValue("CORVANE_SEED_CROSSPOST_ALT_NUMBER"));
+    openOk();
+    GroupEntry& alt = addGroup(session, "alt.test.corvane", true, 0);
+    addGroup(session, "misc.test", true, miscNumber - 1);
+    session.selectGroup(1); // misc.test
+    session.scanGroup();
+    int index = indexOfNumber(miscNumber);
+    ASSERT_GE(index, 0);
+    session.markArticle(index, true);
+    EXPECT_TRUE(alt.isArticleRead(altNumber));
+    EXPECT_EQ(alt.readState()->readTo, altNumber);
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_GT(session.articles().count(), 0);
+    EXPECT_EQ(indexOfNumber(altNumber), -1) << "read through its cross-posting";
+}
+
+TEST_F(NewsServer, FullListMergeWritesNewsGrp)
+{
+    CORVANE_REQUIRE_STACK();
+    openOk();
+    EXPECT_FALSE(session.refreshGroupList());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::stringstream names(stackValue("CORVANE_SEED_GROUPS"));
+    std::string written = dir.read("NEWS.GRP");
+    EXPECT_EQ(written.rfind(std::to_string(todayAsNewGroupsDate()) + "\r\n", 0), 0u);
+    for (std::string name; names >> name;) {
+        EXPECT_NE(session.allGroups().find(name), nullptr) << name;
+        EXPECT_NE(written.find("\r\n" + name + "\r\n"), std::string::npos) << name;
+    }
+    EXPECT_NE(session.allGroups().find("control"), nullptr);
+}
+
+TEST_F(NewsServer, NewGroupsAfterAGroupWasCreated)
+{
+    CORVANE_REQUIRE_STACK();
+    std::string name = "alt.corvane.new" + std::to_string(getpid());
+    std::string ctlinnd = "INNCONF=" + stackValue("CORVANE_STACK_DIR") + "/news/etc/inn.conf /usr/lib/news/bin/ctlinnd -s ";
+    ASSERT_EQ(std::system((ctlinnd + "newgroup " + name + " y corvane").c_str()), 0);
+    // NEWS.GRP of an earlier run that knew only misc.test.
+    dir.write("NEWS.GRP", "700101\r\nmisc.test\r\n");
+    openOk();
+    bool added = session.refreshGroupList();
+    std::system((ctlinnd + "rmgroup " + name).c_str());
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    GroupEntry* created = session.allGroups().find(name);
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->isNew());
+    EXPECT_FALSE(session.allGroups().find("misc.test")->isNew());
+    EXPECT_NE(dir.read("NEWS.GRP").find("\r\n" + name + "\r\n"), std::string::npos);
+}
+
+class AuthServer : public NewsTest {
+protected:
+    void SetUp() override
+    {
+        NewsTest::SetUp();
+        settings().nntpHost = stackValue("CORVANE_NNTP_AUTH_HOST");
+        settings().nntpUsername = stackValue("CORVANE_NNTP_USER");
+        settings().timeout = 30;
+    }
+};
+
+TEST_F(AuthServer, AuthinfoAccepted)
+{
+    CORVANE_REQUIRE_STACK();
+    settings().nntpPassword = stackValue("CORVANE_NNTP_PASS");
+    NewsSession session(connection);
+    NewsSession::OpenResult result = session.open();
+    ASSERT_TRUE(result.ok) << result.text;
+    addGroup(session, "misc.test", true, 300);
+    NewsSession::GroupReply reply = session.groupCommand(session.allGroups().at(0));
+    EXPECT_TRUE(reply.ok);
+    EXPECT_GE(reply.last, 308);
+    session.close();
+}
+
+TEST_F(AuthServer, AuthinfoRefused)
+{
+    CORVANE_REQUIRE_STACK();
+    settings().nntpPassword = "not-the-password";
+    NewsSession session(connection);
+    NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text.substr(0, 3), "481") << result.text;
+    EXPECT_FALSE(connection.isConnected());
+}
+
+} // namespace
