@@ -32,8 +32,9 @@ bool FolderReader::fill()
     return true;
 }
 
-bool FolderReader::readLine(std::string& line)
+bool FolderReader::readLine(std::string& line, size_t limit)
 {
+    limit = std::min(limit, MaxText);
     line.clear();
     for (;;) {
         if (!fill())
@@ -45,8 +46,8 @@ bool FolderReader::readLine(std::string& line)
         const char* cr = static_cast<const char*>(std::memchr(start, '\r', length));
         if (cr)
             length = size_t(cr - start);
-        if (line.size() < MaxText)
-            line.append(start, std::min(length, MaxText - line.size()));
+        if (line.size() < limit)
+            line.append(start, std::min(length, limit - line.size()));
         m_start += length;
         m_offset += int64_t(length);
         if (cr) {

@@ -20,7 +20,10 @@ public:
     // Reads the next line into `line`. At the end of the file `line` is empty
     // and the result is true, as with a text file's read; false only on a read
     // error.
-    bool readLine(std::string& line);
+    bool readLine(std::string& line) { return readLine(line, 255); }
+    // The same, keeping only the first `limit` bytes of the line (a scan that
+    // only needs to know how a body line begins).
+    bool readLine(std::string& line, size_t limit);
 
     // True when no byte is left to read (reads ahead when needed). A read
     // error also counts as the end.

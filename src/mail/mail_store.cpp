@@ -331,13 +331,17 @@ bool MailStore::scanFolder()
                 break;
         }
         if (ok && headerEndedEmpty && !reader.atEnd()) {
+            // Body lines matter only by how they begin; the next separator
+            // is then read again whole.
             do {
                 linePosition = reader.position();
-                if (!reader.readLine(line)) {
+                if (!reader.readLine(line, 5)) {
                     ok = false;
                     break;
                 }
             } while (!isSeparator(line) && !reader.atEnd());
+            if (ok && isSeparator(line))
+                ok = reader.seek(linePosition) && reader.readLine(line);
         }
         if (reader.failed())
             ok = false;

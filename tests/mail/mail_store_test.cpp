@@ -221,6 +221,26 @@ TEST_F(MailStoreTest, ScanFolderTable)
     EXPECT_TRUE(errors.texts.empty());
 }
 
+TEST_F(MailStoreTest, ScanFindsSeparatorsAcrossReadBlocks)
+{
+    // Messages of changing sizes, so separators and CR LF pairs fall on
+    // every position of the 8192-byte read blocks.
+    std::string contents = crlfLines({ "/title Big" });
+    std::vector<int32_t> offsets;
+    for (int i = 0; i < 300; ++i) {
+        offsets.push_back(int32_t(contents.size()));
+        contents += crlfLines({ "From u" + std::to_string(i) + " " + Date1, "Subject: " + std::to_string(i), "",
+            std::string(size_t(i * 37 % 1500), 'b'), i % 3 ? ">From the body" : "", "end" });
+    }
+    openFolder(contents);
+    ASSERT_EQ(store.items().count(), 300);
+    // Equal dates: reverse file order.
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(store.items().at(299 - i)->offset, offsets[size_t(i)]) << i;
+        EXPECT_EQ(store.items().at(299 - i)->subject, std::to_string(i)) << i;
+    }
+}
+
 TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
 {
     openFolder(message("From c " + Date3, {}, {}) + message("From a1 " + Date1, {}, {})
