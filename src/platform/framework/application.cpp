@@ -70,8 +70,10 @@ void Application::onAboutToBlock()
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
-    // Whether the close was accepted is known once it has been handled.
-    if (watched == m_mainWindow.get() && event->type() == QEvent::Close) {
+    // The loop ends when the main window has closed, that is hidden after an
+    // accepted close (a minimized window stays visible). The close itself may
+    // pump messages while it runs the exit sequence, so the hiding decides.
+    if (watched == m_mainWindow.get() && event->type() == QEvent::Hide) {
         QTimer::singleShot(0, this, [this] {
             if (m_mainWindow && !m_mainWindow->isVisible())
                 QCoreApplication::quit();

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <cstdio>
@@ -339,6 +340,41 @@ TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
     EXPECT_TRUE(frame->userCommand(302));
     EXPECT_EQ(fonts, 1);
     setFontCommand({});
+}
+
+TEST_F(FrameFixture, KeysAndMenuCommandsReachTheActiveChildUnlessGrayed)
+{
+    makeFrame();
+    news->onCommand(1004, [this] { log.push_back("F5"); });
+    startUp();
+    QApplication::setActiveWindow(frame.get());
+    log.clear();
+    QTest::keyClick(frame.get(), Qt::Key_F5);
+    EXPECT_EQ(log, std::vector<std::string> { "F5" });
+
+    EXPECT_TRUE(frame->isMenuItemEnabled(405));
+    frame->enableMenuItem(405, false); // as the mail window grays the news commands
+    EXPECT_FALSE(frame->userCommand(405));
+    frame->enableAllMenuItems();
+    EXPECT_TRUE(frame->userCommand(405));
+    EXPECT_EQ(log, (std::vector<std::string> { "F5", "Subscribe" }));
+}
+
+TEST_F(FrameFixture, WindowMenuListsTheChildren)
+{
+    startUp();
+    QMenu* windowMenu = frame->popup(MainFrame::ChildMenuPosition);
+    ASSERT_NE(windowMenu, nullptr);
+    EXPECT_EQ(windowMenu->title(), "&Window");
+    emit windowMenu->aboutToShow();
+    QStringList texts;
+    for (QAction* action : windowMenu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList { "&Tile", "&Cascade", "&1 News" }));
+    emit windowMenu->aboutToShow(); // listed once however often it opens
+    EXPECT_EQ(windowMenu->actions().size(), 4);
 }
 
 TEST_F(FrameFixture, HelpCommandsOpenTheirPages)
