@@ -104,6 +104,7 @@ void ReaderWindow::OpenGroup()
     showBusy("Scanning group", true);
     FillItems(true);
     hideBusy();
+    focusAfterBusy();
 }
 
 void ReaderWindow::NextItem()
@@ -168,6 +169,7 @@ void ReaderWindow::nextButton()
         FillItems(true);
     } while (ItemsPane->count() == 0 && GroupsPane->selIndex() < count - 1 && !AbortRequested);
     hideBusy();
+    focusAfterBusy();
 }
 
 void ReaderWindow::prevButton()
@@ -185,6 +187,7 @@ void ReaderWindow::prevButton()
         FillItems(true);
     } while (ItemsPane->count() == 0 && GroupsPane->selIndex() != 0 && !AbortRequested);
     hideBusy();
+    focusAfterBusy();
 }
 
 void ReaderWindow::viewButton()
@@ -230,6 +233,18 @@ void ReaderWindow::resizeEvent(QResizeEvent* event)
     if (subWindow && subWindow->isMinimized())
         return;
     layoutChildren(event->size().width(), event->size().height());
+}
+
+void ReaderWindow::focusAfterBusy()
+{
+    // The busy dialog disables the frame, and a disabled window takes no
+    // focus: the focus the scan gave is given again once it is enabled.
+    if (Viewing)
+        ArticlePane->setFocus();
+    else if (ItemsPane->count() > 0)
+        ItemsPane->setFocus();
+    else
+        GroupsPane->setFocus();
 }
 
 void ReaderWindow::takeFocus()

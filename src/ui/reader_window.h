@@ -85,6 +85,8 @@ public:
 protected:
     // Appended after the existing buttons, in creation order.
     PushButton* addButton(int id, std::string_view text);
+    // The focus the lists' state calls for, once a busy dialog has gone.
+    void focusAfterBusy();
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -47,7 +47,13 @@ protected:
         resetResolverState();
         setSocketLayerReady(true);
         setErrorHook([this](const std::string& text) { errors.push_back(text); });
-        setBusyHooks([this](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
+        // As the real busy dialog does, the frame is disabled while it shows.
+        setBusyHooks(
+            [this](const std::string& caption, bool) {
+                busy.push_back(caption);
+                frame->enableWindow(false);
+            },
+            [this] { frame->enableWindow(true); });
         setTraceSink([this](const std::string& line) { trace.push_back(line); });
 
         frame = new MdiFrame("Corvane News Reader", "News_menu");
@@ -55,6 +61,7 @@ protected:
         news = new NewsWindow(*frame);
         frame->addChild(news, true);
         frame->show();
+        QApplication::setActiveWindow(frame);
         QCoreApplication::processEvents();
         news->OpenNews();
         ASSERT_TRUE(errors.empty()) << errors.front();
@@ -177,6 +184,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     ASSERT_EQ(news->ItemsPane->count(), count);
     EXPECT_EQ(news->CounterField->text(), "1 of " + std::to_string(count));
     EXPECT_NE(itemText(0).at(0), ReadMark);
+    EXPECT_EQ(frame->focusWidget(), news->ItemsPane) << "the items have the focus after the scan";
 
     // Return opens the article; its line gets the read mark.
     QTest::keyClick(news->ItemsPane, Qt::Key_Return);
@@ -212,7 +220,11 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     // from alt.test.corvane is already read.
     news->command(ReaderWindow::NextButtonId);
     EXPECT_EQ(news->GroupsPane->selIndex(), 1);
-    EXPECT_EQ(news->ItemsPane->count(), std::stoi(stackValue("CORVANE_SEED_MISC_COUNT")) - 1);
+    // (Other tests post to misc.test, so its count is not fixed.)
+    ASSERT_GT(news->ItemsPane->count(), 0);
+    const int32_t crossPosted = std::stoi(stackValue("CORVANE_SEED_CROSSPOST_MISC_NUMBER"));
+    for (int i = 0; i < news->session().articles().count(); ++i)
+        EXPECT_NE(news->session().articleNumber(i), crossPosted);
 }
 
 TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
