@@ -16,7 +16,7 @@ namespace {
 
 long peakResidentKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -28,8 +28,8 @@ size_t heapInUse()
 
 std::unique_ptr<ArticleItem> typicalItem(int i)
 {
-    static const char* topics[] = {"modem speeds", "printer drivers", "a news reader for Windows", "packet drivers",
-        "mail folders", "long file names"};
+    static const char* topics[] = { "modem speeds", "printer drivers", "a news reader for Windows", "packet drivers",
+        "mail folders", "long file names" };
     auto item = std::make_unique<ArticleItem>();
     item->number = 100000 + i;
     item->subject = std::string(i % 3 ? "Re: " : "") + "Question about " + topics[i % 6] + " (part "

@@ -20,7 +20,10 @@ TempDir& directory()
     return dir;
 }
 
-std::string sourcePath() { return directory().file("NEWS.INI"); }
+std::string sourcePath()
+{
+    return directory().file("NEWS.INI");
+}
 
 void writeSource()
 {

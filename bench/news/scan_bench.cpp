@@ -38,7 +38,7 @@ public:
     bool connect(const std::string& host)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in in{};
+        sockaddr_in in {};
         in.sin_family = AF_INET;
         in.sin_port = htons(119);
         inet_pton(AF_INET, host.c_str(), &in.sin_addr);
@@ -167,8 +167,8 @@ void BM_MinimalClientSameCommands(benchmark::State& state)
         lines = 0;
         for (int64_t from = range.first; from <= range.last; from += 10) {
             std::string part = std::to_string(from) + "-" + std::to_string(std::min<int64_t>(from + 9, range.last));
-            client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part
-                + "\r\nXHDR DATE " + part + "\r\nXHDR XREF " + part);
+            client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part + "\r\nXHDR DATE "
+                + part + "\r\nXHDR XREF " + part);
             for (int h = 0; h < 5; ++h)
                 lines += client.readReply(true);
         }

@@ -52,16 +52,16 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
         bool shortView;
     };
     static const Name names[] = {
-        {"From", &ArticleHeaders::from, true},
-        {"Date", &ArticleHeaders::date, true},
-        {"Subject", &ArticleHeaders::subject, true},
-        {"Keywords", &ArticleHeaders::keywords, true},
-        {"Summary", &ArticleHeaders::summary, true},
-        {"Newsgroups", &ArticleHeaders::newsgroups, false},
-        {"References", &ArticleHeaders::references, false},
-        {"Distribution", &ArticleHeaders::distribution, false},
-        {"Message-ID", &ArticleHeaders::messageId, false},
-        {"Reply-To", &ArticleHeaders::replyTo, false},
+        { "From", &ArticleHeaders::from, true },
+        { "Date", &ArticleHeaders::date, true },
+        { "Subject", &ArticleHeaders::subject, true },
+        { "Keywords", &ArticleHeaders::keywords, true },
+        { "Summary", &ArticleHeaders::summary, true },
+        { "Newsgroups", &ArticleHeaders::newsgroups, false },
+        { "References", &ArticleHeaders::references, false },
+        { "Distribution", &ArticleHeaders::distribution, false },
+        { "Message-ID", &ArticleHeaders::messageId, false },
+        { "Reply-To", &ArticleHeaders::replyTo, false },
     };
 
     bool ended = false;
@@ -106,8 +106,8 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
             if (startsWith(buffer, ".."))
                 buffer.erase(0, 1);
             for (;;) {
-                std::string piece = wrap == Wrap::On ? takeWrappedLine(buffer, width)
-                                                     : takeDisplayLine(buffer, int(MaxText));
+                std::string piece
+                    = wrap == Wrap::On ? takeWrappedLine(buffer, width) : takeDisplayLine(buffer, int(MaxText));
                 if (rot13 == Rot13::On)
                     rotate13(piece);
                 m_articleText.addLine(piece);

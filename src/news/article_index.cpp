@@ -2,7 +2,10 @@
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool hasReplyPrefix(std::string_view s)
 {

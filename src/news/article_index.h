@@ -11,10 +11,10 @@
 struct ArticleItem {
     int32_t number = 0;
     std::string subject; // XHDR SUBJECT, at most 255
-    std::string author;  // ExtractName of XHDR FROM
-    std::string lines;   // XHDR LINES; empty for "(none)"
-    std::string date;    // XHDR DATE; empty for "(none)"
-    std::string xref;    // XHDR XREF: server name, then group:number words
+    std::string author; // ExtractName of XHDR FROM
+    std::string lines; // XHDR LINES; empty for "(none)"
+    std::string date; // XHDR DATE; empty for "(none)"
+    std::string xref; // XHDR XREF: server name, then group:number words
 };
 
 class ArticleIndex {

@@ -5,8 +5,14 @@
 namespace {
 
 // Floor division, so the (unused) negative numbers still map consistently.
-int32_t blockOf(int32_t n) { return n >> 8; }
-int bitOf(int32_t n) { return n & 255; }
+int32_t blockOf(int32_t n)
+{
+    return n >> 8;
+}
+int bitOf(int32_t n)
+{
+    return n & 255;
+}
 
 bool blockEmpty(const ArticleSet::Block& block)
 {

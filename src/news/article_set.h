@@ -26,7 +26,7 @@ public:
     void removeBelow(int32_t n);
     bool contains(int32_t n) const;
     bool isEmpty() const { return m_blocks.empty(); }
-    int32_t lowest() const;  // 2147483647 when empty
+    int32_t lowest() const; // 2147483647 when empty
     int32_t highest() const; // 0 when empty
     void clear();
 

@@ -15,7 +15,7 @@ void ArticleText::clear()
 {
     m_lines.clear();
     m_widest = 0;
-    headers = ArticleHeaders{};
+    headers = ArticleHeaders {};
 }
 
 void ArticleText::addLine(std::string_view text)

@@ -49,7 +49,7 @@ int32_t NewsSession::articleNumber(int index) const
 
 namespace {
 
-const char* const HeaderWords[5] = {"XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF "};
+const char* const HeaderWords[5] = { "XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF " };
 
 std::string valueOrEmpty(const std::string& rest)
 {

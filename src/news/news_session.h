@@ -119,8 +119,8 @@ private:
     // memory is low; sets memoryLow on overflow or a reserve in use.
     GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
     bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
-    bool readHeaderReply(const char* header, const std::string& request, bool send, ArticleItem** batch,
-        int batchCount);
+    bool readHeaderReply(
+        const char* header, const std::string& request, bool send, ArticleItem** batch, int batchCount);
 
     Connection& m_connection;
     GroupList m_allGroups;

@@ -1,9 +1,9 @@
 // The session's read-state operations: NEWS.INI and the Group menu commands.
 #include <cstdio>
 
+#include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/read_state_file.h"
-#include "net/user_feedback.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
@@ -29,7 +29,8 @@ void NewsSession::loadReadState(const std::string& path)
             // A second line for a known group is dropped: the first one wins.
             if (!m_allGroups.search(entry->name(), index) && !memoryLow) {
                 GroupEntry* raw = entry.get();
-                if (!m_allGroups.insertAt(index, entry) || m_allGroups.takeOverflow()) {
+                if (!m_allGroups.insertAt(index, entry)) {
+                    // The entry is released at the end of this pass.
                     m_allGroups.takeOverflow();
                     memoryLow = true;
                 } else if (raw->isSubscribed()) {

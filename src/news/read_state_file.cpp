@@ -9,7 +9,10 @@
 
 namespace {
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 } // namespace
 
@@ -245,14 +248,12 @@ void appendNumber(std::string& out, int64_t value)
 
 std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t readTo)
 {
-    return name + ": error in NEWS.INI (" + numberText(n) + "-" + numberText(m) + ") readto = "
-        + numberText(readTo);
+    return name + ": error in NEWS.INI (" + numberText(n) + "-" + numberText(m) + ") readto = " + numberText(readTo);
 }
 
 } // namespace
 
-std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed,
-    std::vector<std::string>& reports)
+std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
 {
     PieceReader reader(source);
     reader.skipBlanks();
@@ -301,8 +302,8 @@ std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscr
     return entry;
 }
 
-std::unique_ptr<GroupEntry> parseGroupLine(std::string_view line, bool defaultSubscribed,
-    std::vector<std::string>& reports)
+std::unique_ptr<GroupEntry> parseGroupLine(
+    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports)
 {
     StringLineSource source(line);
     if (!source.nextLine())

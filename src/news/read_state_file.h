@@ -72,12 +72,12 @@ private:
 // ranges, and numbers the unread set could not take, are appended to
 // `reports` as the texts to show; reading goes on. Returns nullptr for a line
 // without a name.
-std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed,
-    std::vector<std::string>& reports);
+std::unique_ptr<GroupEntry> readGroupLine(
+    LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
 
 // Parses a whole line given as text (tests, the server's lists).
-std::unique_ptr<GroupEntry> parseGroupLine(std::string_view line, bool defaultSubscribed,
-    std::vector<std::string>& reports);
+std::unique_ptr<GroupEntry> parseGroupLine(
+    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
 
 // Appends the NEWS.INI line of `entry` with its CR LF; false (nothing
 // appended) for an entry neither subscribed nor with a read state.

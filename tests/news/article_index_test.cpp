@@ -11,10 +11,10 @@ namespace {
 struct ThreadCase {
     const char* name;
     std::vector<std::string> subjects; // in arrival order, numbered 1, 2, ...
-    std::vector<int> order;            // numbers in display order
+    std::vector<int> order; // numbers in display order
 };
 
-class Threading : public ::testing::TestWithParam<ThreadCase> {};
+class Threading : public ::testing::TestWithParam<ThreadCase> { };
 
 TEST_P(Threading, RepliesFollowTheMostRecentMatch)
 {
@@ -33,14 +33,14 @@ TEST_P(Threading, RepliesFollowTheMostRecentMatch)
 }
 
 const ThreadCase threadCases[] = {
-    {"HelpThread", {"Help", "Re: help", "RE: Help me"}, {1, 2, 3}},
-    {"ReplyAfterMostRecentMatch", {"Help", "Other", "Re: help", "Third", "re: HELP"}, {1, 3, 5, 2, 4}},
-    {"PrefixOnlyGoesToTheEnd", {"Help", "Other", "Re:"}, {1, 2, 3}},
-    {"NoMatchGoesToTheEnd", {"Help", "Other", "Re: unrelated"}, {1, 2, 3}},
-    {"ContainedInTheReply", {"modem", "Other", "Re: fast modem speeds"}, {1, 3, 2}},
-    {"NonRepliesKeepServerOrder", {"b", "a", "Help", "Re help"}, {1, 2, 3, 4}},
-    {"EmptySubjectMatchesNothing", {"", "Other", "Re: x"}, {1, 2, 3}},
-    {"ReplyToAReply", {"Re: Help", "Other", "Re: Help"}, {1, 3, 2}},
+    { "HelpThread", { "Help", "Re: help", "RE: Help me" }, { 1, 2, 3 } },
+    { "ReplyAfterMostRecentMatch", { "Help", "Other", "Re: help", "Third", "re: HELP" }, { 1, 3, 5, 2, 4 } },
+    { "PrefixOnlyGoesToTheEnd", { "Help", "Other", "Re:" }, { 1, 2, 3 } },
+    { "NoMatchGoesToTheEnd", { "Help", "Other", "Re: unrelated" }, { 1, 2, 3 } },
+    { "ContainedInTheReply", { "modem", "Other", "Re: fast modem speeds" }, { 1, 3, 2 } },
+    { "NonRepliesKeepServerOrder", { "b", "a", "Help", "Re help" }, { 1, 2, 3, 4 } },
+    { "EmptySubjectMatchesNothing", { "", "Other", "Re: x" }, { 1, 2, 3 } },
+    { "ReplyToAReply", { "Re: Help", "Other", "Re: Help" }, { 1, 3, 2 } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Subjects, Threading, ::testing::ValuesIn(threadCases),

@@ -34,7 +34,7 @@ TEST(ArticleSet, EmptySetBounds)
 TEST(ArticleSet, MembersAcrossBlocks)
 {
     ArticleSet set;
-    for (int32_t n : {300, 5, 255, 256, 2147483647, 1000000})
+    for (int32_t n : { 300, 5, 255, 256, 2147483647, 1000000 })
         ASSERT_TRUE(set.add(n));
     EXPECT_EQ(set.lowest(), 5);
     EXPECT_EQ(set.highest(), 2147483647);

@@ -43,7 +43,7 @@ TEST(GroupEntry, FirstMarkCreatesTheReadStateAndFlagsAreIndependent)
 TEST(GroupList, SortedByteByByteAndNoDuplicates)
 {
     GroupList list;
-    for (const char* name : {"misc.test", "Misc.Test", "misc", "alt.b", "misc.test.x", "alt.a"}) {
+    for (const char* name : { "misc.test", "Misc.Test", "misc", "alt.b", "misc.test.x", "alt.a" }) {
         auto entry = std::make_unique<GroupEntry>(name);
         ASSERT_TRUE(list.insert(entry));
         EXPECT_EQ(entry, nullptr);
@@ -54,7 +54,7 @@ TEST(GroupList, SortedByteByByteAndNoDuplicates)
     std::vector<std::string> names;
     for (const auto& entry : list)
         names.push_back(entry->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Misc.Test", "alt.a", "alt.b", "misc", "misc.test", "misc.test.x"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "Misc.Test", "alt.a", "alt.b", "misc", "misc.test", "misc.test.x" }));
     EXPECT_EQ(list.indexOf("misc.test"), 4);
     EXPECT_EQ(list.find("misc.tes"), nullptr);
 

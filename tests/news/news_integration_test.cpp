@@ -37,14 +37,14 @@ std::map<std::string, std::map<int32_t, SeedArticle>> seedArticles()
         while (std::getline(row, field, '\t'))
             fields.push_back(field);
         if (fields.size() >= 6 && fields[0] == "article")
-            seed[fields[1]][std::stoi(fields[2])] = {fields[3], fields[4], fields[5]};
+            seed[fields[1]][std::stoi(fields[2])] = { fields[3], fields[4], fields[5] };
     }
     return seed;
 }
 
 class NewsServer : public NewsTest {
 protected:
-    NewsSession session{connection};
+    NewsSession session { connection };
 
     void SetUp() override
     {
@@ -139,7 +139,7 @@ struct ViewRow {
     Rot13 rot13;
 };
 
-class ArticleViews : public NewsServer, public ::testing::WithParamInterface<ViewRow> {};
+class ArticleViews : public NewsServer, public ::testing::WithParamInterface<ViewRow> { };
 
 TEST_P(ArticleViews, DotsArticleShowsItsBodyLinesExactly)
 {
@@ -155,9 +155,9 @@ TEST_P(ArticleViews, DotsArticleShowsItsBodyLinesExactly)
     session.selectArticle(index);
     session.fetchArticle(view.wrap, view.headers, view.rot13, 80);
     ASSERT_TRUE(errors.empty()) << errors.front();
-    std::vector<std::string> body = {"This body has lines that need care on the wire.", ".A line beginning with a dot",
+    std::vector<std::string> body = { "This body has lines that need care on the wire.", ".A line beginning with a dot",
         "..Two dots", ".", "From the start of a line, as an mbox file would escape it", "From: this is not a header",
-        ">From already quoted", "Last line."};
+        ">From already quoted", "Last line." };
     const ArticleText& text = session.articleText();
     std::vector<std::string> got(text.lines().begin(), text.lines().end());
     ASSERT_GT(got.size(), body.size());
@@ -184,15 +184,15 @@ TEST_P(ArticleViews, DotsArticleShowsItsBodyLinesExactly)
 }
 
 const ViewRow viewRows[] = {
-    {"Short", Wrap::Off, Headers::Short, Rot13::Off},
-    {"ShortWrap", Wrap::On, Headers::Short, Rot13::Off},
-    {"Full", Wrap::Off, Headers::Full, Rot13::Off},
-    {"FullWrap", Wrap::On, Headers::Full, Rot13::Off},
-    {"ShortRot13", Wrap::Off, Headers::Short, Rot13::On},
-    {"FullWrapRot13", Wrap::On, Headers::Full, Rot13::On},
+    { "Short", Wrap::Off, Headers::Short, Rot13::Off },
+    { "ShortWrap", Wrap::On, Headers::Short, Rot13::Off },
+    { "Full", Wrap::Off, Headers::Full, Rot13::Off },
+    { "FullWrap", Wrap::On, Headers::Full, Rot13::Off },
+    { "ShortRot13", Wrap::Off, Headers::Short, Rot13::On },
+    { "FullWrapRot13", Wrap::On, Headers::Full, Rot13::On },
 };
-INSTANTIATE_TEST_SUITE_P(Views, ArticleViews, ::testing::ValuesIn(viewRows),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Views, ArticleViews, ::testing::ValuesIn(viewRows), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NewsServer, PostFindAndCancel)
 {
@@ -206,7 +206,7 @@ TEST_F(NewsServer, PostFindAndCancel)
     dir.write("post.msg", "First body line\r\n.leading dot\r\n");
     openOk();
     std::string subject = "Integration post " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
-    PostHeaders headers{"misc.test", subject, "corvane test", "", "", "", ""};
+    PostHeaders headers { "misc.test", subject, "corvane test", "", "", "", "" };
     ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
     std::string id = dir.read("NEWS.ID");
     std::string messageId = "<tester." + trimBlanks(id.substr(0, id.find('\r')));
@@ -224,9 +224,8 @@ TEST_F(NewsServer, PostFindAndCancel)
     EXPECT_EQ(posted.rfind(messageId + ".", 0), 0u) << posted;
     header = serverHeader(posted, reply);
     ASSERT_EQ(reply.substr(0, 3), "221") << reply;
-    auto has = [&header](const std::string& line) {
-        return std::find(header.begin(), header.end(), line) != header.end();
-    };
+    auto has
+        = [&header](const std::string& line) { return std::find(header.begin(), header.end(), line) != header.end(); };
     EXPECT_TRUE(has("From: tester@test.lan (Integration Tester)"));
     EXPECT_TRUE(has("Subject: " + subject));
     EXPECT_TRUE(has("Newsgroups: misc.test"));
@@ -237,13 +236,15 @@ TEST_F(NewsServer, PostFindAndCancel)
     EXPECT_TRUE(has("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]"));
     bool pathFromPtr = false, gmtDate = false;
     for (const std::string& line : header) {
-        pathFromPtr = pathFromPtr || (line.rfind("Path: ", 0) == 0 && line.find("news.test.lan!tester") != std::string::npos);
-        gmtDate = gmtDate || (line.rfind("Date: ", 0) == 0 && line.size() > 10 && line.substr(line.size() - 4) == " GMT");
+        pathFromPtr
+            = pathFromPtr || (line.rfind("Path: ", 0) == 0 && line.find("news.test.lan!tester") != std::string::npos);
+        gmtDate
+            = gmtDate || (line.rfind("Date: ", 0) == 0 && line.size() > 10 && line.substr(line.size() - 4) == " GMT");
     }
     EXPECT_TRUE(pathFromPtr);
     EXPECT_TRUE(gmtDate);
 
-    PostHeaders cancel{"misc.test", "cancel " + posted, "", "", "", "", "cancel " + posted};
+    PostHeaders cancel { "misc.test", "cancel " + posted, "", "", "", "", "cancel " + posted };
     ASSERT_TRUE(session.post(cancel, ""));
     serverHeader(posted, reply);
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
@@ -290,7 +291,8 @@ TEST_F(NewsServer, NewGroupsAfterAGroupWasCreated)
 {
     CORVANE_REQUIRE_STACK();
     std::string name = "alt.corvane.new" + std::to_string(getpid());
-    std::string ctlinnd = "INNCONF=" + stackValue("CORVANE_STACK_DIR") + "/news/etc/inn.conf /usr/lib/news/bin/ctlinnd -s ";
+    std::string ctlinnd
+        = "INNCONF=" + stackValue("CORVANE_STACK_DIR") + "/news/etc/inn.conf /usr/lib/news/bin/ctlinnd -s ";
     ASSERT_EQ(std::system((ctlinnd + "newgroup " + name + " y corvane").c_str()), 0);
     // NEWS.GRP of an earlier run that knew only misc.test.
     dir.write("NEWS.GRP", "700101\r\nmisc.test\r\n");

@@ -28,7 +28,7 @@ struct LineCase {
     std::string written; // without CR LF; empty: not written
 };
 
-class NewsIniLine : public ::testing::TestWithParam<LineCase> {};
+class NewsIniLine : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(NewsIniLine, ReadsReportsAndWritesBack)
 {
@@ -61,39 +61,39 @@ std::string manyRanges()
 }
 
 const LineCase lineCases[] = {
-    {"Typical", "misc.test Y 500 490-495 498", true, 500, "490-495 498", {}, "misc.test Y 500 490-495 498"},
-    {"NameOnlyIsSubscribed", "misc.test", true, -1, "", {}, "misc.test Y "},
-    {"UnsubscribedWithoutStateNotWritten", "misc.test N", false, -1, "", {}, ""},
-    {"UnsubscribedReadTo", "misc.test N 77", false, 77, "", {}, "misc.test N 77"},
-    {"SubscribedTrailingBlank", "misc.test Y ", true, -1, "", {}, "misc.test Y "},
-    {"ReadToZeroIgnoresRest", "misc.test Y 0 5-9", true, -1, "", {}, "misc.test Y "},
-    {"NegativeReadToIgnoresRest", "misc.test Y -5 5-9", true, -1, "", {}, "misc.test Y "},
-    {"OtherWordThanYIsNotSubscribed", "misc.test Nope 12", false, 12, "", {}, "misc.test N 12"},
-    {"DefaultWhenNoLetter", "misc.test 40 3", true, 40, "3", {}, "misc.test Y 40 3"},
-    {"SingleNumbersJoinIntoRuns", "misc.test Y 10 3 4 5 9", true, 10, "3-5 9", {}, "misc.test Y 10 3-5 9"},
-    {"SameStartAndEnd", "misc.test Y 10 7-7", true, 10, "7", {}, "misc.test Y 10 7"},
-    {"ReversedRange", "misc.test Y 100 5-2 8", true, 100, "8", {"misc.test: error in NEWS.INI (5-2) readto = 100"},
-        "misc.test Y 100 8"},
-    {"RangeFromZero", "misc.test Y 100 0-3", true, 100, "", {"misc.test: error in NEWS.INI (0-3) readto = 100"},
-        "misc.test Y 100"},
-    {"RangeTooWide", "misc.test Y 50000 1-40000 2", true, 50000, "2",
-        {"misc.test: error in NEWS.INI (1-40000) readto = 50000"}, "misc.test Y 50000 2"},
-    {"WidestRangeAccepted", "misc.test Y 40000 1-32001", true, 40000, "1-32001", {}, "misc.test Y 40000 1-32001"},
-    {"OpenRange", "misc.test Y 9 5-", true, 9, "", {"misc.test: error in NEWS.INI (5-0) readto = 9"},
-        "misc.test Y 9"},
-    {"NegativeNumber", "misc.test Y 9 -4 6", true, 9, "6", {"misc.test: error in NEWS.INI (-4--4) readto = 9"},
-        "misc.test Y 9 6"},
-    {"WordThatIsNoNumber", "misc.test Y 9 3 abc 5", true, 9, "3", {"misc.test: error in NEWS.INI (0-0) readto = 9"},
-        "misc.test Y 9 3"},
-    {"BinaryBytes", std::string("misc.test Y 9 2 \x01\xff\x00 4", 21), true, 9, "2",
-        {"misc.test: error in NEWS.INI (0-0) readto = 9"}, "misc.test Y 9 2"},
-    {"ManyBlanks", "misc.test" + std::string(400, ' ') + "Y" + std::string(300, ' ') + "9" + std::string(300, ' ')
-            + "4",
-        true, 9, "4", {}, "misc.test Y 9 4"},
+    { "Typical", "misc.test Y 500 490-495 498", true, 500, "490-495 498", {}, "misc.test Y 500 490-495 498" },
+    { "NameOnlyIsSubscribed", "misc.test", true, -1, "", {}, "misc.test Y " },
+    { "UnsubscribedWithoutStateNotWritten", "misc.test N", false, -1, "", {}, "" },
+    { "UnsubscribedReadTo", "misc.test N 77", false, 77, "", {}, "misc.test N 77" },
+    { "SubscribedTrailingBlank", "misc.test Y ", true, -1, "", {}, "misc.test Y " },
+    { "ReadToZeroIgnoresRest", "misc.test Y 0 5-9", true, -1, "", {}, "misc.test Y " },
+    { "NegativeReadToIgnoresRest", "misc.test Y -5 5-9", true, -1, "", {}, "misc.test Y " },
+    { "OtherWordThanYIsNotSubscribed", "misc.test Nope 12", false, 12, "", {}, "misc.test N 12" },
+    { "DefaultWhenNoLetter", "misc.test 40 3", true, 40, "3", {}, "misc.test Y 40 3" },
+    { "SingleNumbersJoinIntoRuns", "misc.test Y 10 3 4 5 9", true, 10, "3-5 9", {}, "misc.test Y 10 3-5 9" },
+    { "SameStartAndEnd", "misc.test Y 10 7-7", true, 10, "7", {}, "misc.test Y 10 7" },
+    { "ReversedRange", "misc.test Y 100 5-2 8", true, 100, "8", { "misc.test: error in NEWS.INI (5-2) readto = 100" },
+        "misc.test Y 100 8" },
+    { "RangeFromZero", "misc.test Y 100 0-3", true, 100, "", { "misc.test: error in NEWS.INI (0-3) readto = 100" },
+        "misc.test Y 100" },
+    { "RangeTooWide", "misc.test Y 50000 1-40000 2", true, 50000, "2",
+        { "misc.test: error in NEWS.INI (1-40000) readto = 50000" }, "misc.test Y 50000 2" },
+    { "WidestRangeAccepted", "misc.test Y 40000 1-32001", true, 40000, "1-32001", {}, "misc.test Y 40000 1-32001" },
+    { "OpenRange", "misc.test Y 9 5-", true, 9, "", { "misc.test: error in NEWS.INI (5-0) readto = 9" },
+        "misc.test Y 9" },
+    { "NegativeNumber", "misc.test Y 9 -4 6", true, 9, "6", { "misc.test: error in NEWS.INI (-4--4) readto = 9" },
+        "misc.test Y 9 6" },
+    { "WordThatIsNoNumber", "misc.test Y 9 3 abc 5", true, 9, "3", { "misc.test: error in NEWS.INI (0-0) readto = 9" },
+        "misc.test Y 9 3" },
+    { "BinaryBytes", std::string("misc.test Y 9 2 \x01\xff\x00 4", 21), true, 9, "2",
+        { "misc.test: error in NEWS.INI (0-0) readto = 9" }, "misc.test Y 9 2" },
+    { "ManyBlanks",
+        "misc.test" + std::string(400, ' ') + "Y" + std::string(300, ' ') + "9" + std::string(300, ' ') + "4", true, 9,
+        "4", {}, "misc.test Y 9 4" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, NewsIniLine, ::testing::ValuesIn(lineCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NewsIniLine, ::testing::ValuesIn(lineCases), [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewsIniReader, LineOfThousandsOfRangesIsReadCompletely)
 {
@@ -147,7 +147,7 @@ TEST(NewsIniReader, LineEndsOfEveryKindAndEmptyLines)
     while (source.nextLine())
         if (auto entry = readGroupLine(source, true, reports))
             names.push_back(entry->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.one", "b.two", "c.three", "d.four"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "a.one", "b.two", "c.three", "d.four" }));
 }
 } // namespace
 

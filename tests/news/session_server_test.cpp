@@ -39,7 +39,7 @@ const std::string Quit = "C: QUIT\nS: 205 bye\n";
 
 class SessionServer : public NewsTest {
 protected:
-    NewsSession session{connection};
+    NewsSession session { connection };
     std::unique_ptr<ScriptedServer> server;
 
     void serve(const std::string& script, Feed feed = Feed::Whole)
@@ -70,12 +70,12 @@ struct GreetingCase {
     bool ok;
 };
 
-class Greetings : public SessionServer, public ::testing::WithParamInterface<GreetingCase> {};
+class Greetings : public SessionServer, public ::testing::WithParamInterface<GreetingCase> { };
 
 TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 {
     const GreetingCase& c = GetParam();
-    serve(lines({"S: " + c.greeting, Quit}));
+    serve(lines({ "S: " + c.greeting, Quit }));
     NewsSession::OpenResult result = session.open();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.greeting);
@@ -89,11 +89,11 @@ TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 }
 
 const GreetingCase greetingCases[] = {
-    {"PostingOk", "200 news.test.lan ready (posting ok)", true},
-    {"NoPosting", "201 news.test.lan ready (no posting)", true},
-    {"Unavailable", "400 service temporarily unavailable", false},
-    {"NotANumber", "hello there", false},
-    {"WrongService", "+OK POP3 ready", false},
+    { "PostingOk", "200 news.test.lan ready (posting ok)", true },
+    { "NoPosting", "201 news.test.lan ready (no posting)", true },
+    { "Unavailable", "400 service temporarily unavailable", false },
+    { "NotANumber", "hello there", false },
+    { "WrongService", "+OK POP3 ready", false },
 };
 INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
     [](const auto& info) { return std::string(info.param.name); });
@@ -118,7 +118,7 @@ TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
 
 TEST_F(SessionServer, CloseAfterTheServerWentAwaySendsNothing)
 {
-    serve(lines({Greeting, "-- close"}));
+    serve(lines({ Greeting, "-- close" }));
     openOk();
     std::string line;
     bool complete;
@@ -133,8 +133,8 @@ TEST_F(SessionServer, AuthinfoAcceptedKeepsThePasswordOutOfTheTrace)
     settings().trace = true;
     settings().nntpUsername = "reader";
     settings().nntpPassword = "s3cret";
-    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret",
-        "S: 281 Ok", Quit}));
+    serve(lines(
+        { Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 281 Ok", Quit }));
     openOk();
     finish();
     EXPECT_EQ(statuses.back(), "281 Ok");
@@ -146,8 +146,8 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 {
     settings().nntpUsername = "reader";
     settings().nntpPassword = "wrong";
-    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
-        "S: 481 Authentication failed"}));
+    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
+        "S: 481 Authentication failed" }));
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text, "481 Authentication failed");
@@ -159,7 +159,7 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 TEST_F(SessionServer, AuthinfoUserNotAskingForAPasswordLeavesOpenSuccessful)
 {
     settings().nntpUsername = "reader";
-    serve(lines({Greeting, "C: AUTHINFO USER reader", "S: 502 not needed", Quit}));
+    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 502 not needed", Quit }));
     openOk();
     finish();
 }
@@ -185,9 +185,8 @@ std::string replyBlock(const std::vector<std::string>& rows)
 
 std::string batchScript(const BatchReplies& batch, bool batched)
 {
-    const char* words[] = {"SUBJECT", "FROM", "LINES", "DATE", "XREF"};
-    const std::vector<std::string>* replies[] = {&batch.subject, &batch.from, &batch.lines, &batch.date,
-        &batch.xref};
+    const char* words[] = { "SUBJECT", "FROM", "LINES", "DATE", "XREF" };
+    const std::vector<std::string>* replies[] = { &batch.subject, &batch.from, &batch.lines, &batch.date, &batch.xref };
     std::string out;
     if (batched) {
         for (const char* word : words)
@@ -201,15 +200,14 @@ std::string batchScript(const BatchReplies& batch, bool batched)
     return out;
 }
 
-const BatchReplies FirstBatch = {"100-109",
-    {"100 First post", "103 Re: first post", "107 Other topic"},
-    {"100 Ann Abbott <ann@example.test>", "103 bob@example.test (Bob Brandt)", "107 carol@example.test"},
-    {"100 12", "107 (none)"}, // 103 has no Lines: only its field stays empty
-    {"100 Tue, 1 Mar 1994 08:00:00 GMT", "103 (none)", "107 Wed, 2 Mar 1994 08:00:00 GMT"},
-    {"100 news.test.lan misc.test:100", "103 news.test.lan misc.test:103",
-        "107 news.test.lan misc.test:107 alt.other:5"}};
-const BatchReplies SecondBatch = {"110-112", {"112 Last one"}, {"112 Dieter <d@example.test>"}, {"112 3"},
-    {"112 Thu, 3 Mar 1994 08:00:00 GMT"}, {"112 news.test.lan misc.test:112"}};
+const BatchReplies FirstBatch = { "100-109", { "100 First post", "103 Re: first post", "107 Other topic" },
+    { "100 Ann Abbott <ann@example.test>", "103 bob@example.test (Bob Brandt)", "107 carol@example.test" },
+    { "100 12", "107 (none)" }, // 103 has no Lines: only its field stays empty
+    { "100 Tue, 1 Mar 1994 08:00:00 GMT", "103 (none)", "107 Wed, 2 Mar 1994 08:00:00 GMT" },
+    { "100 news.test.lan misc.test:100", "103 news.test.lan misc.test:103",
+        "107 news.test.lan misc.test:107 alt.other:5" } };
+const BatchReplies SecondBatch = { "110-112", { "112 Last one" }, { "112 Dieter <d@example.test>" }, { "112 3" },
+    { "112 Thu, 3 Mar 1994 08:00:00 GMT" }, { "112 news.test.lan misc.test:112" } };
 
 struct ScanMode {
     const char* name;
@@ -217,15 +215,15 @@ struct ScanMode {
     Feed feed;
 };
 
-class Scan : public SessionServer, public ::testing::WithParamInterface<ScanMode> {};
+class Scan : public SessionServer, public ::testing::WithParamInterface<ScanMode> { };
 
 TEST_P(Scan, ListsUnreadArticlesWithTheirHeaders)
 {
     settings().batching = GetParam().batched;
     GroupEntry& group = addGroup(session, "misc.test", true, 0);
     group.readState()->unread.add(20); // expired: below the first article
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test",
-              batchScript(FirstBatch, GetParam().batched), batchScript(SecondBatch, GetParam().batched), Quit}),
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test",
+              batchScript(FirstBatch, GetParam().batched), batchScript(SecondBatch, GetParam().batched), Quit }),
         GetParam().feed);
     openOk();
     session.selectGroup(0);
@@ -255,20 +253,20 @@ TEST_P(Scan, ListsUnreadArticlesWithTheirHeaders)
 }
 
 const ScanMode scanModes[] = {
-    {"Batched", true, Feed::Whole},
-    {"OneAtATime", false, Feed::Whole},
-    {"BatchedByteAtATime", true, Feed::ByteAtATime},
-    {"BatchedRandomChunks", true, Feed::RandomChunks},
+    { "Batched", true, Feed::Whole },
+    { "OneAtATime", false, Feed::Whole },
+    { "BatchedByteAtATime", true, Feed::ByteAtATime },
+    { "BatchedRandomChunks", true, Feed::RandomChunks },
 };
-INSTANTIATE_TEST_SUITE_P(Modes, Scan, ::testing::ValuesIn(scanModes),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Scan, ::testing::ValuesIn(scanModes), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionServer, ScanStartsAtTheOldestUnreadAndKeepsReadArticlesOut)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 105);
     group.readState()->unread.add(103);
-    BatchReplies batch = {"103-112", {"103 kept unread", "104 already read", "106 new"}, {}, {}, {}, {}};
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 10 100 112 misc.test", batchScript(batch, true), Quit}));
+    BatchReplies batch = { "103-112", { "103 kept unread", "104 already read", "106 new" }, {}, {}, {}, {} };
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 112 misc.test", batchScript(batch, true), Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
@@ -284,8 +282,8 @@ TEST_F(SessionServer, RenumberedServerLowersReadToAndEmptyGroupAsksNothing)
 {
     GroupEntry& renumbered = addGroup(session, "misc.test", true, 500);
     GroupEntry& empty = addGroup(session, "test.empty", true, 0);
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 201 100 300 misc.test", "C: GROUP test.empty",
-        "S: 211 0 1 0 test.empty", Quit}));
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 201 100 300 misc.test", "C: GROUP test.empty",
+        "S: 211 0 1 0 test.empty", Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
@@ -302,12 +300,12 @@ TEST_F(SessionServer, NoSuchGroupIsReportedAndChangesNothing)
 {
     GroupEntry& group = addGroup(session, "misc.gone", true, 50);
     group.readState()->unread.add(40);
-    serve(lines({Greeting, "C: GROUP misc.gone", "S: 411 No such group misc.gone", Quit}));
+    serve(lines({ Greeting, "C: GROUP misc.gone", "S: 411 No such group misc.gone", Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"411 No such group misc.gone"});
+    EXPECT_EQ(errors, std::vector<std::string> { "411 No such group misc.gone" });
     EXPECT_EQ(session.articles().count(), 0);
     EXPECT_EQ(group.readState()->readTo, 50);
     EXPECT_EQ(runs(group.readState()->unread), "40");
@@ -317,16 +315,16 @@ TEST_F(SessionServer, RefusedXrefIsReportedAndTheScanGoesOn)
 {
     addGroup(session, "misc.test", true, 99);
     BatchReplies first = FirstBatch;
-    first.xref = {"500 What?"};
+    first.xref = { "500 What?" };
     BatchReplies second = SecondBatch;
-    second.xref = {"500 What?"};
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(first, true),
-        batchScript(second, true), Quit}));
+    second.xref = { "500 What?" };
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(first, true),
+        batchScript(second, true), Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    EXPECT_EQ(errors, (std::vector<std::string>{"500 What?", "500 What?"}));
+    EXPECT_EQ(errors, (std::vector<std::string> { "500 What?", "500 What?" }));
     ASSERT_EQ(session.articles().count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(session.articles().at(i).xref, "");
@@ -337,11 +335,11 @@ TEST_F(SessionServer, RefusedXrefIsReportedAndTheScanGoesOn)
 TEST_F(SessionServer, DroppedConnectionMidScanKeepsWhatWasListed)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 0);
-    std::string script = lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test"})
-        + batchScript(FirstBatch, true);
+    std::string script
+        = lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test" }) + batchScript(FirstBatch, true);
     // Cut the second batch after its first subject line.
-    script += lines({"C: XHDR SUBJECT 110-112", "C: XHDR FROM 110-112", "C: XHDR LINES 110-112",
-        "C: XHDR DATE 110-112", "C: XHDR XREF 110-112", "S: 221 Header follows", "S: 112 Last one", "-- close"});
+    script += lines({ "C: XHDR SUBJECT 110-112", "C: XHDR FROM 110-112", "C: XHDR LINES 110-112",
+        "C: XHDR DATE 110-112", "C: XHDR XREF 110-112", "S: 221 Header follows", "S: 112 Last one", "-- close" });
     serve(script);
     openOk();
     session.selectGroup(0);
@@ -358,11 +356,11 @@ TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
 {
     addGroup(session, "misc.test", true, 99);
     std::string longSubject = "101 " + std::string(251, 'x') + ".";
-    BatchReplies batch = {"100-109",
-        {"105 second", "101 first", "999 not asked for", "junk without number", "0 zero", longSubject,
-            "102 " + std::string(400, 'y')},
-        {"101 Out Of Order", "105 Bee <b@x>"}, {}, {}, {}};
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", batchScript(batch, true), Quit}));
+    BatchReplies batch = { "100-109",
+        { "105 second", "101 first", "999 not asked for", "junk without number", "0 zero", longSubject,
+            "102 " + std::string(400, 'y') },
+        { "101 Out Of Order", "105 Bee <b@x>" }, {}, {}, {} };
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", batchScript(batch, true), Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
@@ -370,7 +368,7 @@ TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
     std::vector<int32_t> numbers;
     for (int i = 0; i < session.articles().count(); ++i)
         numbers.push_back(session.articles().at(i).number);
-    EXPECT_EQ(numbers, (std::vector<int32_t>{105, 101, 101, 102}));
+    EXPECT_EQ(numbers, (std::vector<int32_t> { 105, 101, 101, 102 }));
     EXPECT_EQ(session.articles().at(0).author, "Bee");
     EXPECT_EQ(session.articles().at(1).author, "");
     // The line of 256 characters is cut to 255; its last "." does not end the reply.
@@ -382,8 +380,7 @@ TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
 TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true),
-        Quit}));
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true), Quit }));
     setAbortHook([] { return true; });
     openOk();
     session.selectGroup(0);
@@ -396,8 +393,7 @@ TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
 TEST_F(SessionServer, LowMemoryCutsTheListBelowTheFirstArticleNotAdded)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true),
-        Quit}));
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true), Quit }));
     openOk();
     session.selectGroup(0);
     int calls = 0;
@@ -405,7 +401,7 @@ TEST_F(SessionServer, LowMemoryCutsTheListBelowTheFirstArticleNotAdded)
     session.scanGroup();
     setReserveInUseHook({});
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"Memory is low - please read some articles first"});
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - please read some articles first" });
     ASSERT_EQ(session.articles().count(), 1);
     EXPECT_EQ(session.articles().at(0).author, "Ann Abbott");
     EXPECT_EQ(group.readState()->readTo, 102);
@@ -416,7 +412,7 @@ TEST_F(SessionServer, CatchUpTakesTheLastArticleOfTheServer)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 10);
     group.readState()->unread.add(5);
-    serve(lines({Greeting, "C: GROUP misc.test", "S: 211 90 11 300 misc.test", Quit}));
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 90 11 300 misc.test", Quit }));
     openOk();
     session.selectGroup(0);
     session.catchUp();
@@ -474,14 +470,14 @@ protected:
 
 std::vector<std::string> shortHeader()
 {
-    return {"From: Ann Abbott <ann@example.test>", "Subject: Summary of the meeting",
-        "Date: Tue, 1 Mar 1994 08:00:00 GMT", "Date-Received: later", "Keywords: one two", ""};
+    return { "From: Ann Abbott <ann@example.test>", "Subject: Summary of the meeting",
+        "Date: Tue, 1 Mar 1994 08:00:00 GMT", "Date-Received: later", "Keywords: one two", "" };
 }
 
 std::vector<std::string> body(bool rot13, bool wrap)
 {
-    std::vector<std::string> out = {rot13 ? "Uryyb Jbeyq" : "Hello World", rot13 ? ".yrnqvat qbg" : ".leading dot", ".",
-        "        " + std::string(rot13 ? "vaqragrq" : "indented")};
+    std::vector<std::string> out = { rot13 ? "Uryyb Jbeyq" : "Hello World", rot13 ? ".yrnqvat qbg" : ".leading dot",
+        ".", "        " + std::string(rot13 ? "vaqragrq" : "indented") };
     char z = rot13 ? 'm' : 'z';
     if (wrap) {
         for (int i = 0; i < 7; ++i)
@@ -511,15 +507,15 @@ std::vector<std::string> join(std::vector<std::string> a, const std::vector<std:
 
 std::vector<std::string> fullHeader()
 {
-    return {"Path: news.test.lan!not-for-mail", "From: Ann Abbott <ann@example.test>", "Newsgroups: misc.test",
+    return { "Path: news.test.lan!not-for-mail", "From: Ann Abbott <ann@example.test>", "Newsgroups: misc.test",
         "Subject: Summary of the meeting", "Date: Tue, 1 Mar 1994 08:00:00 GMT", "Message-Id: <lower@test.lan>",
-        "Message-ID: <a1@test.lan>", "Date-Received: later", "Keywords: one two", "X-Tab:  value", ""};
+        "Message-ID: <a1@test.lan>", "Date-Received: later", "Keywords: one two", "X-Tab:  value", "" };
 }
 
 TEST_P(Fetch, DisplayLinesFollowTheViewSettings)
 {
     const ViewCase& c = GetParam();
-    serve(lines({Greeting, ArticleScript, Quit}));
+    serve(lines({ Greeting, ArticleScript, Quit }));
     openOk();
     selectArticle100();
     session.fetchArticle(c.wrap, c.headers, c.rot13, 80);
@@ -539,42 +535,41 @@ TEST_P(Fetch, DisplayLinesFollowTheViewSettings)
 }
 
 const ViewCase viewCases[] = {
-    {"ShortNoWrap", Wrap::Off, Headers::Short, Rot13::Off, join(shortHeader(), body(false, false))},
-    {"ShortWrap", Wrap::On, Headers::Short, Rot13::Off, join(shortHeader(), body(false, true))},
-    {"FullNoWrap", Wrap::Off, Headers::Full, Rot13::Off, join(fullHeader(), body(false, false))},
-    {"FullRot13", Wrap::Off, Headers::Full, Rot13::On, join(fullHeader(), body(true, false))},
-    {"ShortWrapRot13", Wrap::On, Headers::Short, Rot13::On, join(shortHeader(), body(true, true))},
+    { "ShortNoWrap", Wrap::Off, Headers::Short, Rot13::Off, join(shortHeader(), body(false, false)) },
+    { "ShortWrap", Wrap::On, Headers::Short, Rot13::Off, join(shortHeader(), body(false, true)) },
+    { "FullNoWrap", Wrap::Off, Headers::Full, Rot13::Off, join(fullHeader(), body(false, false)) },
+    { "FullRot13", Wrap::Off, Headers::Full, Rot13::On, join(fullHeader(), body(true, false)) },
+    { "ShortWrapRot13", Wrap::On, Headers::Short, Rot13::On, join(shortHeader(), body(true, true)) },
 };
-INSTANTIATE_TEST_SUITE_P(Views, Fetch, ::testing::ValuesIn(viewCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Views, Fetch, ::testing::ValuesIn(viewCases), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fetch, ArticleWithoutBodyHasNoSeparatorLine)
 {
-    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: only a header", "S: .",
-        Quit}));
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: only a header", "S: .", Quit }));
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
     finish();
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, std::vector<std::string>{"Subject: only a header"});
+    EXPECT_EQ(got, std::vector<std::string> { "Subject: only a header" });
 }
 
 TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
 {
-    serve(lines({Greeting, "C: ARTICLE 100", "S: 423 No such article number in this group", Quit}));
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 423 No such article number in this group", Quit }));
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"423 No such article number in this group"});
+    EXPECT_EQ(errors, std::vector<std::string> { "423 No such article number in this group" });
     EXPECT_TRUE(session.articleText().empty());
 }
 
 TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
 {
-    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S:",
-        "S: first line", "S: second line", "-- close"}));
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S:", "S: first line",
+        "S: second line", "-- close" }));
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
@@ -582,13 +577,13 @@ TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
     EXPECT_EQ(server->problems(), "");
     EXPECT_TRUE(errors.empty());
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, (std::vector<std::string>{"Subject: cut", "", "first line", "second line"}));
+    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "first line", "second line" }));
 }
 
 TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
 {
-    serve(lines({Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: big", "S:", "S: one",
-        "S: two", "S: .", Quit}));
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: big", "S:", "S: one", "S: two",
+        "S: .", Quit }));
     openOk();
     selectArticle100();
     int calls = 0;
@@ -596,7 +591,7 @@ TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
     setReserveInUseHook({});
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"Low memory - unable to completely load article"});
+    EXPECT_EQ(errors, std::vector<std::string> { "Low memory - unable to completely load article" });
     EXPECT_EQ(session.articleText().count(), 2);
 }
 
@@ -626,9 +621,9 @@ protected:
     // The header lines every article carries, for message count `count`.
     std::vector<std::string> header(int count, const std::string& linesValue)
     {
-        return {"Path: test.lan!tester", "Newsgroups: misc.test", "From: tester@test.lan", "Subject: Hello",
+        return { "Path: test.lan!tester", "Newsgroups: misc.test", "From: tester@test.lan", "Subject: Hello",
             "Date: " + date, "Message-ID: <tester." + std::to_string(count) + "." + ticks + "@test.lan>",
-            "Lines: " + linesValue};
+            "Lines: " + linesValue };
     }
     static std::string clientLines(const std::vector<std::string>& sent)
     {
@@ -638,7 +633,7 @@ protected:
         return out;
     }
 
-    FastClock fast{20}; // no name server: the reverse lookup's wait passes at once
+    FastClock fast { 20 }; // no name server: the reverse lookup's wait passes at once
     std::string date, ticks;
 };
 
@@ -649,8 +644,8 @@ TEST_F(Post, MinimalArticleSendsExactlyTheRequiredHeaders)
     sent.push_back("");
     sent.push_back(".");
     dir.write("POST.LOG", "");
-    serve(lines({Greeting, "C: POST", "S: 340 Ok, recommended message-ID <x@y>", clientLines(sent),
-        "S: 240 Article received <x@y>", Quit}));
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok, recommended message-ID <x@y>", clientLines(sent),
+        "S: 240 Article received <x@y>", Quit }));
     openOk();
     PostHeaders headers;
     headers.newsgroups = "misc.test";
@@ -663,8 +658,7 @@ TEST_F(Post, MinimalArticleSendsExactlyTheRequiredHeaders)
     EXPECT_EQ(dir.read("POST.LOG"), log);
     EXPECT_EQ(dir.read("NEWS.ID"), "1\r\n");
     EXPECT_EQ(statuses.back(), "");
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Posting being sent - please wait a while"),
-        statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Posting being sent - please wait a while"), statuses.end());
 }
 
 TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
@@ -674,15 +668,15 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     settings().signame = dir.file("sig.txt");
     dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\n");
     dir.write("sig.txt", "-- \r\nsig\r\n");
-    std::vector<std::string> sent = {"Path: test.lan!tester", "Newsgroups: misc.test,alt.test",
-        "From: tester@test.lan (Test User)", "Subject: Hello", "Date: " + date,
-        "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 6", "Keywords: k", "Summary: s",
-        "References: <r@x>", "Organization: Corvane Testers", "Distribution: local", "Control: cancel <c@x>",
-        "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..", "..dot text", "  blanks", "-- ",
-        "sig", "."};
-    serve(lines({Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit}));
+    std::vector<std::string> sent
+        = { "Path: test.lan!tester", "Newsgroups: misc.test,alt.test", "From: tester@test.lan (Test User)",
+              "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 6",
+              "Keywords: k", "Summary: s", "References: <r@x>", "Organization: Corvane Testers", "Distribution: local",
+              "Control: cancel <c@x>", "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..",
+              "..dot text", "  blanks", "-- ", "sig", "." };
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
-    PostHeaders headers{"misc.test,alt.test", "Hello", "k", "s", "<r@x>", "local", "cancel <c@x>"};
+    PostHeaders headers { "misc.test,alt.test", "Hello", "k", "s", "<r@x>", "local", "cancel <c@x>" };
     EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
     finish();
     EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
@@ -691,9 +685,9 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
 TEST_F(Post, PostingNotAllowedSendsNothing)
 {
     dir.write("POST.LOG", "");
-    serve(lines({Greeting, "C: POST", "S: 440 Posting not permitted", Quit}));
+    serve(lines({ Greeting, "C: POST", "S: 440 Posting not permitted", Quit }));
     openOk();
-    PostHeaders headers{"misc.test", "Hello", "", "", "", "", ""};
+    PostHeaders headers { "misc.test", "Hello", "", "", "", "", "" };
     EXPECT_FALSE(session.post(headers, ""));
     finish();
     EXPECT_EQ(dir.read("POST.LOG"), "");
@@ -710,10 +704,10 @@ TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
     sent.push_back("body");
     sent.push_back(".");
     dir.write("body.txt", "body\r\n");
-    serve(lines({Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 441 Newsgroups header field missing",
-        Quit}));
+    serve(
+        lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 441 Newsgroups header field missing", Quit }));
     openOk();
-    PostHeaders headers{"misc.test", "Hello", "", "", "", "", ""};
+    PostHeaders headers { "misc.test", "Hello", "", "", "", "", "" };
     EXPECT_FALSE(session.post(headers, dir.file("body.txt")));
     finish();
     EXPECT_NE(dir.read("POST.LOG").find("body\r\n.\r\n"), std::string::npos);
@@ -725,14 +719,14 @@ TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
 TEST_F(SessionServer, FirstSubscribeMergesTheFullListAndWritesNewsGrp)
 {
     addGroup(session, "misc.test", true, 5);
-    serve(lines({Greeting, "C: LIST", "S: 215 list follows", "S: misc.test 0000000112 0000000100 y",
+    serve(lines({ Greeting, "C: LIST", "S: 215 list follows", "S: misc.test 0000000112 0000000100 y",
         "S: alt.test 0000000002 0000000001 y", "S: alt.test 0000000002 0000000001 y",
-        "S: " + std::string(300, 'l') + " 1 1 y", "S: .", Quit}));
+        "S: " + std::string(300, 'l') + " 1 1 y", "S: .", Quit }));
     openOk();
     std::vector<std::string> busy;
     setBusyHooks([&busy](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
     EXPECT_FALSE(session.refreshGroupList());
-    EXPECT_EQ(busy, std::vector<std::string>{"Merging news groups"});
+    EXPECT_EQ(busy, std::vector<std::string> { "Merging news groups" });
     EXPECT_TRUE(session.groupListComplete());
     EXPECT_FALSE(session.refreshGroupList()) << "no second contact in the same run";
     finish();
@@ -745,8 +739,8 @@ TEST_F(SessionServer, FirstSubscribeMergesTheFullListAndWritesNewsGrp)
 TEST_F(SessionServer, LaterRunAsksForNewGroupsSinceTheStoredDate)
 {
     dir.write("NEWS.GRP", "51231\r\nalt.test\r\n");
-    serve(lines({Greeting, "C: NEWGROUPS 051231 000000", "S: 231 list of new newsgroups follows",
-        "S: alt.new 0000000001 0000000001 y", "S: alt.test 0000000002 0000000001 y", "S: .", Quit}));
+    serve(lines({ Greeting, "C: NEWGROUPS 051231 000000", "S: 231 list of new newsgroups follows",
+        "S: alt.new 0000000001 0000000001 y", "S: alt.test 0000000002 0000000001 y", "S: .", Quit }));
     openOk();
     EXPECT_TRUE(session.refreshGroupList());
     finish();
@@ -760,7 +754,7 @@ TEST_F(SessionServer, LaterRunAsksForNewGroupsSinceTheStoredDate)
 TEST_F(SessionServer, NoNewGroupsLeavesNewsGrpAsItWas)
 {
     dir.write("NEWS.GRP", "\r\nalt.test\r\n");
-    serve(lines({Greeting, "C: NEWGROUPS 700101 000000", "S: 231 list follows", "S: .", Quit}));
+    serve(lines({ Greeting, "C: NEWGROUPS 700101 000000", "S: 231 list follows", "S: .", Quit }));
     openOk();
     EXPECT_FALSE(session.refreshGroupList());
     finish();
@@ -769,11 +763,11 @@ TEST_F(SessionServer, NoNewGroupsLeavesNewsGrpAsItWas)
 
 TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
 {
-    serve(lines({Greeting, "C: LIST", "S: 502 Permission denied", Quit}));
+    serve(lines({ Greeting, "C: LIST", "S: 502 Permission denied", Quit }));
     openOk();
     EXPECT_FALSE(session.refreshGroupList());
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"502 Permission denied"});
+    EXPECT_EQ(errors, std::vector<std::string> { "502 Permission denied" });
     EXPECT_FALSE(session.groupListComplete());
     EXPECT_EQ(session.newGroupsDate(), 700101);
     EXPECT_EQ(dir.read("NEWS.GRP"), "700101\r\n"); // written whether or not LIST succeeded

@@ -25,7 +25,7 @@ std::string runs(const ArticleSet& set)
 
 class SessionState : public NewsTest {
 protected:
-    NewsSession session{connection};
+    NewsSession session { connection };
 
     ArticleItem& addItem(int32_t number, const std::string& subject, const std::string& xref = "")
     {
@@ -45,11 +45,12 @@ TEST_F(SessionState, NewsIniRoundTripKeepsFirstLineOfAGroupAndSkipsBadInput)
         "alt.quiet N\r\n"
         "comp.lang.c N 77\r\n"
         "misc.test N 3\r\n" // second line for the same group: the first wins
-        + binary + "news.answers Y 100 5-2 7\r\n" + std::string(100000, '9') + "\r\n");
+            + binary + "news.answers Y 100 5-2 7\r\n" + std::string(100000, '9') + "\r\n");
     session.loadReadState(dir.file("NEWS.INI"));
     EXPECT_FALSE(session.modified());
-    EXPECT_EQ(errors, (std::vector<std::string>{"bin.group: error in NEWS.INI (0-0) readto = 4",
-                          "news.answers: error in NEWS.INI (5-2) readto = 100"}));
+    EXPECT_EQ(errors,
+        (std::vector<std::string> {
+            "bin.group: error in NEWS.INI (0-0) readto = 4", "news.answers: error in NEWS.INI (5-2) readto = 100" }));
     ASSERT_EQ(session.allGroups().count(), 6);
     ASSERT_EQ(session.subscribedGroups().count(), 4);
     GroupEntry* misc = session.allGroups().find("misc.test");
@@ -64,10 +65,10 @@ TEST_F(SessionState, NewsIniRoundTripKeepsFirstLineOfAGroupAndSkipsBadInput)
     EXPECT_FALSE(session.modified());
     EXPECT_EQ(dir.read("NEWS.INI"),
         std::string(255, '9') + " Y \r\n"
-        + "bin.group Y 4\r\n"
-          "comp.lang.c N 77\r\n"
-          "misc.test Y 500 490-495 498\r\n"
-          "news.answers Y 100 7\r\n");
+            + "bin.group Y 4\r\n"
+              "comp.lang.c N 77\r\n"
+              "misc.test Y 500 490-495 498\r\n"
+              "news.answers Y 100 7\r\n");
     EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
 }
 
@@ -88,7 +89,7 @@ TEST_F(SessionState, LowMemoryStopsAddingGroupsAndReportsOnce)
     session.loadReadState(dir.file("NEWS.INI"));
     setReserveInUseHook({});
     EXPECT_EQ(session.allGroups().count(), 2); // the second one made the reserve go
-    EXPECT_EQ(errors, std::vector<std::string>{"Memory is low - too many groups"});
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
 }
 
 TEST_F(SessionState, FailedSaveKeepsTheOldFile)
@@ -105,11 +106,11 @@ TEST_F(SessionState, FailedSaveKeepsTheOldFile)
 TEST_F(SessionState, SaveReplacesTheFileThroughTheTwin)
 {
     dir.write("NEWS.INI", "old.group Y 1\r\n");
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(stat(dir.file("NEWS.INI").c_str(), &before), 0);
     addGroup(session, "new.group", true, 9);
     session.saveReadState(dir.file("NEWS.INI"));
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(stat(dir.file("NEWS.INI").c_str(), &after), 0);
     EXPECT_EQ(dir.read("NEWS.INI"), "new.group Y 9\r\n");
     // Renamed over, not rewritten in place.
@@ -125,7 +126,7 @@ struct UnreadCase {
     std::string wantUnread;
 };
 
-class UnreadLast : public SessionState, public ::testing::WithParamInterface<UnreadCase> {};
+class UnreadLast : public SessionState, public ::testing::WithParamInterface<UnreadCase> { };
 
 TEST_P(UnreadLast, MovesReadToAndMarksUnread)
 {
@@ -141,10 +142,10 @@ TEST_P(UnreadLast, MovesReadToAndMarksUnread)
 }
 
 const UnreadCase unreadCases[] = {
-    {"TwentyFromEmpty", 500, {}, 20, 480, "481-500"},
-    {"TwentyBelowOldestUnread", 500, {450, 470}, 20, 429, "430-500"},
-    {"All", 500, {450}, -1, 0, ""},
-    {"BelowZeroBecomesZero", 5, {}, 10, 0, "1-5"},
+    { "TwentyFromEmpty", 500, {}, 20, 480, "481-500" },
+    { "TwentyBelowOldestUnread", 500, { 450, 470 }, 20, 429, "430-500" },
+    { "All", 500, { 450 }, -1, 0, "" },
+    { "BelowZeroBecomesZero", 5, {}, 10, 0, "1-5" },
 };
 INSTANTIATE_TEST_SUITE_P(Counts, UnreadLast, ::testing::ValuesIn(unreadCases),
     [](const auto& info) { return std::string(info.param.name); });
@@ -200,15 +201,15 @@ TEST_F(SessionState, ArticleLineFormats)
         int index, format, maxLength;
         std::string want;
     } rows[] = {
-        {0, 1, 255, "\xBB 1234 Subject text"},
-        {0, 2, 255, "\xBB Subject text (1234 lines)"},
-        {1, 2, 255, "  No lines"},
-        {0, 3, 255, "\xBB " + std::string(31, 'a') + "\tSubject text"},
-        {0, 4, 255, "\xBB " + std::string(26, 'a') + "\t1234\tSubject text"},
-        {1, 4, 255, "  Bob\t\tNo lines"},
-        {0, 7, 255, "\xBB "},
-        {0, 1, 6, "\xBB 1234"},
-        {2, 1, 255, ""},
+        { 0, 1, 255, "\xBB 1234 Subject text" },
+        { 0, 2, 255, "\xBB Subject text (1234 lines)" },
+        { 1, 2, 255, "  No lines" },
+        { 0, 3, 255, "\xBB " + std::string(31, 'a') + "\tSubject text" },
+        { 0, 4, 255, "\xBB " + std::string(26, 'a') + "\t1234\tSubject text" },
+        { 1, 4, 255, "  Bob\t\tNo lines" },
+        { 0, 7, 255, "\xBB " },
+        { 0, 1, 6, "\xBB 1234" },
+        { 2, 1, 255, "" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(session.formatArticleLine(row.index, row.format, row.maxLength, 30), row.want)
@@ -254,7 +255,7 @@ TEST_F(SessionState, KnownGroupsFileRoundTrip)
 
 TEST_F(SessionState, KnownGroupsFileWithBadFirstLineMeansNever)
 {
-    for (const char* first : {"", "0", "junk", "-5"}) {
+    for (const char* first : { "", "0", "junk", "-5" }) {
         NewsSession fresh(connection);
         dir.write("NEWS.GRP", std::string(first) + "\r\nalt.a\r\n");
         fresh.loadKnownGroups(dir.file("NEWS.GRP"));
