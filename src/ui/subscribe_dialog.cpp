@@ -27,10 +27,12 @@ void registerSubscribeDialogTemplate()
             { K::ListBox, 104, "", 136, 57, 128, 96, S::Sorted | S::VerticalScroll },
             { K::DefaultPushButton, 1, "&OK", 48, 159, 32, 14 },
             { K::PushButton, 105, "&New Groups", 168, 159, 56, 14 },
-            { K::Static, -1, "Top level Hierarchy", 8, 11, 64, 9 },
+            // The labels get the room up to their neighbours: the interface
+            // font is wider than the one these sizes were made for.
+            { K::Static, -1, "Top level Hierarchy", 8, 11, 71, 9 },
             { K::Static, -1, "Search", 136, 12, 24, 8 },
-            { K::Static, -1, "Subscribed groups", 32, 44, 64, 8, S::Centered },
-            { K::Static, -1, "Unsubscribed groups", 176, 44, 71, 8, S::Centered },
+            { K::Static, -1, "Subscribed groups", 0, 44, 128, 8, S::Centered },
+            { K::Static, -1, "Unsubscribed groups", 136, 44, 128, 8, S::Centered },
         } });
 }
 
