@@ -239,13 +239,6 @@ private:
     bool m_ended = false;
 };
 
-void appendNumber(std::string& out, int64_t value)
-{
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, size_t(result.ptr - digits));
-}
-
 std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t readTo)
 {
     return name + ": error in NEWS.INI (" + numberText(n) + "-" + numberText(m) + ") readto = " + numberText(readTo);
@@ -311,6 +304,50 @@ std::unique_ptr<GroupEntry> parseGroupLine(
     return readGroupLine(source, defaultSubscribed, reports);
 }
 
+namespace {
+
+// Collects a line's ranges in a local buffer and hands them to the output in
+// large pieces: appending a few characters at a time to a string costs more
+// than the formatting itself.
+class RangeWriter {
+public:
+    explicit RangeWriter(std::string& out)
+        : m_out(out)
+    {
+    }
+    ~RangeWriter() { flush(); }
+    void range(int64_t first, int64_t last)
+    {
+        if (m_used > sizeof m_buffer - 48)
+            flush();
+        char* p = m_buffer + m_used;
+        char* end = m_buffer + sizeof m_buffer;
+        *p++ = ' ';
+        p = std::to_chars(p, end, first).ptr;
+        if (last != first && p < end) {
+            *p++ = '-';
+            p = std::to_chars(p, end, last).ptr;
+        }
+        m_used = size_t(p - m_buffer);
+    }
+    void number(int64_t value)
+    {
+        m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + sizeof m_buffer, value).ptr - m_buffer);
+    }
+    void flush()
+    {
+        m_out.append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    std::string& m_out;
+    char m_buffer[4096];
+    size_t m_used = 0;
+};
+
+} // namespace
+
 bool appendReadStateLine(std::string& out, const GroupEntry& entry)
 {
     const ReadState* state = entry.readState();
@@ -319,19 +356,13 @@ bool appendReadStateLine(std::string& out, const GroupEntry& entry)
     out += entry.name();
     out += entry.isSubscribed() ? " Y " : " N ";
     if (state) {
-        appendNumber(out, state->readTo);
+        RangeWriter writer(out);
+        writer.number(state->readTo);
         // A run wider than the reader accepts is written as several ranges,
         // so the next start does not drop it.
-        state->unread.forEachRun([&out](int32_t first, int32_t last) {
-            for (int64_t start = first; start <= last; start += MaxRangeSpan + 1) {
-                int64_t end = start + MaxRangeSpan < last ? start + MaxRangeSpan : last;
-                out += ' ';
-                appendNumber(out, start);
-                if (end != start) {
-                    out += '-';
-                    appendNumber(out, end);
-                }
-            }
+        state->unread.forEachRun([&writer](int32_t first, int32_t last) {
+            for (int64_t start = first; start <= last; start += MaxRangeSpan + 1)
+                writer.range(start, start + MaxRangeSpan < last ? start + MaxRangeSpan : last);
         });
     }
     out += "\r\n";
