@@ -14,49 +14,49 @@
 
 namespace {
 
-class CorvaneApplication : public Application {
-public:
-    explicit CorvaneApplication(ReaderWindowFactories windows)
-        : Application("Corvane")
-        , m_windows(std::move(windows))
-    {
-    }
-    ~CorvaneApplication() override { destroyMainWindow(); }
-
-protected:
-    std::unique_ptr<QWidget> initMainWindow() override
-    {
-        auto frame = std::make_unique<MainFrame>(std::move(m_windows));
-        switch (frame->initialShowCommand()) {
-        case 3:
-            setShowCommand(ShowCommand::Maximized);
-            break;
-        case 2:
-        case 6:
-        case 7:
-            setShowCommand(ShowCommand::Minimized);
-            break;
-        default:
-            setShowCommand(ShowCommand::Normal);
-            break;
-        }
-        return frame;
-    }
-
-    bool idleAction() override
-    {
-        if (MainFrame* frame = mainFrame(); frame && frame->newsWindow())
-            frame->newsWindow()->pollConnection();
-        return false;
-    }
-
-private:
-    ReaderWindowFactories m_windows;
-};
-
 uint32_t colourRef(const QColor& colour)
 {
     return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+}
+
+} // namespace
+
+CorvaneApplication::CorvaneApplication(ReaderWindowFactories windows, FrameServices services)
+    : Application("Corvane")
+    , m_windows(std::move(windows))
+    , m_services(std::move(services))
+{
+}
+
+CorvaneApplication::~CorvaneApplication()
+{
+    destroyMainWindow();
+}
+
+std::unique_ptr<QWidget> CorvaneApplication::initMainWindow()
+{
+    auto frame = std::make_unique<MainFrame>(std::move(m_windows), std::move(m_services));
+    switch (frame->initialShowCommand()) {
+    case 3:
+        setShowCommand(ShowCommand::Maximized);
+        break;
+    case 2:
+    case 6:
+    case 7:
+        setShowCommand(ShowCommand::Minimized);
+        break;
+    default:
+        setShowCommand(ShowCommand::Normal);
+        break;
+    }
+    return frame;
+}
+
+bool CorvaneApplication::idleAction()
+{
+    if (MainFrame* frame = mainFrame(); frame && frame->newsWindow())
+        frame->newsWindow()->pollConnection();
+    return false;
 }
 
 void pointTraceAtDestination(const Settings& s)
@@ -69,8 +69,6 @@ void pointTraceAtDestination(const Settings& s)
     // No trace file, or it cannot be created: the text window.
     setTraceSink(toWindow);
 }
-
-} // namespace
 
 int runProgram(int argc, char** argv, ReaderWindowFactories windows)
 {

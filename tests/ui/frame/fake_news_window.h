@@ -1,6 +1,7 @@
 #pragma once
 // A news window that does no networking: it logs what the frame asks of it,
 // with the state of the frame at that moment.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,19 @@ public:
     MdiChild* window() override { return this; }
     void OpenNews() override;
     void CloseNews() override;
-    void pollConnection() override { ++polls; }
+    void pollConnection() override
+    {
+        ++polls;
+        if (onPoll)
+            onPoll();
+    }
     bool readStateModified() const override { return modified; }
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
 
     bool modified = false;
     int polls = 0;
+    std::function<void()> onPoll;
     std::string status; // the last WM_USER text
 
 private:
