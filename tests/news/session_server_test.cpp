@@ -555,6 +555,24 @@ TEST_F(Fetch, ArticleWithoutBodyHasNoSeparatorLine)
     EXPECT_EQ(got, std::vector<std::string> { "Subject: only a header" });
 }
 
+TEST_F(Fetch, HeaderLineLongerThan255CharactersStaysOneHeader)
+{
+    std::string references = "References: " + std::string(280, 'r') + " Subject: not a header";
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: " + references, "S: Subject: real",
+        "S: .", Quit }));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Full, Rot13::Off, 80);
+    finish();
+    const ArticleText& text = session.articleText();
+    ASSERT_EQ(text.count(), 3);
+    EXPECT_EQ(text.line(0), references.substr(0, 255));
+    EXPECT_EQ(text.line(1), references.substr(255));
+    EXPECT_EQ(text.line(2), "Subject: real");
+    EXPECT_EQ(text.headers.subject, "real");
+    EXPECT_EQ(text.headers.references, std::string(243, 'r'));
+}
+
 TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
 {
     serve(lines({ Greeting, "C: ARTICLE 100", "S: 423 No such article number in this group", Quit }));

@@ -187,6 +187,28 @@ TEST_F(SessionState, MarkFollowsXrefIntoSubscribedGroupsOnly)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(SessionState, HugeXrefNumberIsBoundedAndReportedOnce)
+{
+    GroupEntry& b = addGroup(session, "misc.b", true, 0);
+    addGroup(session, "misc.a", true, 0);
+    session.selectGroup(0);
+    addItem(3, "Cross", "host misc.a:3 misc.b:2000000000");
+    session.markArticle(0, true);
+    // The unread set fills up instead of taking two thousand million steps.
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory low - unable to complete operation" });
+    EXPECT_EQ(b.readState()->readTo, 2000000000);
+    EXPECT_TRUE(b.isArticleRead(2000000000));
+    EXPECT_FALSE(b.isArticleRead(1));
+}
+
+TEST_F(SessionState, InputErrorWhileReadingNewsIniIsReported)
+{
+    // A directory opens but cannot be read.
+    session.loadReadState(dir.path());
+    EXPECT_EQ(errors, std::vector<std::string> { "Error - Unable to read sess groups" });
+    EXPECT_FALSE(session.modified());
+}
+
 TEST_F(SessionState, ArticleLineFormats)
 {
     addGroup(session, "misc.test", true, 0);
