@@ -13,10 +13,12 @@ bool FixedFontOn = false;
 
 namespace {
 
+// The fonts live until the program ends and are never destroyed: a QFont
+// must not outlive the application object, which goes before the statics.
 std::optional<QFont>& viewerFontStore()
 {
-    static std::optional<QFont> font;
-    return font;
+    static auto* font = new std::optional<QFont>;
+    return *font;
 }
 
 constexpr uint8_t FixedPitch = 1;
@@ -49,8 +51,8 @@ void makeViewerFont()
 
 const QFont& FixedFont()
 {
-    static const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    return font;
+    static const QFont* font = new QFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return *font;
 }
 
 const QFont& drawingFont()
