@@ -6,3 +6,12 @@ inline QApplication& guiApp()
 {
     return *qApp;
 }
+
+#include <QString>
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -3,6 +3,7 @@
 // mark, Format in both modes and View/list on an empty items pane.
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -150,15 +151,20 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
         clickString(hierarchies, "comp");
         EXPECT_EQ(strings(unsubscribed), (QStringList{ "comp.lang.c", "comp.lang.c++", "comp.lang.pascal.borland" }));
 
-        typeSearch(dialog, "alt.test");
-        EXPECT_EQ(strings(unsubscribed), (QStringList{ "alt.test.corvane" }));
+        typeSearch(dialog, "test");
+        EXPECT_EQ(strings(unsubscribed),
+            (QStringList{ "alt.test.corvane", "misc.test", "test.big", "test.empty", "test.moderated" }));
         clickString(unsubscribed, "alt.test.corvane");
         EXPECT_EQ(strings(subscribed), (QStringList{ "alt.test.corvane" }));
         EXPECT_EQ(news->session().currentGroup()->name(), "alt.test.corvane") << "the new group is current";
-
-        typeSearch(dialog, "misc.test");
+        // The next group is now selected; a click on it subscribes it too.
+        ASSERT_EQ(unsubscribed->currentItem()->text(), "misc.test");
         clickString(unsubscribed, "misc.test");
+        EXPECT_EQ(strings(subscribed), (QStringList{ "alt.test.corvane", "misc.test" }));
         EXPECT_EQ(strings(news->GroupsPane), (QStringList{ "alt.test.corvane", "misc.test" }));
+
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(SubscribeDialog::NewGroupsId)), Qt::LeftButton);
+        EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "nothing is new after a full list";
 
         typeSearch(dialog, "");
         EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "an empty search matches nothing";
