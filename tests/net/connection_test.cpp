@@ -200,6 +200,32 @@ TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheError)
     EXPECT_EQ(trace.back(), "error : 61"); // connection refused
 }
 
+TEST_F(ConnectionTest, ConnectStillUnderWayAfterThirtySecondsFails)
+{
+    // A listener whose accept queue is full drops further SYNs, so the
+    // connect stays under way.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t size = sizeof in;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&in), &size);
+    const uint16_t port = ntohs(in.sin_port);
+    Connection first;
+    ASSERT_TRUE(first.open(ScriptedServer::loopback(), port)); // fills the queue
+
+    FastClock clock(16); // 30 seconds are 546 ticks: about 35 connect steps
+    Connection conn;
+    EXPECT_FALSE(conn.open(ScriptedServer::loopback(), port));
+    EXPECT_EQ(conn.endpoint().state, EndpointState::Connecting);
+    EXPECT_TRUE(trace.empty()); // no hard error, so no "error : " line
+    conn.close();
+    first.close();
+    ::close(listener);
+}
+
 TEST_F(ConnectionTest, NothingWorksBeforeTheSocketLayerIsReady)
 {
     ScriptedServer server("S: 200 hello\n-- silent");
