@@ -33,7 +33,7 @@ void fill(ArticleText& text, int lines)
             + std::string(size_t(i % 40), '-') + " and then some more words to fill the line");
 }
 
-class Owner : public MessageTable {};
+class Owner : public MessageTable { };
 
 void BM_OpenAndFirstPaint(benchmark::State& state)
 {

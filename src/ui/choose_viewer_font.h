@@ -25,8 +25,8 @@ private:
 
     LogFont m_initial;
     uint32_t m_colour;
-    QFontDialog* m_fonts;         // child, owned by Qt
-    QPushButton* m_colourButton;  // child, owned by Qt
+    QFontDialog* m_fonts; // child, owned by Qt
+    QPushButton* m_colourButton; // child, owned by Qt
 };
 
 // Runs the dialog over `pane`. Cancelled: nothing changes and false is

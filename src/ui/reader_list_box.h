@@ -18,8 +18,8 @@ public:
 
     // The name becomes the control's (unshown) title. Position and size come
     // from the parent's layout.
-    ReaderListBox(QWidget* parent, MessageTable* owner, int id, std::string_view name, int columns,
-        bool multiSelect, Sorting sorting = Sorting::Sorted, TabStops tabStops = TabStops::Off);
+    ReaderListBox(QWidget* parent, MessageTable* owner, int id, std::string_view name, int columns, bool multiSelect,
+        Sorting sorting = Sorting::Sorted, TabStops tabStops = TabStops::Off);
 
     int16_t columns() const { return m_columns; }
     bool multiSelect() const { return m_multiSelect; }

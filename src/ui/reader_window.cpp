@@ -51,8 +51,8 @@ ReaderLayout readerLayout(int W, int H, int N)
 ReaderWindow::ReaderWindow(MdiFrame& frame, std::string_view title)
     : MdiChild(frame, title)
     , GroupsPane(new ReaderListBox(this, this, GroupsId, "Groups", 2, false))
-    , ItemsPane(new ReaderListBox(this, this, ItemsId, "Items", 1, true, ReaderListBox::Sorting::Unsorted,
-          ReaderListBox::TabStops::On))
+    , ItemsPane(new ReaderListBox(
+          this, this, ItemsId, "Items", 1, true, ReaderListBox::Sorting::Unsorted, ReaderListBox::TabStops::On))
     , ArticlePane(new ArticleViewer(this, this, ArticleId))
     , StatusLine(new StaticText(this, this, 0, ""))
     , CounterField(new StaticText(this, this, 0, ""))
@@ -93,11 +93,11 @@ PushButton* ReaderWindow::addButton(int id, std::string_view text)
     return button;
 }
 
-void ReaderWindow::FillItems(bool) {}
-void ReaderWindow::GroupChanged() {}
-void ReaderWindow::OpenItem() {}
-void ReaderWindow::ItemChanged() {}
-void ReaderWindow::CycleFormat() {}
+void ReaderWindow::FillItems(bool) { }
+void ReaderWindow::GroupChanged() { }
+void ReaderWindow::OpenItem() { }
+void ReaderWindow::ItemChanged() { }
+void ReaderWindow::CycleFormat() { }
 
 void ReaderWindow::OpenGroup()
 {

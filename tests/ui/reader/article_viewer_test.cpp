@@ -133,7 +133,8 @@ TEST_F(ViewerTest, TextWidthAndColumnAtFollowTheLine)
 TEST_F(ViewerTest, MultibyteCharactersAreOneColumnStep)
 {
     // "a", the UTF-8 sequence of e-acute, "b"; the read mark as a single byte.
-    text.addLine("a\xC3\xA9" "b");
+    text.addLine("a\xC3\xA9"
+                 "b");
     text.addLine("\xBB x");
     viewer->SetLines(&text);
     QFontMetrics metrics(ViewerFont());
@@ -175,7 +176,7 @@ TEST_F(ViewerTest, PageKeysScrollAndNotifyAtTheEnds)
     setLines(100);
     const int page = viewer->yPage();
     QTest::keyClick(viewer.get(), Qt::Key_PageUp);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>>{ { PaneId, 1002 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1002 } }));
     owner.received.clear();
 
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
@@ -187,13 +188,13 @@ TEST_F(ViewerTest, PageKeysScrollAndNotifyAtTheEnds)
     }
     EXPECT_TRUE(owner.received.empty()) << "no notification before the end";
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>>{ { PaneId, 1001 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1001 } }));
 
     // A short article that fits the pane notifies at once.
     owner.received.clear();
     setLines(3);
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>>{ { PaneId, 1001 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1001 } }));
 }
 
 TEST_F(ViewerTest, HomeEndAndArrowsScrollWithoutMovingTheSelection)
@@ -407,7 +408,8 @@ TEST_F(ViewerTest, TheWidestLineIsMeasuredExactly)
                 std::string line = std::string(sample) + std::string(size_t(repeat % 7), 'x');
                 lines.addLine(line);
                 if (!line.empty())
-                    expected = std::max(expected, QFontMetrics(font).horizontalAdvance(QString::fromUtf8(line.c_str())));
+                    expected
+                        = std::max(expected, QFontMetrics(font).horizontalAdvance(QString::fromUtf8(line.c_str())));
             }
         }
         EXPECT_EQ(widestLine(lines, font), expected) << face;

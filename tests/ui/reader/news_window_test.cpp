@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -149,19 +149,19 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
         EXPECT_TRUE(strings(hierarchies).contains("misc"));
 
         clickString(hierarchies, "comp");
-        EXPECT_EQ(strings(unsubscribed), (QStringList{ "comp.lang.c", "comp.lang.c++", "comp.lang.pascal.borland" }));
+        EXPECT_EQ(strings(unsubscribed), (QStringList { "comp.lang.c", "comp.lang.c++", "comp.lang.pascal.borland" }));
 
         typeSearch(dialog, "test");
         EXPECT_EQ(strings(unsubscribed),
-            (QStringList{ "alt.test.corvane", "misc.test", "test.big", "test.empty", "test.moderated" }));
+            (QStringList { "alt.test.corvane", "misc.test", "test.big", "test.empty", "test.moderated" }));
         clickString(unsubscribed, "alt.test.corvane");
-        EXPECT_EQ(strings(subscribed), (QStringList{ "alt.test.corvane" }));
+        EXPECT_EQ(strings(subscribed), (QStringList { "alt.test.corvane" }));
         EXPECT_EQ(news->session().currentGroup()->name(), "alt.test.corvane") << "the new group is current";
         // The next group is now selected; a click on it subscribes it too.
         ASSERT_EQ(unsubscribed->currentItem()->text(), "misc.test");
         clickString(unsubscribed, "misc.test");
-        EXPECT_EQ(strings(subscribed), (QStringList{ "alt.test.corvane", "misc.test" }));
-        EXPECT_EQ(strings(news->GroupsPane), (QStringList{ "alt.test.corvane", "misc.test" }));
+        EXPECT_EQ(strings(subscribed), (QStringList { "alt.test.corvane", "misc.test" }));
+        EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane", "misc.test" }));
 
         QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(SubscribeDialog::NewGroupsId)), Qt::LeftButton);
         EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "nothing is new after a full list";
@@ -170,7 +170,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
         EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "an empty search matches nothing";
         clickString(dialog->listBox(SubscribeDialog::HierarchyId), "misc");
         clickString(dialog->listBox(SubscribeDialog::SubscribedId), "misc.test");
-        EXPECT_EQ(strings(news->GroupsPane), (QStringList{ "alt.test.corvane" })) << "unsubscribed at once";
+        EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane" })) << "unsubscribed at once";
         EXPECT_EQ(news->session().currentGroup(), nullptr) << "the last group went: none is current";
         clickString(dialog->listBox(SubscribeDialog::UnsubscribedId), "misc.test");
         dialog->endDialog(IDOK);
@@ -184,7 +184,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     news->GroupsPane->SetSelIndex(-1);
     busy.clear();
     news->command(ReaderWindow::NextButtonId);
-    EXPECT_EQ(busy, (std::vector<std::string>{ "Scanning" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning" }));
     EXPECT_EQ(news->GroupsPane->selIndex(), 0);
     const int count = std::stoi(stackValue("CORVANE_SEED_ALT_COUNT"));
     ASSERT_EQ(news->ItemsPane->count(), count);
@@ -246,7 +246,7 @@ TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
         formats.push_back(settings().titleFormat);
         EXPECT_EQ(itemText(0), displayText(news->session().formatArticleLine(0, settings().titleFormat, 255, 30)));
     }
-    EXPECT_EQ(formats, (std::vector<int>{ 1, 2, 3, 4 }));
+    EXPECT_EQ(formats, (std::vector<int> { 1, 2, 3, 4 }));
     EXPECT_EQ(commandsSent(), sentBefore) << "redrawn without the server";
     EXPECT_EQ(news->ItemsPane->selIndex(), 0);
 
@@ -267,7 +267,7 @@ TEST_F(NewsWindowTest, ViewOnAnEmptyItemsPaneScansFirstThenLoadsTheFirstArticle)
     ASSERT_EQ(news->ItemsPane->count(), 0);
     busy.clear();
     news->command(ReaderWindow::ViewButtonId);
-    EXPECT_EQ(busy, (std::vector<std::string>{ "Scanning group", "Loading article" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group", "Loading article" }));
     EXPECT_TRUE(news->Viewing);
     EXPECT_GT(news->ArticlePane->LineCount(), 0);
     EXPECT_EQ(itemText(0).at(0), ReadMark);
@@ -289,7 +289,7 @@ TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
     frame->addChild(second);
     second->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(strings(second->GroupsPane), (QStringList{ "alt.test.corvane", "misc.test" }));
+    EXPECT_EQ(strings(second->GroupsPane), (QStringList { "alt.test.corvane", "misc.test" }));
     EXPECT_FALSE(second->Viewing);
     EXPECT_FALSE(second->canClose());
     second->OpenNews();

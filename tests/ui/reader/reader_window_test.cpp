@@ -23,7 +23,7 @@ struct LayoutRow {
     QPoint counter;
 };
 
-class LayoutTest : public ::testing::TestWithParam<LayoutRow> {};
+class LayoutTest : public ::testing::TestWithParam<LayoutRow> { };
 
 TEST_P(LayoutTest, ChildrenGoWhereTheArithmeticSays)
 {
@@ -88,9 +88,9 @@ protected:
     void SetUp() override
     {
         guiApp();
-        setBusyHooks([this](const std::string& caption, bool abortable) {
-            busy.push_back(caption + (abortable ? " (abortable)" : ""));
-        }, [this] { busy.push_back("hide"); });
+        setBusyHooks([this](const std::string& caption,
+                         bool abortable) { busy.push_back(caption + (abortable ? " (abortable)" : "")); },
+            [this] { busy.push_back("hide"); });
         frame = new MdiFrame("Corvane News Reader", "News_menu");
         reader = new RecordingReader(*frame, "News");
         frame->addChild(reader);
@@ -123,15 +123,16 @@ TEST_F(ReaderWindowTest, NextScansLaterGroupsUntilOneHasItems)
     reader->groupWithItems = 2;
     reader->itemsAfterFill = 3;
     reader->command(ReaderWindow::NextButtonId); // no selection: the first group comes first
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "GroupChanged 0", "FillItems(true)", "GroupChanged 1",
-                                 "FillItems(true)", "GroupChanged 2", "FillItems(true)" }));
-    EXPECT_EQ(busy, (std::vector<std::string>{ "Scanning (abortable)", "hide" }));
+    EXPECT_EQ(reader->calls,
+        (std::vector<std::string> { "GroupChanged 0", "FillItems(true)", "GroupChanged 1", "FillItems(true)",
+            "GroupChanged 2", "FillItems(true)" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning (abortable)", "hide" }));
 
     // No later group has items: every later group is scanned, the last stays.
     reader->calls.clear();
     reader->groupWithItems = -1;
     reader->command(ReaderWindow::NextButtonId);
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "GroupChanged 3", "FillItems(true)" }));
+    EXPECT_EQ(reader->calls, (std::vector<std::string> { "GroupChanged 3", "FillItems(true)" }));
     EXPECT_EQ(reader->GroupsPane->selIndex(), 3);
     EXPECT_EQ(reader->ItemsPane->count(), 0);
 }
@@ -143,8 +144,9 @@ TEST_F(ReaderWindowTest, PrevScansEarlierGroupsAndStopsAtTheFirst)
     EXPECT_TRUE(reader->calls.empty());
     reader->GroupsPane->SetSelIndex(3);
     reader->command(ReaderWindow::PrevButtonId);
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "GroupChanged 2", "FillItems(true)", "GroupChanged 1",
-                                 "FillItems(true)", "GroupChanged 0", "FillItems(true)" }));
+    EXPECT_EQ(reader->calls,
+        (std::vector<std::string> { "GroupChanged 2", "FillItems(true)", "GroupChanged 1", "FillItems(true)",
+            "GroupChanged 0", "FillItems(true)" }));
 }
 
 TEST_F(ReaderWindowTest, AnAbortStopsTheScanLoop)
@@ -163,7 +165,7 @@ TEST_F(ReaderWindowTest, AnAbortStopsTheScanLoop)
     for (const char* name : { "a", "b", "c" })
         aborting->GroupsPane->addString(name);
     aborting->command(ReaderWindow::NextButtonId);
-    EXPECT_EQ(aborting->calls, (std::vector<std::string>{ "GroupChanged 0", "FillItems" }));
+    EXPECT_EQ(aborting->calls, (std::vector<std::string> { "GroupChanged 0", "FillItems" }));
 }
 
 TEST_F(ReaderWindowTest, ViewModeSwapsThePanesAndScansAnEmptyGroupFirst)
@@ -173,8 +175,8 @@ TEST_F(ReaderWindowTest, ViewModeSwapsThePanesAndScansAnEmptyGroupFirst)
     reader->itemsAfterFill = 2;
     reader->command(ReaderWindow::ViewButtonId);
     EXPECT_TRUE(reader->Viewing);
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "FillItems(true)", "OpenItem -1" }));
-    EXPECT_EQ(busy, (std::vector<std::string>{ "Scanning group (abortable)", "hide" }));
+    EXPECT_EQ(reader->calls, (std::vector<std::string> { "FillItems(true)", "OpenItem -1" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group (abortable)", "hide" }));
     EXPECT_TRUE(reader->ArticlePane->isVisible());
     EXPECT_FALSE(reader->GroupsPane->isVisible());
     EXPECT_FALSE(reader->ItemsPane->isVisible());
@@ -213,7 +215,7 @@ TEST_F(ReaderWindowTest, NextAndPrevItemWalkTheItemsAndLeaveAtTheEnds)
 TEST_F(ReaderWindowTest, FormatSwitchesTheFontWhenViewingAndCyclesOtherwise)
 {
     reader->command(ReaderWindow::FormatButtonId);
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "CycleFormat", "FillItems(false)" }));
+    EXPECT_EQ(reader->calls, (std::vector<std::string> { "CycleFormat", "FillItems(false)" }));
     EXPECT_FALSE(FixedFontOn);
     reader->calls.clear();
     reader->Viewing = true;
@@ -233,11 +235,11 @@ TEST_F(ReaderWindowTest, StatusTextsAndListNotificationsReachTheOperations)
     EXPECT_TRUE(reader->calls.empty()) << "a selection set by the program does not notify";
     QTest::keyClick(reader->GroupsPane, Qt::Key_Return);
     EXPECT_EQ(busy.front(), "Scanning group (abortable)") << "Return on a group scans it";
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "FillItems(true)" }));
+    EXPECT_EQ(reader->calls, (std::vector<std::string> { "FillItems(true)" }));
 
     reader->calls.clear();
     QTest::keyClick(reader->GroupsPane, Qt::Key_Down);
-    EXPECT_EQ(reader->calls, (std::vector<std::string>{ "GroupChanged 3" }));
+    EXPECT_EQ(reader->calls, (std::vector<std::string> { "GroupChanged 3" }));
 }
 
 TEST_F(ReaderWindowTest, ActivationGraysTheWindowsCommands)
@@ -259,9 +261,9 @@ TEST_F(ReaderWindowTest, SelectedIndexesOfTheItemsPane)
         reader->ItemsPane->addString("item " + std::to_string(i));
     reader->ItemsPane->item(3)->setSelected(true);
     reader->ItemsPane->item(1)->setSelected(true);
-    EXPECT_EQ(reader->ItemsPane->GetSelIndexes(), (std::vector<int>{ 1, 3 }));
+    EXPECT_EQ(reader->ItemsPane->GetSelIndexes(), (std::vector<int> { 1, 3 }));
     reader->ItemsPane->SetSelIndex(4);
-    EXPECT_EQ(reader->ItemsPane->GetSelIndexes(), (std::vector<int>{ 4 }));
+    EXPECT_EQ(reader->ItemsPane->GetSelIndexes(), (std::vector<int> { 4 }));
     EXPECT_EQ(reader->GroupsPane->GetSelIndexes(), std::nullopt) << "single selection";
 }
 

@@ -1,7 +1,7 @@
 // The display values: the font record's mapping, the colour values and the
 // Font command's change.
-#include <QFontDialog>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
