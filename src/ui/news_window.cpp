@@ -31,8 +31,7 @@ NewsWindow::NewsWindow(MdiFrame& frame)
 
 NewsWindow::~NewsWindow()
 {
-    // The news window's hook refers to nothing of the window, but the scan
-    // must not ask it once the window is gone.
+    // The abort hook is this window's; it goes with it.
     setAbortHook({});
     // The session goes before the connection it refers to.
     m_session.reset();
@@ -67,10 +66,13 @@ void NewsWindow::closeEvent(QCloseEvent* event)
 void NewsWindow::OpenNews()
 {
     NewsSession::OpenResult result = m_session->open();
-    if (result.ok)
+    if (result.ok) {
         StatusLine->setText(result.text);
-    else
+    } else {
+        // The progress texts of the attempt go; the window stays usable.
+        StatusLine->setText("");
         reportError("Unable to open NNTP");
+    }
 }
 
 void NewsWindow::CloseNews()

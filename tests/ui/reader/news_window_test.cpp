@@ -301,4 +301,38 @@ TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
     second->CloseNews();
 }
 
+// Without a server: a connection that cannot be opened is reported and the
+// window stays usable with an empty status line.
+TEST(NewsWindowOffline, AnUnreachableServerIsReported)
+{
+    TempDir dir;
+    resetSettings(settings());
+    settings().maildir = dir.path();
+    settings().nntpHost = "127.0.0.1:1"; // nothing listens on port 1
+    setenv("EXCELAN", dir.path().c_str(), 1);
+    resetResolverState();
+    setSocketLayerReady(true);
+    std::vector<std::string> errors;
+    setErrorHook([&](const std::string& text) { errors.push_back(text); });
+
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news);
+    frame->show();
+    news->OpenNews();
+    EXPECT_EQ(errors, (std::vector<std::string>{ "Unable to open NNTP" }));
+    EXPECT_EQ(news->StatusLine->text(), "");
+    // Operations that need a current group do nothing without one.
+    news->command(ReaderWindow::NextButtonId);
+    news->OpenGroup();
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    news->CloseNews();
+    EXPECT_EQ(news->StatusLine->text(), "");
+    delete frame;
+    setErrorHook({});
+    setSocketLayerReady(false);
+    resetResolverState();
+    resetSettings(settings());
+}
+
 } // namespace
