@@ -1,5 +1,6 @@
 #include "settings/main_frame.h"
 
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -261,8 +262,11 @@ void MainFrame::forwardStatus(intptr_t text)
 {
     for (MdiChild* child : children())
         child->sendMessage(WM_USER, text);
-    if (m_busy)
-        m_busy->sendMessage(WM_USER, text);
+    // The dialogs the frame owns: the busy dialog, and any other that shows status.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* table = dynamic_cast<MessageTable*>(dialog))
+            table->sendMessage(WM_USER, text);
+    }
 }
 
 void MainFrame::startUpConnection()

@@ -1,5 +1,6 @@
 #include "platform/framework/dialog.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 #include "platform/framework/button.h"
@@ -8,8 +9,6 @@
 #include "platform/framework/list_box.h"
 #include "platform/framework/static_text.h"
 #include "platform/framework/text_codec.h"
-
-#include <QGroupBox>
 
 Dialog::Dialog(QWidget* parent, std::string_view templateName)
     : QDialog(parent)
@@ -78,8 +77,6 @@ void Dialog::build(const DialogTemplate& dialogTemplate)
         // A label's mnemonic moves the focus to the control after it.
         if (auto* label = qobject_cast<QLabel*>(previous); label && item.kind == ControlKind::Edit)
             label->setBuddy(widget);
-        if (auto* label = qobject_cast<QLabel*>(widget); label && item.text.find('&') != std::string::npos)
-            label->setTextFormat(Qt::PlainText);
         previous = widget;
     }
 }
