@@ -267,4 +267,22 @@ TEST_F(ReaderWindowTest, SelectedIndexesOfTheItemsPane)
     EXPECT_EQ(reader->GroupsPane->GetSelIndexes(), std::nullopt) << "single selection";
 }
 
+TEST_F(ReaderWindowTest, TheGroupsPaneSplitsItsWidthIntoTwoColumns)
+{
+    reader->GroupsPane->resize(402, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reader->GroupsPane->gridSize().width(), reader->GroupsPane->viewport()->width() / 2);
+    EXPECT_EQ(reader->GroupsPane->columns(), 2);
+    EXPECT_EQ(reader->ItemsPane->columns(), 1);
+    EXPECT_EQ(reader->GroupsPane->name(), "Groups");
+    EXPECT_EQ(reader->ItemsPane->name(), "Items");
+
+    // The groups are sorted as they are added; the items keep their order.
+    reader->GroupsPane->addString("b.middle");
+    EXPECT_EQ(reader->GroupsPane->stringAt(1), "b.middle");
+    reader->ItemsPane->addString("zeta");
+    reader->ItemsPane->addString("alpha");
+    EXPECT_EQ(reader->ItemsPane->stringAt(0), "zeta");
+}
+
 } // namespace
