@@ -185,7 +185,7 @@ void ReaderWindow::prevButton()
         GroupsPane->SetSelIndex(GroupsPane->selIndex() - 1);
         GroupChanged();
         FillItems(true);
-    } while (ItemsPane->count() == 0 && GroupsPane->selIndex() != 0 && !AbortRequested);
+    } while (ItemsPane->count() == 0 && GroupsPane->selIndex() > 0 && !AbortRequested);
     hideBusy();
     focusAfterBusy();
 }
