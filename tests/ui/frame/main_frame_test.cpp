@@ -11,6 +11,7 @@
 
 #include "net/user_feedback.h"
 #include "platform/framework/busy_dialog.h"
+#include "platform/framework/button.h"
 #include "platform/framework/edit.h"
 #include "platform/framework/help_viewer.h"
 #include "platform/framework/static_text.h"
@@ -141,6 +142,31 @@ TEST_F(FrameFixture, LockedKeysAreShownReadOnlyAndNotTakenBack)
     EXPECT_EQ(s.net.currentNameServer, parseAddress("10.1.2.3"));
     EXPECT_EQ(s.net.timeServers[0], 0u);
     EXPECT_EQ(s.net.domain, "test.lan");
+}
+
+TEST_F(FrameFixture, SetupStoresTextsAsTypedCutToTheirLimits)
+{
+    startUp();
+    settings().popReadonly = 0;
+    answerer.answer("Corvane Setup", [](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        dialog->edit(101)->setText(std::string(100, 'n'));
+        dialog->edit(105)->setText("  Ann  Example ");
+        dialog->checkBox(111)->setChecked(true);
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
+    EXPECT_EQ(settings().fullname, "  Ann  Example ");
+    EXPECT_EQ(settings().popReadonly, 1);
+
+    answerer.answer("Corvane Setup", [](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        dialog->edit(101)->setText("other.test.lan");
+        DialogAnswerer::clickButton(IDCANCEL)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
 }
 
 TEST_F(FrameFixture, ViewCheckMarksFollowTheOptions)
