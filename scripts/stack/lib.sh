@@ -75,7 +75,7 @@ spawn() {
   echo $!
 }
 
-# wait_for SPEC...: probes the servers (see probe.py) until all answer, 10 s at most.
+# wait_for PROBE...: probes the servers (see probe.py) until all answer, 10 s at most.
 wait_for() {
   "$STACK_SRC/probe.py" --timeout 10 "$@" || die "a server did not come up"
 }

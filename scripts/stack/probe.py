@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Waits until servers of the stack answer their protocols.
 
-  probe.py [--timeout S] SPEC...     each SPEC one argument, one of
+  probe.py [--timeout S] PROBE...     each PROBE one argument, one of
     "NAME tcp HOST PORT PREFIX"      the greeting line starts with PREFIX
     "NAME dns SERVER QNAME ADDR"     an A query for QNAME answers ADDR
     "NAME time HOST"                 RFC 868 time over UDP port 37 answers 4 bytes
@@ -61,19 +61,19 @@ def main(argv):
     deadline = time.monotonic() + timeout
     failures = []
 
-    def run(spec):
-        name, kind, *args = spec.split(" ")
+    def run(probe):
+        name, kind, *args = probe.split(" ")
         while True:
             try:
                 probes[kind](*args)
                 return
             except (OSError, RuntimeError, IndexError) as e:
                 if time.monotonic() > deadline:
-                    failures.append(f"{name} ({spec}) did not answer: {e}")
+                    failures.append(f"{name} ({probe}) did not answer: {e}")
                     return
                 time.sleep(0.02)
 
-    threads = [threading.Thread(target=run, args=(spec,)) for spec in argv]
+    threads = [threading.Thread(target=run, args=(probe,)) for probe in argv]
     for t in threads:
         t.start()
     for t in threads:

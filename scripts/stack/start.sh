@@ -29,9 +29,9 @@ touch "$D/.corvane-stack"
 
 # Ports are fixed by the protocols; a server of another stack or of the machine
 # holding one is a setup fault worth naming.
-for spec in tcp:127.0.0.1:119 tcp:127.0.0.2:119 tcp:127.0.0.1:110 tcp:127.0.0.1:25 \
+for endpoint in tcp:127.0.0.1:119 tcp:127.0.0.2:119 tcp:127.0.0.1:110 tcp:127.0.0.1:25 \
             udp:127.0.0.53:53 udp:127.0.0.1:37; do
-  IFS=: read -r proto addr port <<< "$spec"
+  IFS=: read -r proto addr port <<< "$endpoint"
   if [ "$proto" = tcp ]; then flags=-Hltnp; else flags=-Hlunp; fi
   holders=$(ss $flags "( sport = :$port )" | awk -v a="$addr" -v p="$port" \
     '$4 == a":"p || $4 == "0.0.0.0:"p || $4 == "*:"p || $4 == "[::]:"p')
