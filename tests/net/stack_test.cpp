@@ -85,14 +85,27 @@ TEST_F(Stack, ReverseLookupOfLoopback)
 
 TEST_F(Stack, TimeServerAgreesWithTheSystemClock)
 {
-    settings().net.setTimeServer(1, parseAddress(env("CORVANE_TIME_HOST")));
+    // The inetd's time service drops a datagram that arrives while it answers
+    // another one (other tests use it too): give it every slot, so the
+    // client's own rotation asks again after a lost answer.
+    for (int slot = 1; slot <= 4; ++slot)
+        settings().net.setTimeServer(slot, parseAddress(env("CORVANE_TIME_HOST")));
+    // The server's clock is this machine's: an answer lies between the times
+    // before and after the query (a lost datagram makes the query last 5 s).
+    const auto within
+        = [](int64_t value, int64_t before, int64_t after) { return value >= before - 2 && value <= after + 2; };
+    int64_t before = std::time(nullptr);
     const uint32_t seconds = timeServerNow();
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    int64_t after = std::time(nullptr);
     ASSERT_NE(seconds, 0u);
-    EXPECT_LT(std::llabs(static_cast<int64_t>(seconds) - now), 5);
+    EXPECT_TRUE(within(seconds, before, after)) << seconds << " not in " << before << ".." << after;
+
+    before = std::time(nullptr);
     const std::string header = dateHeaderNow();
+    after = std::time(nullptr);
+    ASSERT_GE(header.size(), 4u);
     EXPECT_EQ(header.substr(header.size() - 4), " GMT") << header;
-    EXPECT_LT(std::llabs(static_cast<int64_t>(parseDateText(header)) - now), 5) << header;
+    EXPECT_TRUE(within(parseDateText(header), before, after)) << header;
 }
 
 } // namespace
