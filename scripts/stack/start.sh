@@ -184,6 +184,9 @@ defaults
 {
     log_type  = FILE $D/log/xinetd.log
     instances = 50
+    # The default of 50 queries a second switches the service off for 10 s
+    # when tests ask in bursts.
+    cps       = 100000 1
 }
 service time
 {
