@@ -8,6 +8,7 @@
 #include "net/time_client.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "news/post_log.h"
 #include "platform/files/host_path.h"
 #include "settings/fileutil.h"
 #include "settings/settings.h"
@@ -32,49 +33,23 @@ int32_t replyCode(const std::string& reply)
     return takeNumber(text);
 }
 
-// Every line of the message goes to the server and, while POST.LOG is kept,
-// to the log as well, exactly as sent.
-class MessageWriter {
-public:
-    MessageWriter(Connection& conn, FILE* log)
-        : m_conn(conn)
-        , m_log(log)
-    {
+// The message body and signature files: their lines with dot-stuffing; a file
+// that cannot be opened gives no lines.
+void sendFile(PostLogWriter& writer, const std::string& path)
+{
+    FILE* file = openFile(path, "rb");
+    if (!file)
+        return;
+    FolderReader reader(file);
+    std::string line;
+    while (!reader.atEnd()) {
+        bool read = reader.readLine(line);
+        writer.sendStuffed(line);
+        if (!read)
+            break;
     }
-    void send(const std::string& line, uint8_t flag = 0)
-    {
-        m_conn.writeLine(line, flag);
-        if (m_log) {
-            // A failing log never stops the mail.
-            (void)std::fwrite(line.data(), 1, line.size(), m_log);
-            (void)std::fwrite("\r\n", 1, 2, m_log);
-        }
-        stepProgress();
-    }
-    // A text file's lines with dot-stuffing; a file that cannot be opened
-    // gives no lines.
-    void sendFile(const std::string& path)
-    {
-        FILE* file = openFile(path, "rb");
-        if (!file)
-            return;
-        FolderReader reader(file);
-        std::string line;
-        while (!reader.atEnd()) {
-            bool read = reader.readLine(line);
-            if (!line.empty() && line[0] == '.')
-                line.insert(0, 1, '.');
-            send(line);
-            if (!read)
-                break;
-        }
-        std::fclose(file);
-    }
-
-private:
-    Connection& m_conn;
-    FILE* m_log;
-};
+    std::fclose(file);
+}
 
 // RCPT TO for each comma-separated piece; false at the first refusal.
 bool sendRecipients(Connection& conn, std::string list)
@@ -129,7 +104,6 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     showStatus("Connected to SMTP host " + hostText);
 
     bool result = false;
-    FILE* log = nullptr;
     auto conversation = [&]() {
         if (!conn.isConnected())
             return;
@@ -148,10 +122,7 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             return;
 
         setProgress("Mailing");
-        const std::string logPath = s.maildir + "POST.LOG";
-        if (fileExists(logPath))
-            log = openFile(logPath, "ab");
-        MessageWriter writer(conn, log);
+        PostLogWriter writer(conn, s.maildir);
         writer.send("To: " + to);
         writer.send("From: " + sender);
         writer.send("Subject: " + subject);
@@ -160,9 +131,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             writer.send("cc: " + cc);
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
         writer.send("");
-        writer.sendFile(bodyFile);
+        sendFile(writer, bodyFile);
         if (appendSignature && !s.signame.empty() && fileExists(s.signame))
-            writer.sendFile(s.signame);
+            sendFile(writer, s.signame);
         writer.send(".", 1);
 
         std::string reply;
@@ -173,9 +144,6 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         clearProgress();
     };
     conversation();
-
-    if (log)
-        std::fclose(log);
     conn.close();
     return result;
 }

@@ -9,6 +9,7 @@
 #include "net/time_client.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "news/post_log.h"
 #include "platform/clock/dos_clock.h"
 #include "platform/files/host_path.h"
 #include "settings/fileutil.h"
@@ -54,30 +55,6 @@ int32_t replyCode(const std::string& reply)
     return toNumber(firstWord(reply));
 }
 
-class PostSender {
-public:
-    PostSender(Connection& connection, FILE* log)
-        : m_connection(connection)
-        , m_log(log)
-    {
-    }
-    void send(const std::string& line, uint8_t flag = 0)
-    {
-        m_connection.writeLine(line, flag);
-        if (m_log) {
-            // A write error in the log is not the article's failure.
-            std::fwrite(line.data(), 1, line.size(), m_log);
-            std::fputs("\r\n", m_log);
-        }
-        stepProgress();
-    }
-    void sendStuffed(const std::string& line) { send(!line.empty() && line[0] == '.' ? "." + line : line); }
-
-private:
-    Connection& m_connection;
-    FILE* m_log;
-};
-
 } // namespace
 
 bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
@@ -93,10 +70,6 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         return false;
     setProgress("Posting");
 
-    // Logging only while the user keeps a POST.LOG; the program never creates it.
-    std::string logPath = s.maildir + "POST.LOG";
-    FILE* log = fileExists(logPath) ? openFile(logPath, "ab") : nullptr;
-
     std::string from = s.user + "@" + s.site;
     if (!s.fullname.empty())
         from += " (" + s.fullname + ")";
@@ -109,7 +82,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!s.signame.empty() && fileExists(s.signame))
         signature = fileLines(s.signame);
 
-    PostSender sender(m_connection, log);
+    PostLogWriter sender(m_connection, s.maildir);
     sender.send("Path: " + path);
     sender.send("Newsgroups: " + headers.newsgroups);
     sender.send("From: " + from);
@@ -140,8 +113,6 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     showStatus(reply);
     bool accepted = replyCode(reply) == 240;
     clearProgress();
-    if (log)
-        std::fclose(log);
     return accepted;
 }
 

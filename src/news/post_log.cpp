@@ -1,0 +1,36 @@
+#include "news/post_log.h"
+
+#include "net/connection.h"
+#include "net/user_feedback.h"
+#include "platform/files/host_path.h"
+#include "settings/fileutil.h"
+
+PostLogWriter::PostLogWriter(Connection& connection, const std::string& maildir)
+    : m_connection(connection)
+{
+    const std::string path = maildir + "POST.LOG";
+    if (fileExists(path))
+        m_log = openFile(path, "ab");
+}
+
+PostLogWriter::~PostLogWriter()
+{
+    if (m_log)
+        std::fclose(m_log);
+}
+
+void PostLogWriter::send(const std::string& line, uint8_t flag)
+{
+    m_connection.writeLine(line, flag);
+    if (m_log) {
+        // A write error in the log is not the message's failure.
+        (void)std::fwrite(line.data(), 1, line.size(), m_log);
+        (void)std::fwrite("\r\n", 1, 2, m_log);
+    }
+    stepProgress();
+}
+
+void PostLogWriter::sendStuffed(const std::string& line)
+{
+    send(!line.empty() && line[0] == '.' ? "." + line : line);
+}
