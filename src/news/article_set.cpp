@@ -22,6 +22,22 @@ bool blockEmpty(const ArticleSet::Block& block)
     return true;
 }
 
+// Sets bits first..last (0..255, first <= last) of the block's map.
+void setBits(ArticleSet::Block& block, int first, int last)
+{
+    int firstWord = first >> 5, lastWord = last >> 5;
+    uint32_t fromFirst = ~0u << (first & 31);
+    uint32_t toLast = ~0u >> (31 - (last & 31));
+    if (firstWord == lastWord) {
+        block.bits[firstWord] |= fromFirst & toLast;
+        return;
+    }
+    block.bits[firstWord] |= fromFirst;
+    for (int word = firstWord + 1; word < lastWord; ++word)
+        block.bits[word] = ~0u;
+    block.bits[lastWord] |= toLast;
+}
+
 } // namespace
 
 ArticleSet::ArticleSet()
@@ -77,6 +93,23 @@ bool ArticleSet::add(int32_t n)
 
 bool ArticleSet::addRange(int32_t first, int32_t last)
 {
+    // Ranges mostly arrive in ascending order and fall in one block: the
+    // last one, or a new one after it.
+    int32_t blockNumber = blockOf(first);
+    if (first <= last && blockOf(last) == blockNumber) {
+        int count = m_blocks.count();
+        if (count > 0 && m_blocks.at(count - 1).number == blockNumber) {
+            setBits(m_blocks.at(count - 1), bitOf(first), bitOf(last));
+            return true;
+        }
+        if (count == 0 || m_blocks.at(count - 1).number < blockNumber) {
+            Block block;
+            block.number = blockNumber;
+            setBits(block, bitOf(first), bitOf(last));
+            m_blocks.add(std::move(block));
+            return !m_blocks.takeOverflow();
+        }
+    }
     int64_t n = first;
     while (n <= last) {
         int32_t blockNumber = blockOf(int32_t(n));
@@ -90,14 +123,7 @@ bool ArticleSet::addRange(int32_t first, int32_t last)
             if (m_blocks.takeOverflow())
                 return false;
         }
-        Block& block = m_blocks.at(index);
-        int firstBit = bitOf(int32_t(n)), lastBit = bitOf(int32_t(stop));
-        for (int word = firstBit / 32; word <= lastBit / 32; ++word) {
-            int low = word == firstBit / 32 ? firstBit % 32 : 0;
-            int high = word == lastBit / 32 ? lastBit % 32 : 31;
-            uint32_t mask = (high == 31 ? ~0u : (1u << (high + 1)) - 1u) & ~((1u << low) - 1u);
-            block.bits[word] |= mask;
-        }
+        setBits(m_blocks.at(index), bitOf(int32_t(n)), bitOf(int32_t(stop)));
         n = stop + 1;
     }
     return true;

@@ -14,6 +14,16 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
+// The first CR or LF in [begin, stop), or stop. memchr scans far faster than
+// a loop over the characters, and lines are long next to their pieces.
+const char* findLineEnd(const char* begin, const char* stop)
+{
+    const void* lf = std::memchr(begin, '\n', size_t(stop - begin));
+    const char* end = lf ? static_cast<const char*>(lf) : stop;
+    const void* cr = std::memchr(begin, '\r', size_t(end - begin));
+    return cr ? static_cast<const char*>(cr) : end;
+}
+
 } // namespace
 
 void StringLineSource::skipLine()
@@ -43,8 +53,7 @@ size_t StringLineSource::readPiece(char* out, size_t max, bool& lineEnded)
     }
     size_t start = m_position;
     size_t stop = m_text.size() - m_position < max ? m_text.size() : m_position + max;
-    while (m_position < stop && !isLineEnd(m_text[m_position]))
-        ++m_position;
+    m_position = size_t(findLineEnd(m_text.data() + start, m_text.data() + stop) - m_text.data());
     size_t taken = m_position - start;
     m_text.copy(out, taken, start);
     if (m_position >= m_text.size()) {
@@ -111,9 +120,7 @@ size_t FileLineSource::readPiece(char* out, size_t max, bool& lineEnded)
         // Copy the plain bytes of the buffer in one step.
         const char* begin = m_buffer + m_head;
         const char* stop = begin + std::min(m_tail - m_head, max - taken);
-        const char* p = begin;
-        while (p < stop && !isLineEnd(*p))
-            ++p;
+        const char* p = findLineEnd(begin, stop);
         size_t count = size_t(p - begin);
         std::memcpy(out + taken, begin, count);
         taken += count;
@@ -139,12 +146,15 @@ constexpr size_t PieceSize = 128;
 constexpr int64_t MaxRangeSpan = 32000;
 
 // The unread part of the current line, topped up from the source in pieces
-// of 128 characters whenever a word or number needs more of it.
+// of 128 characters whenever a word or number needs more of it. A NUL after
+// the piece's last character ends the digit and blank loops without a bounds
+// test; a NUL inside the line stops them too and is told apart by position.
 class PieceReader {
 public:
     explicit PieceReader(LineSource& source)
         : m_source(source)
     {
+        m_buffer[0] = '\0';
     }
 
     bool atEnd()
@@ -161,12 +171,13 @@ public:
     {
         bool skipped = false;
         while (!atEnd()) {
-            size_t position = m_position;
-            while (position < m_size && m_buffer[position] == ' ')
-                ++position;
-            skipped = skipped || position != m_position;
-            m_position = position;
-            if (position < m_size)
+            const char* p = m_buffer + m_position;
+            const char* start = p;
+            while (*p == ' ')
+                ++p;
+            skipped = skipped || p != start;
+            m_position = size_t(p - m_buffer);
+            if (m_position < m_size)
                 break;
         }
         return skipped;
@@ -177,8 +188,8 @@ public:
         std::string word;
         while (!atEnd()) {
             size_t start = m_position;
-            while (m_position < m_size && m_buffer[m_position] != ' ')
-                ++m_position;
+            const void* blank = std::memchr(m_buffer + start, ' ', m_size - start);
+            m_position = blank ? size_t(static_cast<const char*>(blank) - m_buffer) : m_size;
             size_t room = limit - std::min(limit, word.size());
             word.append(m_buffer + start, std::min(room, m_position - start));
             if (m_position < m_size)
@@ -192,9 +203,12 @@ public:
         bool consumed = false; // anything at all was taken
     };
     // An optional "-", blanks, decimal digits, blanks; no digits give 0.
+    // Digits beyond what 32 bits hold wrap around.
     Number takeNumber()
     {
         Number number;
+        if (takeNumberInPiece(number))
+            return number;
         bool negative = false;
         if (peek() == '-') {
             negative = true;
@@ -206,15 +220,13 @@ public:
         uint32_t value = 0;
         bool digits = false;
         while (!atEnd()) {
-            size_t position = m_position;
-            const size_t size = m_size;
-            while (position < size && unsigned(m_buffer[position] - '0') <= 9) {
-                value = value * 10u + uint32_t(m_buffer[position] - '0');
-                ++position;
-            }
-            digits = digits || position != m_position;
-            m_position = position;
-            if (position < size)
+            const char* p = m_buffer + m_position;
+            const char* start = p;
+            for (uint32_t digit; (digit = uint32_t((unsigned char)*p) - '0') <= 9; ++p)
+                value = value * 10u + digit;
+            digits = digits || p != start;
+            m_position = size_t(p - m_buffer);
+            if (m_position < m_size)
                 break;
         }
         if (digits) {
@@ -226,15 +238,52 @@ public:
     }
 
 private:
+    // takeNumber for the usual case, a number that ends (with its blanks)
+    // before the piece does: nothing is consumed and false is returned when
+    // the piece ends first, and takeNumber then starts over piece by piece.
+    bool takeNumberInPiece(Number& number)
+    {
+        const char* p = m_buffer + m_position;
+        const char* end = m_buffer + m_size;
+        if (p >= end)
+            return false;
+        bool negative = *p == '-';
+        if (negative)
+            ++p;
+        const char* blanks = p;
+        while (*p == ' ')
+            ++p;
+        const char* digits = p;
+        uint32_t value = 0;
+        for (uint32_t digit; (digit = uint32_t((unsigned char)*p) - '0') <= 9; ++p)
+            value = value * 10u + digit;
+        if (p == digits) {
+            if (p >= end)
+                return false;
+            number.consumed = negative || p != blanks;
+            number.value = 0;
+        } else {
+            while (*p == ' ')
+                ++p;
+            if (p >= end)
+                return false;
+            number.consumed = true;
+            number.value = int32_t(negative ? 0u - value : value);
+        }
+        m_position = size_t(p - m_buffer);
+        return true;
+    }
+
     void refill()
     {
         m_position = m_size = 0;
         if (!m_ended)
             m_size = m_source.readPiece(m_buffer, PieceSize, m_ended);
+        m_buffer[m_size] = '\0';
     }
 
     LineSource& m_source;
-    char m_buffer[PieceSize];
+    char m_buffer[PieceSize + 1];
     size_t m_position = 0, m_size = 0;
     bool m_ended = false;
 };
