@@ -5,19 +5,9 @@
 #include <vector>
 
 #include "news/article_set.h"
+#include "news/article_set_runs.h"
 
 namespace {
-
-std::string runs(const ArticleSet& set)
-{
-    std::string out;
-    set.forEachRun([&out](int32_t first, int32_t last) {
-        out += (out.empty() ? "" : " ") + std::to_string(first);
-        if (last != first)
-            out += "-" + std::to_string(last);
-    });
-    return out;
-}
 
 } // namespace
 

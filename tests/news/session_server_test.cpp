@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "net/date_text.h"
+#include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
 #include "scripted_server.h"
@@ -20,17 +21,6 @@ std::string lines(std::initializer_list<std::string> items)
     std::string out;
     for (const std::string& item : items)
         out += item + "\n";
-    return out;
-}
-
-std::string runs(const ArticleSet& set)
-{
-    std::string out;
-    set.forEachRun([&out](int32_t first, int32_t last) {
-        out += (out.empty() ? "" : " ") + std::to_string(first);
-        if (last != first)
-            out += "-" + std::to_string(last);
-    });
     return out;
 }
 

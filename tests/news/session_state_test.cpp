@@ -5,23 +5,13 @@
 
 #include <sys/stat.h>
 
+#include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
 #include "settings/fileutil.h"
 #include "settings/textutil.h"
 
 namespace {
-
-std::string runs(const ArticleSet& set)
-{
-    std::string out;
-    set.forEachRun([&out](int32_t first, int32_t last) {
-        out += (out.empty() ? "" : " ") + std::to_string(first);
-        if (last != first)
-            out += "-" + std::to_string(last);
-    });
-    return out;
-}
 
 class SessionState : public NewsTest {
 protected:
