@@ -47,6 +47,7 @@ else
   else
     say "no news server configured: starting the local server stack"
     "$root/scripts/stack/start.sh"
+    say "the stack keeps running after Corvane ends; stop it with scripts/stack/stop.sh"
   fi
   set -a
   # shellcheck disable=SC1091
@@ -57,7 +58,7 @@ else
   demo=$build/demo-maildir
   mkdir -p "$demo"
   args=("-maildir=$demo/" "-nntp-host=$CORVANE_NNTP_HOST" "-smtp-host=$CORVANE_SMTP_HOST"
-    "-pop-host=$CORVANE_POP_HOST" "-pop-username=$CORVANE_POP_USER" "-pop-password=$CORVANE_POP_PASS"
+    "-pop-host=$CORVANE_POP_HOST" "-pop-username=$CORVANE_POP_USER"
     "-user=$CORVANE_POP_USER" "-site=$CORVANE_MAIL_DOMAIN" "-fullname=Corvane Demo"
     "-dns-host=$CORVANE_DNS" "-time-host=$CORVANE_TIME_HOST" "-domain=$CORVANE_DOMAIN")
   say "news $CORVANE_NNTP_HOST, mail $CORVANE_SMTP_HOST/$CORVANE_POP_HOST, settings in $demo/"
