@@ -356,11 +356,13 @@ bool MailStore::scanFolder()
             item->subject = subject;
             item->date = date;
             item->offset = int32_t(separatorPosition);
-            if (!addItem(std::move(item)))
+            // Reported once: a box for every further message of a large
+            // folder would keep the user clicking for thousands of boxes.
+            if (!addItem(std::move(item))) {
                 outOfMemory = true;
+                reportError("Memory is low - unable to fully scan folder");
+            }
         }
-        if (outOfMemory)
-            reportError("Memory is low - unable to fully scan folder");
         stepProgress();
     }
     // What the loop did not reach is not listed: content before the first

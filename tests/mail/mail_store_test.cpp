@@ -255,7 +255,7 @@ TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
     EXPECT_EQ(store.itemLine(-1, 80), "");
 }
 
-TEST_F(MailStoreTest, ScanOverflowReportsAfterEveryFurtherMessage)
+TEST_F(MailStoreTest, ScanOverflowIsReportedOnce)
 {
     std::string contents;
     for (int i = 0; i < MaxCollectionSize + 2; ++i)
@@ -263,7 +263,7 @@ TEST_F(MailStoreTest, ScanOverflowReportsAfterEveryFurtherMessage)
     contents += "From a " + Date1 + "\r\n"; // trailing separator: no message
     openFolder(contents);
     EXPECT_EQ(store.items().count(), MaxCollectionSize);
-    EXPECT_EQ(errors.texts, std::vector<std::string>(2, "Memory is low - unable to fully scan folder"));
+    EXPECT_EQ(errors.texts, std::vector<std::string> { "Memory is low - unable to fully scan folder" });
     // The compress would drop what is not listed: it refuses and leaves the file.
     EXPECT_FALSE(store.compressFolder());
     EXPECT_EQ(folderFile(), contents);
