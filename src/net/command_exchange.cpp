@@ -20,8 +20,14 @@ void readReply(Connection& conn, std::string& reply)
 {
     do {
         bool complete = false;
-        if (!conn.readLine(reply, MaxLine, complete))
+        if (!conn.readLine(reply, MaxLine, complete)) {
             reply = ReplyTimeOut;
+            break;
+        }
+        // A reply line longer than a text holds: the rest is dropped, or it
+        // would be taken for the reply to the next command.
+        std::string rest;
+        while (!complete && conn.isConnected() && conn.readLine(rest, MaxLine, complete)) { }
     } while (isContinuation(reply));
     traceReceived(reply);
 }

@@ -59,6 +59,30 @@ TEST_F(CommandExchange, ShortReplyEndsTheReply)
     EXPECT_EQ(server.problems(), "");
 }
 
+TEST_F(CommandExchange, AnOverlongReplyLineDoesNotSpillIntoTheNextReply)
+{
+    const std::string longGreeting = "200 " + std::string(296, 'g');
+    for (Feed feed : { Feed::Whole, Feed::ByteAtATime, Feed::RandomChunks }) {
+        ScriptedServer server("S: " + longGreeting + "\nC: GROUP misc.test\nS: 211 3 1 3 misc.test\n", feed, 5);
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        std::string reply;
+        readReply(conn, reply);
+        EXPECT_EQ(reply, longGreeting.substr(0, 255)) << feedName(feed);
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test") << feedName(feed);
+        conn.close();
+        EXPECT_EQ(server.problems(), "") << feedName(feed);
+    }
+    // The peer closes in the middle of the rest: the reply still comes back.
+    ScriptedServer closing("R: " + longGreeting + "\n");
+    Connection conn;
+    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), closing.port()));
+    std::string reply;
+    readReply(conn, reply);
+    EXPECT_EQ(reply, longGreeting.substr(0, 255));
+    conn.close();
+}
+
 TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)
 {
     settings().timeout = 1;
