@@ -22,22 +22,6 @@ bool blockEmpty(const ArticleSet::Block& block)
     return true;
 }
 
-// Sets bits first..last (0..255, first <= last) of the block's map.
-void setBits(ArticleSet::Block& block, int first, int last)
-{
-    int firstWord = first >> 5, lastWord = last >> 5;
-    uint32_t fromFirst = ~0u << (first & 31);
-    uint32_t toLast = ~0u >> (31 - (last & 31));
-    if (firstWord == lastWord) {
-        block.bits[firstWord] |= fromFirst & toLast;
-        return;
-    }
-    block.bits[firstWord] |= fromFirst;
-    for (int word = firstWord + 1; word < lastWord; ++word)
-        block.bits[word] = ~0u;
-    block.bits[lastWord] |= toLast;
-}
-
 } // namespace
 
 ArticleSet::ArticleSet()
@@ -91,17 +75,12 @@ bool ArticleSet::add(int32_t n)
     return !m_blocks.takeOverflow();
 }
 
-bool ArticleSet::addRange(int32_t first, int32_t last)
+bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
 {
-    // Ranges mostly arrive in ascending order and fall in one block: the
-    // last one, or a new one after it.
+    // Next most common: a range inside a new block after the last one.
     int32_t blockNumber = blockOf(first);
     if (first <= last && blockOf(last) == blockNumber) {
         int count = m_blocks.count();
-        if (count > 0 && m_blocks.at(count - 1).number == blockNumber) {
-            setBits(m_blocks.at(count - 1), bitOf(first), bitOf(last));
-            return true;
-        }
         if (count == 0 || m_blocks.at(count - 1).number < blockNumber) {
             Block block;
             block.number = blockNumber;

@@ -20,7 +20,19 @@ public:
     bool add(int32_t n);
     // Adds first..last; stops at the first block that cannot be had and
     // returns false. Numbers added before that stay.
-    bool addRange(int32_t first, int32_t last);
+    bool addRange(int32_t first, int32_t last)
+    {
+        // Read state comes in ascending ranges, mostly inside the last block:
+        // that case costs no call.
+        if (first <= last && (first >> 8) == (last >> 8) && !m_blocks.empty()) {
+            Block& block = m_blocks.at(m_blocks.count() - 1);
+            if (block.number == (first >> 8)) {
+                setBits(block, first & 255, last & 255);
+                return true;
+            }
+        }
+        return addRangeToBlocks(first, last);
+    }
     void remove(int32_t n);
     // Removes every member below n.
     void removeBelow(int32_t n);
@@ -38,6 +50,22 @@ public:
     void forEachRun(Run&& run) const;
 
 private:
+    // Sets bits first..last (0..255, first <= last) of the block's map.
+    static void setBits(Block& block, int first, int last)
+    {
+        int firstWord = first >> 5, lastWord = last >> 5;
+        uint32_t fromFirst = ~0u << (first & 31);
+        uint32_t toLast = ~0u >> (31 - (last & 31));
+        if (firstWord == lastWord) {
+            block.bits[firstWord] |= fromFirst & toLast;
+            return;
+        }
+        block.bits[firstWord] |= fromFirst;
+        for (int word = firstWord + 1; word < lastWord; ++word)
+            block.bits[word] = ~0u;
+        block.bits[lastWord] |= toLast;
+    }
+    bool addRangeToBlocks(int32_t first, int32_t last);
     // Binary search by block number; true when found, `index` is then its
     // position, else the insertion point.
     bool findBlock(int32_t blockNumber, int& index) const;

@@ -154,7 +154,6 @@ public:
     explicit PieceReader(LineSource& source)
         : m_source(source)
     {
-        m_buffer[0] = '\0';
     }
 
     bool atEnd()
@@ -244,36 +243,72 @@ private:
     bool takeNumberInPiece(Number& number)
     {
         const char* p = m_buffer + m_position;
-        const char* end = m_buffer + m_size;
-        if (p >= end)
+        if (p >= m_buffer + m_size || !scanNumber(p, m_buffer + m_size, m_ended, number))
             return false;
-        bool negative = *p == '-';
+        m_position = size_t(p - m_buffer);
+        return true;
+    }
+    // The number at `p` (at most `end`, where the NUL is); false when the
+    // buffer ends before the number and its blanks do and more of the line
+    // is to come (`lineInBuffer` false).
+    static bool scanNumber(const char*& p, const char* end, bool lineInBuffer, Number& number)
+    {
+        const char* q = p;
+        bool negative = *q == '-';
         if (negative)
-            ++p;
-        const char* blanks = p;
-        while (*p == ' ')
-            ++p;
-        const char* digits = p;
+            ++q;
+        const char* blanks = q;
+        while (*q == ' ')
+            ++q;
+        const char* digits = q;
         uint32_t value = 0;
-        for (uint32_t digit; (digit = uint32_t((unsigned char)*p) - '0') <= 9; ++p)
+        for (uint32_t digit; (digit = uint32_t((unsigned char)*q) - '0') <= 9; ++q)
             value = value * 10u + digit;
-        if (p == digits) {
-            if (p >= end)
+        if (q == digits) {
+            if (q >= end && !lineInBuffer)
                 return false;
-            number.consumed = negative || p != blanks;
+            number.consumed = negative || q != blanks;
             number.value = 0;
         } else {
-            while (*p == ' ')
-                ++p;
-            if (p >= end)
+            while (*q == ' ')
+                ++q;
+            if (q >= end && !lineInBuffer)
                 return false;
             number.consumed = true;
             number.value = int32_t(negative ? 0u - value : value);
         }
+        p = q;
+        return true;
+    }
+
+public:
+    // A range "n" or "n-m" that begins with digits and ends (with its blanks)
+    // inside the buffer, taken in one pass after topping the buffer up. False, with nothing consumed, for
+    // anything else: the caller then takes it number by number.
+    bool takeRangeInPiece(int32_t& n, int32_t& m)
+    {
+        topUp();
+        const char* p = m_buffer + m_position;
+        const char* end = m_buffer + m_size;
+        if (p >= end || uint32_t((unsigned char)*p) - '0' > 9)
+            return false;
+        Number first, second;
+        if (!scanNumber(p, end, m_ended, first))
+            return false;
+        if (*p == '-') {
+            ++p;
+            if ((p >= end && !m_ended) || !scanNumber(p, end, m_ended, second))
+                return false;
+        } else {
+            second = first;
+        }
+        n = first.value;
+        m = second.value;
         m_position = size_t(p - m_buffer);
         return true;
     }
 
+private:
     void refill()
     {
         m_position = m_size = 0;
@@ -281,9 +316,22 @@ private:
             m_size = m_source.readPiece(m_buffer, PieceSize, m_ended);
         m_buffer[m_size] = '\0';
     }
+    // Reads the next piece behind what is left when that is fewer than 127
+    // characters, so a range of up to 127 characters is whole in the buffer
+    // (which then holds at most 254).
+    void topUp()
+    {
+        size_t left = m_size - m_position;
+        if (m_ended || left >= PieceSize - 1)
+            return;
+        std::memmove(m_buffer, m_buffer + m_position, left);
+        m_position = 0;
+        m_size = left + m_source.readPiece(m_buffer + left, PieceSize, m_ended);
+        m_buffer[m_size] = '\0';
+    }
 
     LineSource& m_source;
-    char m_buffer[PieceSize + 1];
+    char m_buffer[2 * PieceSize - 1] = {};
     size_t m_position = 0, m_size = 0;
     bool m_ended = false;
 };
@@ -320,16 +368,19 @@ std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscr
 
     bool memoryReported = false;
     while (!reader.atEnd()) {
-        PieceReader::Number first = reader.takeNumber();
-        int32_t n = first.value, m = n;
-        if (reader.peek() == '-') {
-            reader.drop();
-            m = reader.takeNumber().value;
-        } else if (!first.consumed) {
-            // Text that is no number at all: report it once and drop the rest
-            // of the line, so the reader never stalls on it.
-            reports.push_back(rangeReport(entry->name(), 0, 0, readTo));
-            break;
+        int32_t n = 0, m = 0;
+        if (!reader.takeRangeInPiece(n, m)) {
+            PieceReader::Number first = reader.takeNumber();
+            n = m = first.value;
+            if (reader.peek() == '-') {
+                reader.drop();
+                m = reader.takeNumber().value;
+            } else if (!first.consumed) {
+                // Text that is no number at all: report it once and drop the
+                // rest of the line, so the reader never stalls on it.
+                reports.push_back(rangeReport(entry->name(), 0, 0, readTo));
+                break;
+            }
         }
         // Numbers below 1 are no article numbers; the set never holds them.
         if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan) {
