@@ -55,8 +55,11 @@ void NewsSession::loadReadState(const std::string& path)
 void NewsSession::saveReadState(const std::string& path)
 {
     ReplacementFile file(path);
-    if (!file.open(0644))
+    if (!file.open(0644)) {
+        // The session's read marks would be lost without a word.
+        reportError("Error - Unable to save news groups.");
         return;
+    }
     setProgress("Saving");
     std::string buffer;
     bool ok = true;

@@ -90,6 +90,7 @@ TEST_F(SessionState, FailedSaveKeepsTheOldFile)
     ASSERT_EQ(mkdir(dir.file("NEWS.$$$").c_str(), 0755), 0);
     session.saveReadState(dir.file("NEWS.INI"));
     EXPECT_EQ(dir.read("NEWS.INI"), "misc.test Y 5\r\n");
+    EXPECT_EQ(errors, (std::vector<std::string> { "Error - Unable to save news groups." }));
     rmdir(dir.file("NEWS.$$$").c_str());
 }
 
