@@ -76,23 +76,29 @@ private:
 template <typename Run>
 void ArticleSet::forEachRun(Run&& run) const
 {
+    // A run of set bits inside a word is taken in one step; runs that go on
+    // across words and blocks are joined.
     bool open = false;
     int64_t start = 0, previous = 0;
     for (const Block& block : m_blocks) {
         for (int word = 0; word < 8; ++word) {
             uint32_t bits = block.bits[word];
+            int64_t base = int64_t(block.number) * 256 + word * 32;
             while (bits) {
-                int bit = __builtin_ctz(bits);
-                bits &= bits - 1;
-                int64_t n = int64_t(block.number) * 256 + word * 32 + bit;
-                if (open && n == previous + 1) {
-                    previous = n;
+                int low = __builtin_ctz(bits);
+                uint32_t rest = ~(bits >> low);
+                int end = rest ? low + __builtin_ctz(rest) : 32; // one past the run
+                bits = end >= 32 ? 0 : bits & (~0u << end);
+                int64_t first = base + low, last = base + end - 1;
+                if (open && first == previous + 1) {
+                    previous = last;
                     continue;
                 }
                 if (open)
                     run(int32_t(start), int32_t(previous));
                 open = true;
-                start = previous = n;
+                start = first;
+                previous = last;
             }
         }
     }

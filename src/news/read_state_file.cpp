@@ -1,7 +1,6 @@
 #include "news/read_state_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -416,29 +415,58 @@ public:
     {
     }
     ~RangeWriter() { flush(); }
-    void range(int64_t first, int64_t last)
+    void range(int32_t first, int32_t last)
     {
         if (m_used > sizeof m_buffer - 48)
             flush();
         char* p = m_buffer + m_used;
-        char* end = m_buffer + sizeof m_buffer;
         *p++ = ' ';
-        p = std::to_chars(p, end, first).ptr;
-        if (last != first && p < end) {
+        p = decimal(p, first);
+        if (last != first) {
             *p++ = '-';
-            p = std::to_chars(p, end, last).ptr;
+            p = decimal(p, last);
         }
         m_used = size_t(p - m_buffer);
     }
-    void number(int64_t value)
-    {
-        m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + sizeof m_buffer, value).ptr - m_buffer);
-    }
+    void number(int32_t value) { m_used = size_t(decimal(m_buffer + m_used, value) - m_buffer); }
     void flush()
     {
         m_out.append(m_buffer, m_used);
         m_used = 0;
     }
+
+private:
+    // Writes `value` in decimal at `p` (at most 11 characters) and returns
+    // the end: two digits per step from a table, the length known first.
+    static char* decimal(char* p, int32_t value)
+    {
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        uint32_t v = uint32_t(value);
+        if (value < 0) {
+            *p++ = '-';
+            v = 0u - v;
+        }
+        int length = 1;
+        for (uint32_t bound = 10; length < 10 && v >= bound; bound *= 10)
+            ++length;
+        char* end = p + length;
+        char* q = end;
+        while (v >= 100) {
+            uint32_t pair = v % 100;
+            v /= 100;
+            q -= 2;
+            std::memcpy(q, pairs + 2 * pair, 2);
+        }
+        if (v >= 10)
+            std::memcpy(q - 2, pairs + 2 * v, 2);
+        else
+            q[-1] = char('0' + v);
+        return end;
+    }
+
+public:
 
 private:
     std::string& m_out;
@@ -462,7 +490,7 @@ bool appendReadStateLine(std::string& out, const GroupEntry& entry)
         // so the next start does not drop it.
         state->unread.forEachRun([&writer](int32_t first, int32_t last) {
             for (int64_t start = first; start <= last; start += MaxRangeSpan + 1)
-                writer.range(start, start + MaxRangeSpan < last ? start + MaxRangeSpan : last);
+                writer.range(int32_t(start), int32_t(start + MaxRangeSpan < last ? start + MaxRangeSpan : last));
         });
     }
     out += "\r\n";
