@@ -448,9 +448,13 @@ private:
             *p++ = '-';
             v = 0u - v;
         }
-        int length = 1;
-        for (uint32_t bound = 10; length < 10 && v >= bound; bound *= 10)
-            ++length;
+        // log10 from the bit length (1233 / 4096 is just above log10(2)),
+        // corrected by one comparison; v | 1 has as many digits as v.
+        static constexpr uint32_t powers[10] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+            1000000000 };
+        uint32_t w = v | 1u;
+        int guess = ((32 - __builtin_clz(w)) * 1233) >> 12;
+        int length = guess + (w >= powers[guess] ? 1 : 0);
         char* end = p + length;
         char* q = end;
         while (v >= 100) {
