@@ -1,5 +1,10 @@
 // NEWS.INI with 16,380 groups of 20 ranges each: loading and saving it,
 // against reading and writing the same bytes with plain buffered I/O.
+// Baselines: reading is stdio's fgets line by line; writing is fwrite line by
+// line into a new file that is then closed, and, since the save must be
+// durable, the same bytes written, fsynced, renamed over the target and the
+// directory fsynced, as the save does. The source file is in the page cache
+// for both sides of the read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
