@@ -6,6 +6,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "net/resolver.h"
+#include "netware/user_keys.h"
 #include "net/user_feedback.h"
 #include "platform/framework/busy_dialog.h"
 #include "platform/framework/button.h"
@@ -320,14 +321,13 @@ void MainFrame::saveAll()
     if (m_newsWindow && m_newsWindow->readStateModified())
         m_newsWindow->saveReadState(s.newsIniSavePath);
     storePlacement();
-    if (s.netwareMode) {
-        using namespace SettingKey;
-        s.userKeys = { Options, TitleFormat, ViewerFont, ViewerColour, WinPosn, PopUsername, PopPassword, PopReadonly };
+    bool saved;
+    {
+        UserKeysScope userKeys(s); // in NetWare mode only the user's own keys
+        saved = saveSettings(s, s.newsPrmPath);
     }
-    if (!saveSettings(s, s.newsPrmPath))
+    if (!saved)
         messageBox(this, "Unable to save setup", "Corvane", MB::Ok | MB::IconWarning);
-    if (s.netwareMode)
-        s.userKeys.clear();
 }
 
 bool MainFrame::canClose()
