@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "net/connection.h"

@@ -235,6 +235,32 @@ public:
         return number;
     }
 
+    // A range "n" or "n-m" that begins with digits and ends (with its blanks)
+    // inside the buffer, taken in one pass after topping the buffer up. False, with nothing consumed, for
+    // anything else: the caller then takes it number by number.
+    bool takeRangeInPiece(int32_t& n, int32_t& m)
+    {
+        topUp();
+        const char* p = m_buffer + m_position;
+        const char* end = m_buffer + m_size;
+        if (p >= end || uint32_t((unsigned char)*p) - '0' > 9)
+            return false;
+        Number first, second;
+        if (!scanNumber(p, end, m_ended, first))
+            return false;
+        if (*p == '-') {
+            ++p;
+            if ((p >= end && !m_ended) || !scanNumber(p, end, m_ended, second))
+                return false;
+        } else {
+            second = first;
+        }
+        n = first.value;
+        m = second.value;
+        m_position = size_t(p - m_buffer);
+        return true;
+    }
+
 private:
     // takeNumber for the usual case, a number that ends (with its blanks)
     // before the piece does: nothing is consumed and false is returned when
@@ -280,34 +306,6 @@ private:
         return true;
     }
 
-public:
-    // A range "n" or "n-m" that begins with digits and ends (with its blanks)
-    // inside the buffer, taken in one pass after topping the buffer up. False, with nothing consumed, for
-    // anything else: the caller then takes it number by number.
-    bool takeRangeInPiece(int32_t& n, int32_t& m)
-    {
-        topUp();
-        const char* p = m_buffer + m_position;
-        const char* end = m_buffer + m_size;
-        if (p >= end || uint32_t((unsigned char)*p) - '0' > 9)
-            return false;
-        Number first, second;
-        if (!scanNumber(p, end, m_ended, first))
-            return false;
-        if (*p == '-') {
-            ++p;
-            if ((p >= end && !m_ended) || !scanNumber(p, end, m_ended, second))
-                return false;
-        } else {
-            second = first;
-        }
-        n = first.value;
-        m = second.value;
-        m_position = size_t(p - m_buffer);
-        return true;
-    }
-
-private:
     void refill()
     {
         m_position = m_size = 0;
@@ -440,9 +438,10 @@ private:
     // the end: two digits per step from a table, the length known first.
     static char* decimal(char* p, int32_t value)
     {
-        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                        "8081828384858687888990919293949596979899";
+        static constexpr char pairs[]
+            = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+              "8081828384858687888990919293949596979899";
         uint32_t v = uint32_t(value);
         if (value < 0) {
             *p++ = '-';
@@ -450,8 +449,8 @@ private:
         }
         // log10 from the bit length (1233 / 4096 is just above log10(2)),
         // corrected by one comparison; v | 1 has as many digits as v.
-        static constexpr uint32_t powers[10] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-            1000000000 };
+        static constexpr uint32_t powers[10]
+            = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
         uint32_t w = v | 1u;
         int guess = ((32 - __builtin_clz(w)) * 1233) >> 12;
         int length = guess + (w >= powers[guess] ? 1 : 0);
@@ -470,9 +469,6 @@ private:
         return end;
     }
 
-public:
-
-private:
     std::string& m_out;
     char m_buffer[4096];
     size_t m_used = 0;
