@@ -59,7 +59,9 @@ TEST(SocketLibrary, ReadsReportWouldBlockThenDataThenEndOfStream)
     EXPECT_EQ(SOCLOSE(s), 0);
 }
 
-TEST(SocketLibrary, EveryStreamReadReArmsQuickAcknowledgement)
+// The caller waits after a stream read that found nothing: quick
+// acknowledgement must be on again by then.
+TEST(SocketLibrary, StreamReadThatWouldBlockReArmsQuickAcknowledgement)
 {
     ScriptedServer server("-- silent");
     const int16_t s = connectedSocket(server.port());
@@ -70,7 +72,8 @@ TEST(SocketLibrary, EveryStreamReadReArmsQuickAcknowledgement)
     ::getsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &value, &size);
     ASSERT_EQ(value, 0);
     char buffer[8];
-    SOREAD(s, buffer, sizeof buffer);
+    EXPECT_LT(SOREAD(s, buffer, sizeof buffer), 0);
+    EXPECT_EQ(GETERRNO(), ErrorWouldBlock);
     ::getsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &value, &size);
     EXPECT_EQ(value, 1);
     SOCLOSE(s);

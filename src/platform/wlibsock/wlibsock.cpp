@@ -112,6 +112,23 @@ int16_t libraryError(int error)
     }
 }
 
+bool isStream(int16_t handle)
+{
+    return static_cast<size_t>(handle) < g_socketType.size() && g_socketType[handle] == SocketStream;
+}
+
+// Linux delays the acknowledgement of a lone segment (about 40 ms) and drops
+// back to doing so after a while, so quick acknowledgement is re-armed each
+// time the program is about to wait for more. Re-arming also sends an ACK that
+// is being held back at once: a server that wrote the status line and holds
+// the body back (Nagle) until that line is acknowledged sends it now. A read
+// that finds data does not wait, so it needs no re-arm.
+void rearmQuickAcknowledgement(int16_t handle)
+{
+    const int on = 1;
+    ::setsockopt(handle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 int16_t fail()
 {
     g_lastError = libraryError(errno);
@@ -278,15 +295,14 @@ int16_t SOREAD(int16_t handle, void* buffer, int16_t count)
         g_lastError = libraryError(EINVAL);
         return -1;
     }
-    if (g_quickAck && static_cast<size_t>(handle) < g_socketType.size() && g_socketType[handle] == SocketStream) {
-        // Linux drops back to delayed acknowledgement after a while; re-arm
-        // it each time, or a reply sent as two segments stalls about 40 ms.
-        const int on = 1;
-        ::setsockopt(handle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-    }
     const ssize_t n = ::recv(handle, buffer, static_cast<size_t>(count), 0);
-    if (n < 0)
+    if (n < 0) {
+        const int error = errno;
+        if ((error == EAGAIN || error == EWOULDBLOCK) && g_quickAck && isStream(handle))
+            rearmQuickAcknowledgement(handle);
+        errno = error;
         return fail();
+    }
     return succeed(static_cast<int16_t>(n));
 }
 

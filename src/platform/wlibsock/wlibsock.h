@@ -41,8 +41,9 @@ int16_t IOCTL(int16_t handle, int32_t command, int16_t* argument);
 // 56 once a connect that was under way has completed.
 int16_t CONNECT(int16_t handle, const SocketAddress* address, int16_t length);
 // Bytes read, 0 at end of stream, negative on error (35 when nothing is
-// there). On a stream socket quick acknowledgement is re-armed before every
-// read so a reply written in two segments does not wait for a delayed ACK.
+// there). A stream read that finds nothing (35) re-arms quick acknowledgement
+// before it returns, since the caller is about to wait: a reply written in two
+// segments then does not wait for a delayed ACK.
 int16_t SOREAD(int16_t handle, void* buffer, int16_t count);
 // Bytes written, negative on error (35 when the send buffer is full).
 int16_t SOWRITE(int16_t handle, const void* buffer, int16_t count);
@@ -59,6 +60,6 @@ uint32_t GETSUBNETMASK();
 // the program uses it before it pumps messages, so waiting costs no CPU.
 bool waitForSocket(int16_t handle, bool wantWrite, int timeoutMs);
 
-// Re-arming quick acknowledgement before each stream read is on by default;
+// Re-arming quick acknowledgement before each wait for a stream is on by default;
 // the benchmarks switch it off to show the delayed-ACK stall it avoids.
 void setQuickAcknowledgement(bool on);
