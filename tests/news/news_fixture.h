@@ -1,8 +1,8 @@
 #pragma once
-// Common set-up of the news tests: settings back to defaults with the mail
-// directory in a fresh temporary directory, the socket layer ready, hooks that
-// collect status texts and error reports, a trace sink, and EXCELAN pointing
-// at the test directory so nothing ever asks the machine's own resolver.
+// Common set-up of the news tests: the transport tests' set-up (socket layer
+// ready, hooks that collect status texts, errors and trace lines), with the
+// mail directory in a fresh temporary directory and EXCELAN pointing at it so
+// nothing ever asks the machine's own resolver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,44 +10,27 @@
 #include <vector>
 
 #include "net/connection.h"
-#include "net/protocol_trace.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
-#include "net/time_client.h"
-#include "net/user_feedback.h"
+#include "net_fixture.h"
 #include "news/news_session.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
 
-class NewsTest : public ::testing::Test {
+class NewsTest : public NetTest {
 protected:
     void SetUp() override
     {
-        resetSettings(settings());
+        NetTest::SetUp();
         settings().maildir = dir.path();
         settings().user = "tester";
         settings().site = "test.lan";
         settings().newsreaderId = NewsreaderId;
         setenv("EXCELAN", dir.path().c_str(), 1);
-        setSocketLayerReady(true);
-        setStatusHook([this](const std::string& t) { statuses.push_back(t); });
-        setErrorHook([this](const std::string& t) { errors.push_back(t); });
-        setTraceSink([this](const std::string& l) { trace.push_back(l); });
-        resetResolverState();
-        resetTimeClientState();
     }
     void TearDown() override
     {
-        setStatusHook({});
-        setErrorHook({});
-        setAbortHook({});
-        setBusyHooks({}, {});
-        setTraceSink({});
         setReserveInUseHook({});
-        setSocketLayerReady(false);
-        resetResolverState();
-        resetTimeClientState();
+        NetTest::TearDown();
     }
 
     // Adds a group to allGroups (and to subscribedGroups when subscribed).
@@ -67,7 +50,4 @@ protected:
 
     TempDir dir;
     Connection connection;
-    std::vector<std::string> statuses;
-    std::vector<std::string> errors;
-    std::vector<std::string> trace;
 };
