@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/wlibsock/wlibsock.h"
 #include "scripted_server.h"
 
@@ -78,6 +81,83 @@ TEST(SocketLibrary, StreamReadThatWouldBlockReArmsQuickAcknowledgement)
     EXPECT_EQ(value, 1);
     SOCLOSE(s);
     EXPECT_EQ(server.problems(), "");
+}
+
+// A stream's bytes are taken from the system ahead of small reads (more than
+// one read-ahead's worth here). They come out in order and count as
+// available; held bytes alone end a wait at once; once they are all handed
+// out, a read reports would-block again.
+TEST(SocketLibrary, SmallStreamReadsGiveEveryByteInOrderAndCountWhatIsHeld)
+{
+    std::string script, expected;
+    for (int i = 0; i < 700; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        line.resize(28, 'x');
+        script += "S: " + line + "\n";
+        expected += line + "\r\n";
+    }
+    script += "-- silent";
+    ScriptedServer server(script);
+    const int16_t s = connectedSocket(server.port());
+    const auto total = static_cast<int16_t>(expected.size());
+    int16_t available = 0;
+    for (int i = 0; i < 500 && available < total; ++i) {
+        waitForSocket(s, false, 10);
+        ASSERT_EQ(IOCTL(s, IoctlBytesAvailable, &available), 0);
+    }
+    ASSERT_EQ(available, total);
+
+    char buffer[7];
+    std::string got;
+    ASSERT_EQ(SOREAD(s, buffer, sizeof buffer), 7);
+    got.append(buffer, 7);
+    EXPECT_EQ(IOCTL(s, IoctlBytesAvailable, &available), 0);
+    EXPECT_EQ(available, total - 7);
+    auto readUntil = [&](size_t size) {
+        while (got.size() < size) {
+            const int16_t n
+                = SOREAD(s, buffer, static_cast<int16_t>(std::min<size_t>(sizeof buffer, size - got.size())));
+            ASSERT_GT(n, 0) << "after " << got.size() << " bytes";
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    // Well past the first refill: the system's queue is empty, the rest is held.
+    readUntil(expected.size() - 100);
+    EXPECT_TRUE(waitForSocket(s, false, 0));
+    EXPECT_EQ(IOCTL(s, IoctlBytesAvailable, &available), 0);
+    EXPECT_EQ(available, 100);
+    readUntil(expected.size());
+    EXPECT_EQ(got, expected);
+    EXPECT_LT(SOREAD(s, buffer, sizeof buffer), 0);
+    EXPECT_EQ(GETERRNO(), ErrorWouldBlock);
+    EXPECT_FALSE(waitForSocket(s, false, 0));
+    SOCLOSE(s);
+    EXPECT_EQ(server.problems(), "");
+}
+
+// Bytes held for a closed socket never reach the next socket that gets the
+// same descriptor number.
+TEST(SocketLibrary, HeldBytesGoWithTheClosedSocket)
+{
+    ScriptedServer first("S: first server, more than one read\n-- close");
+    ScriptedServer second("S: second\n-- close");
+    const int16_t s = connectedSocket(first.port());
+    EXPECT_EQ(first.problems(), "");
+    ASSERT_TRUE(waitForSocket(s, false, 5000));
+    char buffer[64];
+    ASSERT_EQ(SOREAD(s, buffer, 5), 5);
+    EXPECT_EQ(SOCLOSE(s), 0);
+
+    const int16_t again = connectedSocket(second.port());
+    ASSERT_EQ(again, s) << "the lowest free descriptor number is handed out again";
+    EXPECT_EQ(second.problems(), "");
+    ASSERT_TRUE(waitForSocket(again, false, 5000));
+    const int16_t n = SOREAD(again, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "second\r\n");
+    EXPECT_EQ(SOREAD(again, buffer, sizeof buffer), 0);
+    EXPECT_EQ(GETERRNO(), 0);
+    SOCLOSE(again);
 }
 
 TEST(SocketLibrary, GetSockNameGivesTheBoundPort)

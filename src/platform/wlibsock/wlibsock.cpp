@@ -14,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 namespace {
@@ -25,6 +27,34 @@ bool g_quickAck = true;
 // The type of each open descriptor, so reads on stream sockets can re-arm
 // quick acknowledgement without asking the kernel first.
 std::array<uint8_t, 32768> g_socketType {};
+
+// What a stream socket has taken from the system and not yet handed out. The
+// program reads a connection 1 KiB at a time; one recv() of up to
+// ReadAheadSize bytes serves many such reads, as a TCP/IP package's library
+// serves reads from its own buffers. Every call that tells whether bytes are
+// there (IOCTL bytes available, waitForSocket) counts these bytes too.
+constexpr uint16_t ReadAheadSize = 16384;
+
+struct ReadAhead {
+    uint16_t head = 0; // first byte not handed out
+    uint16_t tail = 0; // after the last byte received
+    uint8_t bytes[ReadAheadSize];
+};
+
+// One entry per descriptor, created at the first read of a stream socket and
+// released by SOCLOSE (and when SOCKET hands out the number again). The table
+// itself is never destroyed, so a socket closed during program exit is safe.
+std::array<std::unique_ptr<ReadAhead>, 32768>& readAheadTable()
+{
+    static auto* table = new std::array<std::unique_ptr<ReadAhead>, 32768>();
+    return *table;
+}
+
+size_t readAheadBytes(int16_t handle)
+{
+    const ReadAhead* ahead = readAheadTable()[static_cast<size_t>(handle)].get();
+    return ahead ? static_cast<size_t>(ahead->tail - ahead->head) : 0;
+}
 
 bool validHandle(int16_t handle)
 {
@@ -208,6 +238,9 @@ int16_t SOCKET(int16_t family, int16_t type, int16_t protocol)
         return -1;
     }
     g_socketType[fd] = static_cast<uint8_t>(type);
+    // The number may have been closed behind the library's back: no bytes of
+    // an earlier socket may be handed out on this one.
+    readAheadTable()[static_cast<size_t>(fd)].reset();
     return succeed(static_cast<int16_t>(fd));
 }
 
@@ -268,7 +301,8 @@ int16_t IOCTL(int16_t handle, int32_t command, int16_t* argument)
         int count = 0;
         if (::ioctl(handle, FIONREAD, &count) != 0)
             return fail();
-        *argument = static_cast<int16_t>(count > 32767 ? 32767 : count);
+        const size_t total = static_cast<size_t>(count) + (isStream(handle) ? readAheadBytes(handle) : 0);
+        *argument = static_cast<int16_t>(std::min<size_t>(total, 32767));
         return succeed(0);
     }
     g_lastError = libraryError(EINVAL);
@@ -295,14 +329,34 @@ int16_t SOREAD(int16_t handle, void* buffer, int16_t count)
         g_lastError = libraryError(EINVAL);
         return -1;
     }
-    const ssize_t n = ::recv(handle, buffer, static_cast<size_t>(count), 0);
-    if (n < 0) {
-        const int error = errno;
-        if ((error == EAGAIN || error == EWOULDBLOCK) && g_quickAck && isStream(handle))
-            rearmQuickAcknowledgement(handle);
-        errno = error;
-        return fail();
+    if (count == 0 || !isStream(handle)) {
+        // A datagram is read whole by the caller; nothing is kept back.
+        const ssize_t n = ::recv(handle, buffer, static_cast<size_t>(count), 0);
+        if (n < 0)
+            return fail();
+        return succeed(static_cast<int16_t>(n));
     }
+    std::unique_ptr<ReadAhead>& ahead = readAheadTable()[static_cast<size_t>(handle)];
+    if (!ahead)
+        ahead = std::make_unique<ReadAhead>();
+    if (ahead->head == ahead->tail) {
+        const ssize_t n = ::recv(handle, ahead->bytes, ReadAheadSize, 0);
+        if (n < 0) {
+            const int error = errno;
+            if ((error == EAGAIN || error == EWOULDBLOCK) && g_quickAck)
+                rearmQuickAcknowledgement(handle);
+            errno = error;
+            return fail();
+        }
+        if (n == 0)
+            return succeed(0);
+        ahead->head = 0;
+        ahead->tail = static_cast<uint16_t>(n);
+    }
+    const uint16_t n
+        = std::min<uint16_t>(static_cast<uint16_t>(count), static_cast<uint16_t>(ahead->tail - ahead->head));
+    std::memcpy(buffer, ahead->bytes + ahead->head, n);
+    ahead->head = static_cast<uint16_t>(ahead->head + n);
     return succeed(static_cast<int16_t>(n));
 }
 
@@ -324,8 +378,10 @@ int16_t SOCLOSE(int16_t handle)
         g_lastError = libraryError(EBADF);
         return -1;
     }
-    if (static_cast<size_t>(handle) < g_socketType.size())
+    if (static_cast<size_t>(handle) < g_socketType.size()) {
         g_socketType[handle] = 0;
+        readAheadTable()[static_cast<size_t>(handle)].reset();
+    }
     if (::close(handle) != 0)
         return fail();
     return succeed(0);
@@ -359,6 +415,8 @@ bool waitForSocket(int16_t handle, bool wantWrite, int timeoutMs)
 {
     if (!validHandle(handle))
         return false;
+    if (!wantWrite && isStream(handle) && readAheadBytes(handle) > 0)
+        return true;
     pollfd p {};
     p.fd = handle;
     p.events = wantWrite ? POLLOUT : POLLIN;

@@ -43,7 +43,9 @@ int16_t CONNECT(int16_t handle, const SocketAddress* address, int16_t length);
 // Bytes read, 0 at end of stream, negative on error (35 when nothing is
 // there). A stream read that finds nothing (35) re-arms quick acknowledgement
 // before it returns, since the caller is about to wait: a reply written in two
-// segments then does not wait for a delayed ACK.
+// segments then does not wait for a delayed ACK. A stream socket's bytes are
+// taken from the system up to 16 KiB at a time and handed out from there;
+// IOCTL bytes available and waitForSocket count what is held this way.
 int16_t SOREAD(int16_t handle, void* buffer, int16_t count);
 // Bytes written, negative on error (35 when the send buffer is full).
 int16_t SOWRITE(int16_t handle, const void* buffer, int16_t count);
