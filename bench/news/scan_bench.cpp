@@ -10,8 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "net/connection.h"
 #include "net/socket_endpoint.h"
@@ -31,8 +35,9 @@ std::string env(const char* name)
 
 const char* const BigGroup = "test.big";
 
-// A blocking NNTP client with the socket options of the program's socket
-// layer (quick acknowledgement re-armed before every read).
+// A blocking NNTP client with the socket options and read policy of the
+// program's socket layer: up to 16 KiB per recv(), quick acknowledgement
+// re-armed before a read that has to wait.
 class MinimalClient {
 public:
     bool connect(const std::string& host)
@@ -77,10 +82,13 @@ public:
             }
             m_buffer.erase(0, m_head);
             m_head = 0;
-            const int on = 1;
-            ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-            char chunk[1024];
-            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            char chunk[16384];
+            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const int on = 1;
+                ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+                got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            }
             if (got <= 0)
                 return false;
             m_buffer.append(chunk, size_t(got));
@@ -154,6 +162,21 @@ void BM_ScanGroup(benchmark::State& state)
     session.close();
 }
 
+// The scan's commands with the minimal client; the header lines read.
+long minimalScan(MinimalClient& client)
+{
+    GroupRange range = groupRange(client);
+    long lines = 0;
+    for (int64_t from = range.first; from <= range.last; from += 10) {
+        std::string part = std::to_string(from) + "-" + std::to_string(std::min<int64_t>(from + 9, range.last));
+        client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part + "\r\nXHDR DATE "
+            + part + "\r\nXHDR XREF " + part);
+        for (int h = 0; h < 5; ++h)
+            lines += client.readReply(true);
+    }
+    return lines;
+}
+
 void BM_MinimalClientSameCommands(benchmark::State& state)
 {
     MinimalClient client;
@@ -162,18 +185,62 @@ void BM_MinimalClientSameCommands(benchmark::State& state)
         return;
     }
     long lines = 0;
-    for (auto _ : state) {
-        GroupRange range = groupRange(client);
-        lines = 0;
-        for (int64_t from = range.first; from <= range.last; from += 10) {
-            std::string part = std::to_string(from) + "-" + std::to_string(std::min<int64_t>(from + 9, range.last));
-            client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part + "\r\nXHDR DATE "
-                + part + "\r\nXHDR XREF " + part);
-            for (int h = 0; h < 5; ++h)
-                lines += client.readReply(true);
-        }
-    }
+    for (auto _ : state)
+        lines = minimalScan(client);
     state.counters["header_lines"] = double(lines);
+}
+
+// The server's speed drifts over seconds (other work on the machine), so
+// the two blocks above can see different servers. Here each iteration scans
+// once with scanGroup and once with the minimal client, alternating which
+// goes first; the median of the per-pair ratios is the steadier figure.
+void BM_PairedScanRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    setSocketLayerReady(true);
+    settings().nntpHost = env("CORVANE_NNTP_HOST");
+    Connection connection;
+    NewsSession session(connection);
+    MinimalClient client;
+    if (!session.open().ok || !client.connect(env("CORVANE_NNTP_HOST"))) {
+        state.SkipWithError("the news server did not answer");
+        return;
+    }
+    auto entry = std::make_unique<GroupEntry>(BigGroup);
+    entry->setSubscribed(true);
+    GroupEntry* group = entry.get();
+    session.allGroups().insert(entry);
+    session.subscribedGroups().insert(group);
+    std::vector<double> ratios, scans, minimal;
+    bool scanFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool scan = (turn == 0) == scanFirst;
+            const auto start = Clock::now();
+            if (scan) {
+                group->setReadState(nullptr);
+                session.selectGroup(0);
+                session.scanGroup();
+            } else {
+                benchmark::DoNotOptimize(minimalScan(client));
+            }
+            seconds[scan ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        scanFirst = !scanFirst;
+        scans.push_back(seconds[0]);
+        minimal.push_back(seconds[1]);
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["pairs"] = double(ratios.size());
+    state.counters["scanGroup_median_ms"] = median(scans) * 1e3;
+    state.counters["minimal_median_ms"] = median(minimal) * 1e3;
+    state.counters["median_pair_ratio"] = median(ratios);
+    session.close();
 }
 
 void BM_MinimalClientOneXover(benchmark::State& state)
@@ -197,6 +264,7 @@ void BM_MinimalClientOneXover(benchmark::State& state)
 BENCHMARK(BM_ScanGroup)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_MinimalClientSameCommands)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_MinimalClientOneXover)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PairedScanRatio)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 
 int main(int argc, char** argv)
 {
