@@ -200,7 +200,11 @@ TEST_F(NewsServer, PostFindAndCancel)
     // Path from the PTR record of the own address; Date from the time server.
     settings().net.ownAddress = parseAddress("127.0.0.1");
     settings().net.setNameServer(1, parseAddress(stackValue("CORVANE_DNS")));
-    settings().net.setTimeServer(1, parseAddress(stackValue("CORVANE_TIME_HOST")));
+    // xinetd's time service drops a query that comes while it is still busy
+    // with the one before (a post asks twice): every slot names it, so a lost
+    // answer is asked again instead of falling back to the PC's clock.
+    for (int slot = 1; slot <= 4; ++slot)
+        settings().net.setTimeServer(slot, parseAddress(stackValue("CORVANE_TIME_HOST")));
     settings().fullname = "Integration Tester";
     settings().organization = "Corvane Test Lab";
     dir.write("post.msg", "First body line\r\n.leading dot\r\n");
