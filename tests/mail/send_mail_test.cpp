@@ -42,12 +42,7 @@ protected:
         setenv("EXCELAN", excelan.path().c_str(), 1);
         resetSendMailState();
         setDosClockSource([] {
-            DosDateTime now;
-            now.year = 1996;
-            now.month = 1;
-            now.day = 1;
-            now.dayOfWeek = 1;
-            now.hour = 10;
+            DosDateTime now { .year = 1996, .month = 1, .day = 1, .dayOfWeek = 1, .hour = 10 };
             return now;
         });
         nameServer = std::make_unique<ScriptedUdpServer>(

@@ -118,15 +118,9 @@ TEST(DateHeader, FromSecondsAndFromTheLocalClock)
     EXPECT_EQ(dateHeaderFromSeconds(86400), "Fri, 2 Jan 1970 00:00:00 GMT");
     EXPECT_EQ(dateHeaderFromSeconds(utcSeconds(2026, 12, 20, 21, 5, 9)), "Sun, 20 Dec 2026 21:05:09 GMT");
     EXPECT_EQ(dateHeaderFromSeconds(0xFFFFFFFFu), "Sun, 7 Feb 2106 06:28:15 GMT");
-    DosDateTime local;
-    local.year = 2026;
-    local.month = 3;
-    local.day = 1;
-    local.dayOfWeek = 0;
-    local.hour = 9;
-    local.minute = 5;
-    local.second = 3;
-    local.utcOffsetMinutes = 60;
+    DosDateTime local {
+        .year = 2026, .month = 3, .day = 1, .dayOfWeek = 0, .hour = 9, .minute = 5, .second = 3, .utcOffsetMinutes = 60
+    };
     EXPECT_EQ(dateHeaderFromLocal(local), "Sun, 1 Mar 2026 09:05:03 +0100");
     local.utcOffsetMinutes = -330;
     EXPECT_EQ(dateHeaderFromLocal(local), "Sun, 1 Mar 2026 09:05:03 -0530");
@@ -194,15 +188,14 @@ TEST_F(TimeClient, EmptySlotsAreSkippedAndTheIndexRotates)
 
 TEST_F(TimeClient, WithoutAServerTheHeaderUsesTheLocalClockAndZone)
 {
-    DosDateTime local;
-    local.year = 2026;
-    local.month = 12;
-    local.day = 20;
-    local.dayOfWeek = 0;
-    local.hour = 23;
-    local.minute = 1;
-    local.second = 2;
-    local.utcOffsetMinutes = 120;
+    DosDateTime local { .year = 2026,
+        .month = 12,
+        .day = 20,
+        .dayOfWeek = 0,
+        .hour = 23,
+        .minute = 1,
+        .second = 2,
+        .utcOffsetMinutes = 120 };
     setDosClockSource([local] { return local; });
     EXPECT_EQ(timeServerNow(), 0u);
     EXPECT_EQ(dateHeaderNow(), "Sun, 20 Dec 2026 23:01:02 +0200");
@@ -214,9 +207,7 @@ TEST_F(TimeClient, AnAnswerOfZeroCountsAsNoAnswer)
         [&](const std::vector<uint8_t>&) { return std::vector<std::vector<uint8_t>> { bigEndian(2208988800u) }; });
     setTimeServicePort(server.port());
     settings().net.setTimeServer(1, ScriptedServer::loopback());
-    DosDateTime local;
-    local.year = 1999;
-    local.dayOfWeek = 5;
+    DosDateTime local { .year = 1999, .dayOfWeek = 5 };
     setDosClockSource([local] { return local; });
     EXPECT_EQ(dateHeaderNow(), "Fri, 1 Jan 1999 00:00:00 +0000");
 }

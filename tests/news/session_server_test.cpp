@@ -610,13 +610,7 @@ protected:
     void SetUp() override
     {
         SessionServer::SetUp();
-        DosDateTime fixed;
-        fixed.year = 1994;
-        fixed.month = 3;
-        fixed.day = 1;
-        fixed.dayOfWeek = 2;
-        fixed.hour = 8;
-        fixed.utcOffsetMinutes = 60;
+        DosDateTime fixed { .year = 1994, .month = 3, .day = 1, .dayOfWeek = 2, .hour = 8, .utcOffsetMinutes = 60 };
         setDosClockSource([fixed] { return fixed; });
         date = dateHeaderFromLocal(fixed);
         ticks = hexLong(ticksSinceMidnight());
