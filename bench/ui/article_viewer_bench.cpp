@@ -35,17 +35,27 @@ void fill(ArticleText& text, int lines)
 
 class Owner : public MessageTable { };
 
+// An 800x600 viewer on screen with an article of the given number of lines.
+struct ShownViewer {
+    explicit ShownViewer(int lines)
+    {
+        fill(text, lines);
+        viewer.resize(800, 600);
+        viewer.show();
+        QCoreApplication::processEvents();
+    }
+    // The application and the font must exist before the viewer is made.
+    bool ready = (app(), makeViewerFont(), true);
+    ArticleText text;
+    Owner owner;
+    ArticleViewer viewer { nullptr, &owner, 203 };
+};
+
 void BM_OpenAndFirstPaint(benchmark::State& state)
 {
-    app();
-    makeViewerFont();
-    ArticleText text;
-    fill(text, int(state.range(0)));
-    Owner owner;
-    ArticleViewer viewer(nullptr, &owner, 203);
-    viewer.resize(800, 600);
-    viewer.show();
-    QCoreApplication::processEvents();
+    ShownViewer shown(int(state.range(0)));
+    ArticleText& text = shown.text;
+    ArticleViewer& viewer = shown.viewer;
     for (auto _ : state) {
         viewer.SetLines(&text);
         viewer.viewport()->repaint();
@@ -56,15 +66,9 @@ BENCHMARK(BM_OpenAndFirstPaint)->Arg(100)->Arg(16000)->Unit(benchmark::kMicrosec
 
 void BM_PageDown(benchmark::State& state)
 {
-    app();
-    makeViewerFont();
-    ArticleText text;
-    fill(text, int(state.range(0)));
-    Owner owner;
-    ArticleViewer viewer(nullptr, &owner, 203);
-    viewer.resize(800, 600);
-    viewer.show();
-    QCoreApplication::processEvents();
+    ShownViewer shown(int(state.range(0)));
+    ArticleText& text = shown.text;
+    ArticleViewer& viewer = shown.viewer;
     viewer.SetLines(&text);
     viewer.viewport()->repaint();
     QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
