@@ -175,7 +175,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             if (marked)
                 continue;
         }
-        FILE* temporary = openFile(temporaryPath, "wb");
+        FILE* temporary = openPrivateFile(temporaryPath, "wb");
         if (!temporary) {
             ok = false;
             break;

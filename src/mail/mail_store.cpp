@@ -62,7 +62,7 @@ bool copyFileBytes(const std::string& from, const std::string& to)
     FILE* in = openFile(from, "rb");
     if (!in)
         return false;
-    FILE* out = openFile(to, "wb");
+    FILE* out = openPrivateFile(to, "wb");
     if (!out) {
         std::fclose(in);
         return false;
@@ -207,7 +207,7 @@ bool MailStore::createFolder(std::string_view title)
         if (!fileExists(m_mailDir + name))
             break;
     }
-    FILE* file = openFile(m_mailDir + name, "wb");
+    FILE* file = openPrivateFile(m_mailDir + name, "wb");
     if (!file)
         return false;
     (void)writeLine(file, "/title " + shortTitle);
@@ -604,7 +604,7 @@ bool MailStore::copyItem(int index, FILE* target)
 bool MailStore::copyItemTo(int index, const MailFolder& folder)
 {
     const std::string path = folderPath(folder);
-    FILE* file = openFile(path, "ab");
+    FILE* file = openPrivateFile(path, "ab");
     if (!file)
         return false;
     int64_t offset = appendOffset(file);
@@ -617,7 +617,7 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     if (!m_currentFolder)
         return true;
     const std::string path = folderPath(*m_currentFolder);
-    FILE* file = openFile(path, "ab");
+    FILE* file = openPrivateFile(path, "ab");
     if (!file)
         return false;
     int64_t offset = appendOffset(file);
@@ -673,7 +673,7 @@ bool MailStore::appendLines(
     if (!folder)
         return true;
     const std::string path = folderPath(*folder);
-    FILE* file = openFile(path, "ab");
+    FILE* file = openPrivateFile(path, "ab");
     if (!file)
         return false;
     int64_t offset = appendOffset(file);

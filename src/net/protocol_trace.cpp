@@ -29,7 +29,7 @@ void setTraceSink(TraceSink sink)
 
 bool setTraceFile(const std::string& path)
 {
-    FILE* f = openFile(path, "w");
+    FILE* f = openPrivateFile(path, "w");
     if (!f)
         return false;
     closeTraceFile();

@@ -82,7 +82,7 @@ void NewsSession::loadKnownGroups(const std::string& path)
 void NewsSession::saveKnownGroups(const std::string& path)
 {
     ReplacementFile file(path);
-    if (!file.open(0644))
+    if (!file.open(0600))
         return;
     std::string buffer = numberText(m_newGroupsDate) + "\r\n";
     bool ok = true;

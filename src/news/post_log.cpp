@@ -10,7 +10,7 @@ PostLogWriter::PostLogWriter(Connection& connection, const std::string& maildir)
 {
     const std::string path = maildir + "POST.LOG";
     if (fileExists(path))
-        m_log = openFile(path, "ab");
+        m_log = openPrivateFile(path, "ab");
 }
 
 PostLogWriter::~PostLogWriter()

@@ -130,7 +130,7 @@ std::string makeMessageId(uint32_t timeValue)
         std::fclose(file);
     }
     count = int32_t(uint32_t(count) + 1u);
-    if (FILE* file = openFile(idPath, "wb")) {
+    if (FILE* file = openPrivateFile(idPath, "wb")) {
         std::string line = numberText(count) + "\r\n";
         std::fwrite(line.data(), 1, line.size(), file);
         std::fclose(file);

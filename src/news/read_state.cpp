@@ -55,7 +55,7 @@ void NewsSession::loadReadState(const std::string& path)
 void NewsSession::saveReadState(const std::string& path)
 {
     ReplacementFile file(path);
-    if (!file.open(0644)) {
+    if (!file.open(0600)) {
         // The session's read marks would be lost without a word.
         reportError("Error - Unable to save news groups.");
         return;

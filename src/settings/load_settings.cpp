@@ -23,7 +23,10 @@ std::string defaultMailDirectory()
     }
     std::string dir = withTrailingSeparator(base) + "corvane/";
     std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    // The directory holds private mail and passwords: only its owner may
+    // enter it. An existing directory keeps the mode its owner gave it.
+    if (std::filesystem::create_directories(dir, ignored))
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
     return dir;
 }
 

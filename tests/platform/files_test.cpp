@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +97,42 @@ TEST(ReplacementFile, CommitReplacesAndAbandonKeepsTheOldFile)
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(dir.read("NEWS.INI"), "new contents");
     EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 ? mode_t(info.st_mode & 0777) : mode_t(0);
+}
+
+TEST(PrivateFiles, CreatedOnlyForTheirOwnerWhateverTheUmask)
+{
+    TempDir dir;
+    const mode_t previous = ::umask(022);
+    for (const char* mode : { "wb", "ab", "a+b", "w" }) {
+        const std::string path = dir.file(std::string("NEW_") + (mode[1] == '+' ? "plus" : mode));
+        FILE* file = openPrivateFile(path, mode);
+        ASSERT_NE(file, nullptr) << mode;
+        EXPECT_EQ(std::fputs("x", file), 1) << mode;
+        std::fclose(file);
+        EXPECT_EQ(modeOf(path), mode_t(0600)) << mode;
+    }
+    // Appending keeps what is there and the mode the owner chose.
+    dir.write("OLD.MFL", "kept\n");
+    ::chmod(dir.file("OLD.MFL").c_str(), 0640);
+    FILE* file = openPrivateFile(dir.file("OLD.MFL"), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputs("more\n", file);
+    std::fclose(file);
+    EXPECT_EQ(dir.read("OLD.MFL"), "kept\nmore\n");
+    EXPECT_EQ(modeOf(dir.file("OLD.MFL")), mode_t(0640));
+
+    ReplacementFile replacement(dir.file("NEWS.INI"));
+    ASSERT_TRUE(replacement.open());
+    ASSERT_TRUE(replacement.write("state"));
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(modeOf(dir.file("NEWS.INI")), mode_t(0600));
+    ::umask(previous);
 }
 
 TEST(HostPath, VolumePathsMapThroughTheResolver)

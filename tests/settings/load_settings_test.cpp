@@ -42,6 +42,7 @@ TEST_F(LoadSettings, FirstRunUsesDefaultsAndCreatesTheDataDirectory)
     EXPECT_EQ(s.programDir, dir.file("bin/"));
     EXPECT_EQ(s.maildir, userDir);
     EXPECT_TRUE(std::filesystem::is_directory(userDir));
+    EXPECT_EQ(std::filesystem::status(userDir).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(s.newsPrmPath, userDir + "NEWS.PRM");
     EXPECT_EQ(s.newsIniPath, "");
     EXPECT_EQ(s.newsIniSavePath, userDir + "NEWS.INI");

@@ -1,5 +1,9 @@
 #include "platform/files/host_path.h"
 
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 VolumeResolver& resolver()
@@ -51,4 +55,22 @@ std::string hostPath(std::string_view path)
 FILE* openFile(const std::string& path, const char* mode)
 {
     return std::fopen(hostPath(path).c_str(), mode);
+}
+
+FILE* openPrivateFile(const std::string& path, const char* mode)
+{
+    int flags = 0;
+    if (std::strchr(mode, 'w'))
+        flags = O_CREAT | O_TRUNC | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY);
+    else if (std::strchr(mode, 'a'))
+        flags = O_CREAT | O_APPEND | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY);
+    else
+        return openFile(path, mode);
+    const int fd = ::open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
 }

@@ -17,3 +17,7 @@ std::string hostPath(std::string_view path);
 
 // fopen on hostPath(path).
 FILE* openFile(const std::string& path, const char* mode);
+// As openFile, but a file that the call creates gets mode 0600: the mail
+// directory's files hold private mail, read state and passwords. An existing
+// file keeps its mode.
+FILE* openPrivateFile(const std::string& path, const char* mode);

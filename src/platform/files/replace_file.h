@@ -20,7 +20,7 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // Creates (truncates) the twin with the given permission bits.
-    bool open(mode_t mode = 0644);
+    bool open(mode_t mode = 0600);
     bool isOpen() const { return m_stream != nullptr; }
     FILE* stream() { return m_stream; }
     bool write(std::string_view bytes);
