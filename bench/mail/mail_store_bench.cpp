@@ -1,12 +1,18 @@
-// The folder store against the plain tools on the same 100 MB folder of
-// 20,000 messages, generated at run time in a temporary directory:
+// The folder store against the plain tools on the same folder of as many
+// messages as a folder lists (about 6 KB each), generated at run time in a
+// temporary directory:
 //   scanFolder            against grep -c '^From '      (target: ratio <= 2)
-//   compressFolder        against cp of the file, with a quarter of the
-//                         messages deleted                (target: ratio <= 3)
+//   compressFolder        against cp of the file, synced, with a quarter of
+//                         the messages deleted            (target: ratio <= 3)
 //   loadItem of the last message against the first      (target: ratio <= 2)
-// The ratios are printed after the benchmark table.
+// Every benchmark fails unless its work was done in full (every message
+// listed, every live message kept). The ratios are printed after the table:
+// the paired medians (both sides timed back to back in each iteration), then
+// the quotients of the separate runs.
 #include "mail/mail_store.h"
 #include "net/user_feedback.h"
+#include "paired_ratio.h"
+#include "platform/collections/collection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +24,12 @@
 
 namespace {
 
-constexpr int MessageCount = 20000;
+// A folder lists at most MaxCollectionSize messages; a larger folder would
+// time a scan that stops early.
+constexpr int MessageCount = MaxCollectionSize;
+constexpr int LiveAfterCompress = MessageCount - MessageCount / 4;
+
+PairedRatios g_pairs;
 
 std::string g_dir;
 std::string g_full; // every message live
@@ -93,8 +104,10 @@ void BM_ScanFolder(benchmark::State& state)
     MailStore store;
     openFolder(store, "FULL.MFL");
     for (auto _ : state) {
-        if (!store.scanFolder())
-            state.SkipWithError("scan failed");
+        if (!store.scanFolder() || store.items().count() != MessageCount) {
+            state.SkipWithError("the scan did not list every message");
+            return;
+        }
     }
     state.counters["items"] = store.items().count();
 }
@@ -107,6 +120,12 @@ void BM_GrepCount(benchmark::State& state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("grep failed");
     }
+    FILE* out = std::fopen((g_dir + "grep.out").c_str(), "r");
+    int counted = 0;
+    if (!out || std::fscanf(out, "%d", &counted) != 1 || counted != MessageCount)
+        state.SkipWithError("grep did not count every message");
+    if (out)
+        std::fclose(out);
 }
 
 void BM_CompressFolder(benchmark::State& state)
@@ -118,8 +137,17 @@ void BM_CompressFolder(benchmark::State& state)
         copyFile(g_quartered, work);
         openFolder(store, "MAIL0001.MFL");
         state.ResumeTiming();
-        if (!store.compressFolder())
+        if (!store.compressFolder()) {
             state.SkipWithError("compress failed");
+            break;
+        }
+        state.PauseTiming();
+        const bool whole = store.scanFolder() && store.items().count() == LiveAfterCompress;
+        state.ResumeTiming();
+        if (!whole) {
+            state.SkipWithError("the compressed folder does not hold every live message");
+            break;
+        }
     }
     state.counters["items"] = store.items().count();
     unlink(work.c_str());
@@ -145,6 +173,49 @@ void BM_CopyFileSynced(benchmark::State& state)
             state.SkipWithError("cp failed");
     }
     unlink(target.c_str());
+}
+
+// One scan and one grep, then one compress and one synced cp, in each
+// iteration; the ratios of each pair go to g_pairs.
+void BM_PairedRatios(benchmark::State& state)
+{
+    const std::string work = g_dir + "MAIL0001.MFL";
+    const std::string copy = g_dir + "COPY.TMP";
+    const std::string grep = "grep -c '^From ' '" + g_full + "' > '" + g_dir + "grep.out'";
+    const std::string cp = "cp '" + g_quartered + "' '" + copy + "' && sync '" + copy + "'";
+    MailStore scanned;
+    openFolder(scanned, "FULL.MFL");
+    for (auto _ : state) {
+        auto start = PairedRatios::Clock::now();
+        const bool listed = scanned.scanFolder() && scanned.items().count() == MessageCount;
+        const double scan = PairedRatios::secondsSince(start);
+        start = PairedRatios::Clock::now();
+        const bool grepped = std::system(grep.c_str()) == 0;
+        const double grepTime = PairedRatios::secondsSince(start);
+
+        copyFile(g_quartered, work);
+        (void)std::system("sync");
+        MailStore store;
+        openFolder(store, "MAIL0001.MFL");
+        start = PairedRatios::Clock::now();
+        const bool compressed = store.compressFolder();
+        const double compress = PairedRatios::secondsSince(start);
+        std::remove(copy.c_str());
+        start = PairedRatios::Clock::now();
+        const bool copied = std::system(cp.c_str()) == 0;
+        const double cpTime = PairedRatios::secondsSince(start);
+        const bool whole = compressed && store.scanFolder() && store.items().count() == LiveAfterCompress;
+        if (!listed || !grepped || !whole || !copied) {
+            state.SkipWithError("a side of a pair did not do its work in full");
+            break;
+        }
+        state.SetIterationTime(scan + grepTime + compress + cpTime);
+        g_pairs.add("scanFolder / grep -c", scan, grepTime);
+        g_pairs.add("compressFolder / cp and sync", compress, cpTime);
+    }
+    unlink(work.c_str());
+    unlink(copy.c_str());
+    unlink((g_dir + "MAIL0001.MFB").c_str());
 }
 
 void loadItemAt(benchmark::State& state, bool last)
@@ -183,6 +254,7 @@ BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressFolder)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_CopyFileSynced)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 BENCHMARK(BM_LoadFirstItem)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadLastItem)->Unit(benchmark::kMicrosecond);
 
@@ -203,9 +275,13 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    // Reports (the overflow of a 20,000-message scan) go nowhere here.
+    // Reports of the store go nowhere here; a benchmark that failed says so.
     setErrorHook([](const std::string&) {});
     generateFolders();
+    // The generated folders go to disk before any timing: write-back of their
+    // pages must not land in a timed compress or copy.
+    (void)std::system("sync");
+    std::printf("folder: %d messages, every fourth deleted in the compressed copy\n", MessageCount);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, double target) {
@@ -215,6 +291,9 @@ int main(int argc, char** argv)
         double r = x->second / y->second;
         std::printf("%-32s / %-32s = %.2f (target <= %.0f)%s\n", a, b, r, target, r <= target ? "" : "  MISSED");
     };
+    g_pairs.print("scanFolder / grep -c", 2);
+    g_pairs.print("compressFolder / cp and sync", 3);
+    std::printf("separate runs:\n");
     ratio("BM_ScanFolder", "BM_GrepCount", 2);
     ratio("BM_CompressFolder/iterations:8", "BM_CopyFile/iterations:8", 3);
     ratio("BM_CompressFolder/iterations:8", "BM_CopyFileSynced/iterations:8", 3);

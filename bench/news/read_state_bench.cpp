@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "net/connection.h"
 #include "news/news_session.h"
 #include "platform/files/replace_file.h"
+#include "paired_ratio.h"
 #include "ratio_reporter.h"
 #include "support/temp_dir.h"
 
@@ -134,22 +136,70 @@ void BM_PlainWrite(benchmark::State& state)
 
 // As the save does it for safety: the twin synced to disk, renamed over the
 // target, and the directory synced so the rename itself is durable.
+void writePlainSyncedRenamed(const std::string& target)
+{
+    const std::string twin = directory().file("PLAIN.$$$");
+    FILE* file = std::fopen(twin.c_str(), "wb");
+    std::fwrite(sourceBytes().data(), 1, sourceBytes().size(), file);
+    std::fflush(file);
+    ::fsync(fileno(file));
+    std::fclose(file);
+    std::rename(twin.c_str(), target.c_str());
+    int folder = ::open(directory().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 void BM_PlainWriteSyncedRename(benchmark::State& state)
 {
-    std::string target = directory().file("PLAIN.INI");
-    std::string twin = directory().file("PLAIN.$$$");
+    const std::string target = directory().file("PLAIN.INI");
+    for (auto _ : state)
+        writePlainSyncedRenamed(target);
+}
+
+PairedRatios g_pairs;
+
+// A load and a plain read, then a save and a synced plain write, in each
+// iteration; the ratios of each pair go to g_pairs.
+void BM_PairedRatios(benchmark::State& state)
+{
+    Connection connection;
+    NewsSession saved(connection);
+    saved.loadReadState(sourcePath());
+    const std::string target = directory().file("SAVED.INI");
+    const std::string plainTarget = directory().file("PLAIN.INI");
     for (auto _ : state) {
-        FILE* file = std::fopen(twin.c_str(), "wb");
-        std::fwrite(sourceBytes().data(), 1, sourceBytes().size(), file);
-        std::fflush(file);
-        ::fsync(fileno(file));
-        std::fclose(file);
-        std::rename(twin.c_str(), target.c_str());
-        int folder = ::open(directory().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
+        auto start = PairedRatios::Clock::now();
+        auto session = std::make_unique<NewsSession>(connection);
+        session->loadReadState(sourcePath());
+        const double load = PairedRatios::secondsSince(start);
+        const bool loaded = session->allGroups().count() == MaxCollectionSize;
+        session.reset();
+        start = PairedRatios::Clock::now();
+        FILE* file = std::fopen(sourcePath().c_str(), "rb");
+        char line[4096];
+        size_t bytes = 0;
+        while (file && std::fgets(line, sizeof line, file))
+            bytes += std::char_traits<char>::length(line);
+        if (file)
+            std::fclose(file);
+        const double read = PairedRatios::secondsSince(start);
+
+        start = PairedRatios::Clock::now();
+        saved.saveReadState(target);
+        const double save = PairedRatios::secondsSince(start);
+        start = PairedRatios::Clock::now();
+        writePlainSyncedRenamed(plainTarget);
+        const double write = PairedRatios::secondsSince(start);
+        if (!loaded || bytes != sourceBytes().size() || directory().read("SAVED.INI") != sourceBytes()) {
+            state.SkipWithError("a side of a pair did not do its work in full");
+            break;
         }
+        state.SetIterationTime(load + read + save + write);
+        g_pairs.add("load / plain read", load, read);
+        g_pairs.add("save / plain write, synced and renamed", save, write);
     }
 }
 
@@ -161,18 +211,25 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSyncedRename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 int main(int argc, char** argv)
 {
     writeSource();
+    // The source's pages go to disk before any timing, so no write-back of
+    // them lands in a timed save.
+    (void)std::system("sync");
     std::printf("NEWS.INI: %d groups, 20 ranges each, %zu bytes\n", MaxCollectionSize, sourceBytes().size());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.printRatio("load / plain read (target <= 3)", "BM_LoadReadState", "BM_PlainRead");
+    std::printf("\npaired:\n");
+    g_pairs.print("load / plain read", 3);
+    g_pairs.print("save / plain write, synced and renamed", 3);
+    std::printf("separate runs:\n");
+    reporter.printRatio("load / plain read", "BM_LoadReadState", "BM_PlainRead");
     reporter.printRatio("load and release / plain read", "BM_LoadAndReleaseReadState", "BM_PlainRead");
-    reporter.printRatio("save / plain write (target <= 3)", "BM_SaveReadState", "BM_PlainWrite");
+    reporter.printRatio("save / plain write, not synced", "BM_SaveReadState", "BM_PlainWrite");
     reporter.printRatio("save / plain write, synced and renamed", "BM_SaveReadState", "BM_PlainWriteSyncedRename");
     benchmark::Shutdown();
     return 0;

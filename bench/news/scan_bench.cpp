@@ -35,6 +35,8 @@ std::string env(const char* name)
 
 const char* const BigGroup = "test.big";
 
+int32_t articlesInGroup();
+
 // A blocking NNTP client with the socket options and read policy of the
 // program's socket layer: up to 16 KiB per recv(), quick acknowledgement
 // re-armed before a read that has to wait.
@@ -115,7 +117,7 @@ private:
 };
 
 struct GroupRange {
-    int32_t first = 0, last = 0;
+    int32_t count = 0, first = 0, last = 0;
 };
 
 GroupRange groupRange(MinimalClient& client)
@@ -125,7 +127,7 @@ GroupRange groupRange(MinimalClient& client)
     client.readLine(line);
     GroupRange range;
     takeNumber(line);
-    takeNumber(line);
+    range.count = takeNumber(line);
     range.first = takeNumber(line);
     range.last = takeNumber(line);
     return range;
@@ -151,15 +153,29 @@ void BM_ScanGroup(benchmark::State& state)
     GroupEntry* group = entry.get();
     session.allGroups().insert(entry);
     session.subscribedGroups().insert(group);
+    const int32_t expected = articlesInGroup();
     int listed = 0;
     for (auto _ : state) {
         group->setReadState(nullptr); // every article unread again
         session.selectGroup(0);
         session.scanGroup();
         listed = session.articles().count();
+        if (expected <= 0 || listed != expected) {
+            state.SkipWithError("the scan did not list every article of the group");
+            break;
+        }
     }
     state.counters["articles"] = listed;
     session.close();
+}
+
+// The group's article count as the server gives it; 0 when it did not answer.
+int32_t articlesInGroup()
+{
+    MinimalClient client;
+    if (!client.connect(env("CORVANE_NNTP_HOST")))
+        return 0;
+    return groupRange(client).count;
 }
 
 // The scan's commands with the minimal client; the header lines read.
@@ -184,9 +200,16 @@ void BM_MinimalClientSameCommands(benchmark::State& state)
         state.SkipWithError("the news server did not answer");
         return;
     }
+    const int32_t expected = articlesInGroup();
     long lines = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         lines = minimalScan(client);
+        // Subject, From, Date and Xref come for every article; Lines may not.
+        if (expected <= 0 || lines < 4L * expected) {
+            state.SkipWithError("the minimal client did not read every header line");
+            break;
+        }
+    }
     state.counters["header_lines"] = double(lines);
 }
 
@@ -211,8 +234,10 @@ void BM_PairedScanRatio(benchmark::State& state)
     GroupEntry* group = entry.get();
     session.allGroups().insert(entry);
     session.subscribedGroups().insert(group);
+    const int32_t expected = articlesInGroup();
     std::vector<double> ratios, scans, minimal;
     bool scanFirst = true;
+    bool whole = expected > 0;
     for (auto _ : state) {
         double seconds[2] = {};
         for (int turn = 0; turn < 2; ++turn) {
@@ -222,12 +247,17 @@ void BM_PairedScanRatio(benchmark::State& state)
                 group->setReadState(nullptr);
                 session.selectGroup(0);
                 session.scanGroup();
+                whole = whole && session.articles().count() == expected;
             } else {
-                benchmark::DoNotOptimize(minimalScan(client));
+                whole = whole && minimalScan(client) >= 4L * expected;
             }
             seconds[scan ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
         }
         scanFirst = !scanFirst;
+        if (!whole) {
+            state.SkipWithError("a side of a pair did not do its work in full");
+            break;
+        }
         scans.push_back(seconds[0]);
         minimal.push_back(seconds[1]);
         ratios.push_back(seconds[0] / seconds[1]);
@@ -255,6 +285,10 @@ void BM_MinimalClientOneXover(benchmark::State& state)
         GroupRange range = groupRange(client);
         client.send("XOVER " + std::to_string(range.first) + "-" + std::to_string(range.last));
         lines = client.readReply(true);
+        if (range.count <= 0 || lines != range.count) {
+            state.SkipWithError("XOVER did not give one line per article");
+            break;
+        }
     }
     state.counters["overview_lines"] = double(lines);
 }

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a folder file: scan it, load every listed message, and
 // delete and compress once. Every listed offset must point at a separator of
-// the file; nothing may crash.
+// the file; after the compress a new scan lists one message fewer, and every
+// other message loads as it did before; nothing may crash.
 #include "mail/mail_store.h"
 #include "net/user_feedback.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,15 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
     std::fclose(file);
 }
 
+// The loaded message as one text, line by line.
+std::string messageText(MailStore& store)
+{
+    std::string text;
+    for (int i = 0; i < store.text().count(); ++i)
+        text += store.text().line(i) + "\n";
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,17 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!store.currentFolder())
         std::abort();
     if (store.scanFolder()) {
+        std::vector<std::string> messages;
+        bool whole = true;
         for (int i = 0; i < store.items().count(); ++i) {
             int32_t offset = store.items().at(i)->offset;
             if (offset < 0 || size_t(offset) + 5 > size || contents.compare(size_t(offset), 5, "From ") != 0)
                 std::abort();
             store.selectItem(i);
-            (void)store.loadItem((i & 1) != 0);
+            whole = store.loadItem(false) && whole;
+            messages.push_back(messageText(store));
             (void)store.itemLine(i, 80);
         }
-        if (store.items().count() > 0)
-            (void)store.deleteItem(0);
-        (void)store.compressFolder();
+        const bool deleted = !messages.empty() && store.deleteItem(0);
+        // A folder listed only in part (too many messages) is not compressed.
+        if (store.compressFolder() && whole) {
+            if (!store.scanFolder())
+                std::abort();
+            const size_t kept = messages.size() - (deleted ? 1 : 0);
+            if (size_t(store.items().count()) != kept)
+                std::abort();
+            for (size_t i = 0; i < kept; ++i) {
+                store.selectItem(int(i));
+                if (!store.loadItem(false) || messageText(store) != messages[i + (deleted ? 1 : 0)])
+                    std::abort();
+            }
+        }
     }
     unlink((dir + "MAIL0001.MFB").c_str());
     unlink((dir + "MAIL0001.$$$").c_str());
