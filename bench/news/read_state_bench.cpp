@@ -1,5 +1,6 @@
 // NEWS.INI with 16,380 groups of 20 ranges each: loading and saving it,
-// against reading and writing the same bytes with plain buffered I/O.
+// against reading and writing the same bytes with plain buffered I/O. Also
+// the growth of one large unread set: a mark far ahead, and a sparse scan.
 // Baselines: reading is stdio's fgets line by line; writing is fwrite line by
 // line into a new file that is then closed, and, since the save must be
 // durable, the same bytes written, fsynced, renamed over the target and the
@@ -203,8 +204,35 @@ void BM_PairedRatios(benchmark::State& state)
     }
 }
 
+// Marking an article far ahead of readTo: the numbers passed over (about
+// four million, 15,625 blocks) go into the unread set in one range.
+void BM_MarkFarAhead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        GroupEntry group("misc.far");
+        if (!group.markArticle(4000000, true))
+            state.SkipWithError("the mark was refused");
+        benchmark::DoNotOptimize(group.readState()->unread.blockCount());
+    }
+}
+
+// A scan of a sparse group: one unread number per block, added one at a
+// time in ascending order, up to the block limit.
+void BM_AddOneNumberPerBlock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ArticleSet set;
+        for (int32_t block = 1; block <= MaxCollectionSize; ++block)
+            if (!set.add(block * 256 + 7))
+                state.SkipWithError("a block was refused");
+        benchmark::DoNotOptimize(set.blockCount());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_MarkFarAhead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddOneNumberPerBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndReleaseReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "news/article_set.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -25,7 +26,7 @@ bool blockEmpty(const ArticleSet::Block& block)
 } // namespace
 
 ArticleSet::ArticleSet()
-    : m_blocks(0, 4)
+    : m_blocks(0, GrowBy)
 {
 }
 
@@ -60,6 +61,23 @@ bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
     return false;
 }
 
+bool ArticleSet::makeRoom(int more)
+{
+    const int64_t needed = int64_t(m_blocks.count()) + more;
+    if (needed > MaxCollectionSize)
+        return false;
+    if (needed <= m_blocks.capacity())
+        return true;
+    // Doubling keeps a set that grows block by block linear in its size; a
+    // few blocks at a time would copy the whole set every few blocks.
+    int64_t capacity = std::max<int64_t>({ needed, int64_t(m_blocks.capacity()) * 2, GrowBy });
+    Collection<Block> bigger(int(std::min<int64_t>(capacity, MaxCollectionSize)), GrowBy);
+    for (Block& block : m_blocks)
+        bigger.add(std::move(block));
+    m_blocks = std::move(bigger);
+    return true;
+}
+
 bool ArticleSet::add(int32_t n)
 {
     int index = 0;
@@ -68,6 +86,8 @@ bool ArticleSet::add(int32_t n)
         m_blocks.at(index).bits[bit / 32] |= 1u << (bit % 32);
         return true;
     }
+    if (!makeRoom(1))
+        return false;
     Block block;
     block.number = blockOf(n);
     block.bits[bit / 32] = 1u << (bit % 32);
@@ -77,35 +97,56 @@ bool ArticleSet::add(int32_t n)
 
 bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
 {
-    // Next most common: a range inside a new block after the last one.
-    int32_t blockNumber = blockOf(first);
-    if (first <= last && blockOf(last) == blockNumber) {
-        int count = m_blocks.count();
-        if (count == 0 || m_blocks.at(count - 1).number < blockNumber) {
+    if (first > last)
+        return true;
+    const int32_t firstBlock = blockOf(first), lastBlock = blockOf(last);
+    // The blocks of the set that lie in the range are low .. end - 1.
+    int low = 0, end = 0;
+    findBlock(firstBlock, low);
+    if (findBlock(lastBlock, end))
+        ++end;
+    const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (end - low);
+    // All or nothing: a range that does not fit leaves the set as it was.
+    if (!makeRoom(int(std::min<int64_t>(missing, MaxCollectionSize + 1))))
+        return false;
+    auto fill = [first, last](Block& block) {
+        const int64_t start = int64_t(block.number) * 256;
+        setBits(block, first > start ? int(first - start) : 0, last < start + 255 ? int(last - start) : 255);
+    };
+    if (missing == 0) {
+        for (int index = low; index < end; ++index)
+            fill(m_blocks.at(index));
+        return true;
+    }
+    if (low == m_blocks.count()) {
+        // After every block of the set, as ranges mostly come: appended.
+        for (int64_t number = firstBlock; number <= lastBlock; ++number) {
             Block block;
-            block.number = blockNumber;
-            setBits(block, bitOf(first), bitOf(last));
+            block.number = int32_t(number);
+            fill(block);
             m_blocks.add(std::move(block));
-            return !m_blocks.takeOverflow();
         }
+        return !m_blocks.takeOverflow();
     }
-    int64_t n = first;
-    while (n <= last) {
-        int32_t blockNumber = blockOf(int32_t(n));
-        int64_t blockEnd = int64_t(blockNumber) * 256 + 255;
-        int64_t stop = blockEnd < last ? blockEnd : last;
-        int index = 0;
-        if (!findBlock(blockNumber, index)) {
-            Block block;
-            block.number = blockNumber;
-            m_blocks.insertAt(index, std::move(block));
-            if (m_blocks.takeOverflow())
-                return false;
-        }
-        setBits(m_blocks.at(index), bitOf(int32_t(n)), bitOf(int32_t(stop)));
-        n = stop + 1;
+    // New blocks among existing ones: one pass that builds the merged set,
+    // instead of shifting the blocks behind each new one.
+    Collection<Block> merged(m_blocks.capacity(), GrowBy);
+    for (int index = 0; index < low; ++index)
+        merged.add(std::move(m_blocks.at(index)));
+    int next = low;
+    for (int64_t number = firstBlock; number <= lastBlock; ++number) {
+        Block block;
+        if (next < end && m_blocks.at(next).number == number)
+            block = m_blocks.at(next++);
+        else
+            block.number = int32_t(number);
+        fill(block);
+        merged.add(std::move(block));
     }
-    return true;
+    for (int index = end; index < m_blocks.count(); ++index)
+        merged.add(std::move(m_blocks.at(index)));
+    m_blocks = std::move(merged);
+    return !m_blocks.takeOverflow();
 }
 
 void ArticleSet::remove(int32_t n)

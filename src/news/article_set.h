@@ -18,8 +18,9 @@ public:
     // False when a new block could not be had (the collection is full); the
     // set is then unchanged. The caller reports it.
     bool add(int32_t n);
-    // Adds first..last; stops at the first block that cannot be had and
-    // returns false. Numbers added before that stay.
+    // Adds first..last, all or nothing: false, with the set unchanged, when
+    // the blocks the range needs cannot all be had. Linear in the size of the
+    // set and the range.
     bool addRange(int32_t first, int32_t last)
     {
         // Read state comes in ascending ranges, mostly inside the last block:
@@ -66,9 +67,14 @@ private:
         block.bits[lastWord] |= toLast;
     }
     bool addRangeToBlocks(int32_t first, int32_t last);
+    // Room for `more` further blocks, the capacity doubled when it must grow;
+    // false when they would pass the collection's limit.
+    bool makeRoom(int more);
     // Binary search by block number; true when found, `index` is then its
     // position, else the insertion point.
     bool findBlock(int32_t blockNumber, int& index) const;
+
+    static constexpr int GrowBy = 4;
 
     Collection<Block> m_blocks;
 };

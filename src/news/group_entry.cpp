@@ -19,18 +19,25 @@ ReadState& GroupEntry::ensureReadState()
 bool GroupEntry::markArticle(int32_t n, bool read)
 {
     ReadState& state = ensureReadState();
-    bool ok = true;
-    // One range instead of a number at a time: an Xref naming a huge number
-    // must not take millions of steps.
     if (state.readTo < n) {
-        ok = state.unread.addRange(state.readTo + 1, n);
+        // The numbers passed over on the way to n stay unread, in one range
+        // (an Xref naming a huge number must not take millions of steps). A
+        // mark that cannot be recorded whole changes nothing: readTo moved
+        // without them would count those articles read.
+        const int32_t upTo = read ? n - 1 : n;
+        if (state.readTo < upTo && !state.unread.addRange(state.readTo + 1, upTo))
+            return false;
         state.readTo = n;
+        // After Unread 10 the set may hold numbers above readTo.
+        if (read)
+            state.unread.remove(n);
+        return true;
     }
-    if (read)
+    if (read) {
         state.unread.remove(n);
-    else if (!state.unread.add(n))
-        ok = false;
-    return ok;
+        return true;
+    }
+    return state.unread.add(n);
 }
 
 bool GroupEntry::isArticleRead(int32_t n)

@@ -34,8 +34,9 @@ public:
 
     // Records that article n was read, or is to be unread again. Numbers
     // passed over between readTo and n become unread. False when the unread
-    // set could not take a number ("Memory low - unable to complete
-    // operation" is the caller's to report); readTo still reaches n.
+    // set could not take the numbers ("Memory low - unable to complete
+    // operation" is the caller's to report); the set and readTo are then as
+    // they were.
     bool markArticle(int32_t n, bool read);
     // True when n is not in the unread set; creates an empty read state.
     bool isArticleRead(int32_t n);

@@ -56,6 +56,20 @@ std::string valueOrEmpty(const std::string& rest)
     return rest == "(none)" ? std::string() : rest;
 }
 
+// The two texts that stand for a reply that never came: the connection is
+// gone or out of step, so no later command of the scan can be answered.
+bool replyNeverCame(const std::string& reply)
+{
+    return reply == ReplyTimeOut || reply == ReplyNotConnected;
+}
+
+// A line of a header block that did not come is a reply that never came too.
+bool blockLineLost()
+{
+    reportError(ReplyTimeOut);
+    return false;
+}
+
 } // namespace
 
 void NewsSession::scanGroup()
@@ -115,10 +129,15 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     ArticleItem* batch[10];
     int batchCount = 0;
     std::string line;
-    if (!checkReply(reply, 221)) {
+    // checkReply has reported a reply that never came: that one report is
+    // all, the scan stops and readTo stays.
+    bool refused = checkReply(reply, 221);
+    if (refused && replyNeverCame(reply))
+        return false;
+    if (!refused) {
         for (;;) {
             if (!readWholeTextLine(m_connection, line))
-                return false;
+                return blockLineLost();
             if (line == ".")
                 break;
             stepProgress();
@@ -153,15 +172,25 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             readReply(m_connection, reply);
         else
             reply = sendCommand(m_connection, HeaderWords[h] + range);
-        if (checkReply(reply, 221))
+        if (checkReply(reply, 221)) {
+            if (replyNeverCame(reply))
+                return false;
             continue;
+        }
         int next = 0;
         for (;;) {
             if (!readWholeTextLine(m_connection, line))
-                return false;
+                return blockLineLost();
             if (line == ".")
                 break;
             int32_t number = takeNumber(line);
+            if (number < from || number > to)
+                continue;
+            // The lines come in ascending order and a server leaves out the
+            // line of an article that lacks the header: items below this
+            // number have no line here and keep that field empty.
+            while (next < batchCount && batch[next]->number < number)
+                ++next;
             if (next >= batchCount || number != batch[next]->number)
                 continue;
             ArticleItem& item = *batch[next++];

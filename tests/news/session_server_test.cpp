@@ -336,10 +336,248 @@ TEST_F(SessionServer, DroppedConnectionMidScanKeepsWhatWasListed)
     session.scanGroup();
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string> { "599 Command time out" }) << "the cut is reported once";
     EXPECT_EQ(session.articles().count(), 4);
     EXPECT_EQ(group.readState()->readTo, 99) << "readTo stays where the scan left it";
     EXPECT_EQ(runs(group.readState()->unread), "100 103 107 112");
+}
+
+// Where the server goes away (closes, or falls silent past the time-out)
+// during a scan of 100-112 read to 99: the scan stops there with one report,
+// keeps what it listed and leaves readTo at 99, so nothing it never listed
+// counts as read.
+struct ScanCut {
+    const char* name;
+    bool batched;
+    std::string afterGroup; // the script after the GROUP reply
+    bool silent; // the server falls silent instead of closing
+    int listed;
+    std::string newsIni;
+};
+
+std::string batchCommands(const std::string& range)
+{
+    std::string out;
+    for (const char* word : { "SUBJECT", "FROM", "LINES", "DATE", "XREF" })
+        out += std::string("C: XHDR ") + word + " " + range + "\n";
+    return out;
+}
+
+// The first batch's replies up to, not including, header `upTo` (0 SUBJECT ... 4 XREF).
+std::string firstRepliesBefore(int upTo)
+{
+    const std::vector<std::string>* replies[]
+        = { &FirstBatch.subject, &FirstBatch.from, &FirstBatch.lines, &FirstBatch.date, &FirstBatch.xref };
+    std::string out;
+    for (int h = 0; h < upTo; ++h)
+        out += replyBlock(*replies[h]);
+    return out;
+}
+
+void PrintTo(const ScanCut& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScanCuts : public SessionServer, public ::testing::WithParamInterface<ScanCut> { };
+
+TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
+{
+    const ScanCut& c = GetParam();
+    settings().batching = c.batched;
+    settings().timeout = 2;
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", c.afterGroup }));
+    openOk();
+    session.selectGroup(0);
+    {
+        FastClock clock; // the time-out passes after a few dozen waits
+        session.scanGroup();
+    }
+    connection.close();
+    EXPECT_EQ(server->problems(), "");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    if (c.silent)
+        EXPECT_EQ(errors[0], "599 Command time out");
+    else
+        EXPECT_TRUE(errors[0] == "599 Command time out" || errors[0] == "580 Not connected") << errors[0];
+    EXPECT_EQ(session.articles().count(), c.listed);
+    EXPECT_EQ(group.readState()->readTo, 99);
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_EQ(dir.read("NEWS.INI"), c.newsIni + "\r\n");
+}
+
+const ScanCut scanCuts[] = {
+    { .name = "CloseBeforeTheFirstReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + "-- close",
+        .silent = false,
+        .listed = 0,
+        .newsIni = "misc.test Y 99" },
+    { .name = "CloseInsideTheSubjectReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + "S: 221 Header follows\nS: 100 First post\n-- close",
+        .silent = false,
+        .listed = 1,
+        .newsIni = "misc.test Y 99 100" },
+    { .name = "CloseAfterTheSubjectReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + firstRepliesBefore(1) + "-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "CloseInsideTheXrefReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + firstRepliesBefore(4)
+            + "S: 221 Header follows\nS: 100 news.test.lan misc.test:100\n-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "CloseBetweenBatches",
+        .batched = true,
+        .afterGroup = batchScript(FirstBatch, true) + "-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "OneAtATimeCloseAfterTheSubjectReply",
+        .batched = false,
+        .afterGroup = "C: XHDR SUBJECT 100-109\n" + firstRepliesBefore(1) + "-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "OneAtATimeCloseBetweenBatches",
+        .batched = false,
+        .afterGroup = batchScript(FirstBatch, false) + "-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "SilentBeforeTheFirstReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + "-- silent",
+        .silent = true,
+        .listed = 0,
+        .newsIni = "misc.test Y 99" },
+    { .name = "SilentAfterTheSubjectReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + firstRepliesBefore(1) + "-- silent",
+        .silent = true,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "SilentInsideTheDateReply",
+        .batched = true,
+        .afterGroup = batchCommands("100-109") + firstRepliesBefore(3)
+            + "S: 221 Header follows\nS: 100 Tue, 1 Mar 1994 08:00:00 GMT\n-- silent",
+        .silent = true,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+    { .name = "OneAtATimeSilentAfterTheFromCommand",
+        .batched = false,
+        .afterGroup = "C: XHDR SUBJECT 100-109\n" + firstRepliesBefore(1) + "C: XHDR FROM 100-109\n-- silent",
+        .silent = true,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107" },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ScanCuts, ::testing::ValuesIn(scanCuts), [](const auto& info) { return std::string(info.param.name); });
+
+// A server leaves out the XHDR line of an article that lacks the header. With
+// 103's line missing from one header's reply, only 103's field of that header
+// stays empty; 107 after it still gets its value. A missing subject line means
+// 103 is not listed at all, and the other replies' lines for it are passed by.
+struct HeaderGap {
+    const char* name;
+    int header; // 0 SUBJECT, 1 FROM, 2 LINES, 3 DATE, 4 XREF
+};
+
+void PrintTo(const HeaderGap& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeaderGaps : public SessionServer, public ::testing::WithParamInterface<HeaderGap> { };
+
+TEST_P(HeaderGaps, MissingLineEmptiesOnlyThatItemsField)
+{
+    const int gap = GetParam().header;
+    const int32_t numbers[] = { 100, 103, 107 };
+    // Server lines of each header for each article; what the item must show.
+    const std::string served[5][3] = {
+        { "First post", "Second post", "Third post" },
+        { "Ann Abbott <ann@example.test>", "bob@example.test (Bob Brandt)", "Carol <carol@example.test>" },
+        { "12", "7", "30" },
+        { "Tue, 1 Mar 1994 08:00:00 GMT", "Wed, 2 Mar 1994 08:00:00 GMT", "Thu, 3 Mar 1994 08:00:00 GMT" },
+        { "news.test.lan misc.test:100", "news.test.lan misc.test:103 alt.other:4",
+            "news.test.lan misc.test:107 alt.other:5" },
+    };
+    const std::string shown[5][3] = {
+        { served[0][0], served[0][1], served[0][2] },
+        { "Ann Abbott", "Bob Brandt", "Carol" },
+        { served[2][0], served[2][1], served[2][2] },
+        { served[3][0], served[3][1], served[3][2] },
+        { served[4][0], served[4][1], served[4][2] },
+    };
+    auto field = [](const ArticleItem& item, int header) -> const std::string& {
+        const std::string* fields[] = { &item.subject, &item.author, &item.lines, &item.date, &item.xref };
+        return *fields[header];
+    };
+    std::vector<std::string> replies[5];
+    for (int h = 0; h < 5; ++h)
+        for (int a = 0; a < 3; ++a)
+            if (!(h == gap && numbers[a] == 103))
+                replies[h].push_back(std::to_string(numbers[a]) + " " + served[h][a]);
+    BatchReplies batch = { "100-109", replies[0], replies[1], replies[2], replies[3], replies[4] };
+    addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3 100 109 misc.test", batchScript(batch, true), Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::vector<int32_t> listed;
+    for (int i = 0; i < session.articles().count(); ++i)
+        listed.push_back(session.articles().at(i).number);
+    const std::vector<int32_t> expected
+        = gap == 0 ? std::vector<int32_t> { 100, 107 } : std::vector<int32_t> { 100, 103, 107 };
+    EXPECT_EQ(listed, expected);
+    for (int i = 0; i < session.articles().count(); ++i) {
+        const ArticleItem& item = session.articles().at(i);
+        int a = item.number == 100 ? 0 : item.number == 103 ? 1 : 2;
+        for (int h = 0; h < 5; ++h) {
+            std::string value = h == gap && item.number == 103 ? std::string() : shown[h][a];
+            EXPECT_EQ(field(item, h), value) << "article " << item.number << ", header " << h;
+        }
+    }
+}
+
+const HeaderGap headerGaps[] = {
+    { "Subject", 0 },
+    { "From", 1 },
+    { "Lines", 2 },
+    { "Date", 3 },
+    { "Xref", 4 },
+};
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderGaps, ::testing::ValuesIn(headerGaps),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionServer, CrossPostAfterAMissingXrefLineIsStillMarkedInTheOtherGroup)
+{
+    addGroup(session, "misc.test", true, 99);
+    GroupEntry& other = addGroup(session, "alt.other", true, 0);
+    // As INN answers when 103 has no Xref: its line is left out.
+    BatchReplies batch = { "100-109", { "100 a", "103 b", "107 c" }, {}, {}, {},
+        { "100 news.test.lan misc.test:100", "107 news.test.lan misc.test:107 alt.other:5" } };
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3 100 109 misc.test", batchScript(batch, true), Quit }));
+    openOk();
+    session.selectGroup(1); // misc.test sorts after alt.other
+    ASSERT_EQ(session.currentGroup()->name(), "misc.test");
+    session.scanGroup();
+    finish();
+    ASSERT_EQ(session.articles().count(), 3);
+    session.markArticle(2, true);
+    ASSERT_NE(other.readState(), nullptr);
+    EXPECT_EQ(other.readState()->readTo, 5);
+    EXPECT_TRUE(other.isArticleRead(5));
+    EXPECT_FALSE(other.isArticleRead(4));
 }
 
 TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)

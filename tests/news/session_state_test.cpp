@@ -178,19 +178,184 @@ TEST_F(SessionState, MarkFollowsXrefIntoSubscribedGroupsOnly)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SessionState, HugeXrefNumberIsBoundedAndReportedOnce)
+// An Xref naming a number too far ahead for the unread set to record the
+// articles passed over: the mark is refused and reported once, and the other
+// group keeps its set and readTo, so none of its unread articles counts read.
+struct FarXref {
+    const char* name;
+    int32_t readTo;
+    int32_t unread; // one unread number below readTo, or 0
+    int32_t number;
+    std::string runs;
+};
+
+void PrintTo(const FarXref& c, std::ostream* out)
 {
-    GroupEntry& b = addGroup(session, "misc.b", true, 0);
-    addGroup(session, "misc.a", true, 0);
-    session.selectGroup(0);
-    addItem(3, "Cross", "host misc.a:3 misc.b:2000000000");
-    session.markArticle(0, true);
-    // The unread set fills up instead of taking two thousand million steps.
-    EXPECT_EQ(errors, std::vector<std::string> { "Memory low - unable to complete operation" });
-    EXPECT_EQ(b.readState()->readTo, 2000000000);
-    EXPECT_TRUE(b.isArticleRead(2000000000));
-    EXPECT_FALSE(b.isArticleRead(1));
+    *out << c.name;
 }
+
+class FarXrefs : public SessionState, public ::testing::WithParamInterface<FarXref> { };
+
+TEST_P(FarXrefs, MarkThatCannotBeRecordedLeavesTheGroupAsItWas)
+{
+    const FarXref& c = GetParam();
+    GroupEntry& far = addGroup(session, "misc.b", true, c.readTo);
+    if (c.unread)
+        far.readState()->unread.add(c.unread);
+    GroupEntry& current = addGroup(session, "misc.a", true, 0);
+    session.selectGroup(0);
+    addItem(3, "Cross", "host misc.a:3 misc.b:" + std::to_string(c.number));
+    session.markArticle(0, true);
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory low - unable to complete operation" });
+    EXPECT_EQ(far.readState()->readTo, c.readTo);
+    EXPECT_EQ(runs(far.readState()->unread), c.runs);
+    // The current group's own mark is made.
+    EXPECT_EQ(current.readState()->readTo, 3);
+    EXPECT_EQ(runs(current.readState()->unread), "1-2");
+    session.saveReadState(dir.file("NEWS.INI"));
+    std::string text = dir.read("NEWS.INI");
+    EXPECT_NE(text.find("misc.b Y " + std::to_string(c.readTo) + (c.runs.empty() ? "" : " " + c.runs) + "\r\n"),
+        std::string::npos)
+        << text;
+}
+
+const FarXref farXrefs[] = {
+    { .name = "NotYetScanned", .readTo = 0, .unread = 0, .number = 5000123, .runs = "" },
+    { .name = "ReadTo1000WithOneUnread", .readTo = 1000, .unread = 500, .number = 5000123, .runs = "500" },
+    { .name = "TwoThousandMillion", .readTo = 0, .unread = 0, .number = 2000000000, .runs = "" },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Xrefs, FarXrefs, ::testing::ValuesIn(farXrefs), [](const auto& info) { return std::string(info.param.name); });
+
+// A group whose unread set already holds 16,379 blocks (one number each, all
+// below readTo) has room for one more block: a mark that needs it is made, one
+// that needs two is refused whole.
+struct MarkAtTheLimit {
+    const char* name;
+    int64_t aboveReadTo; // n - readTo
+    bool read;
+    bool recorded;
+};
+
+void PrintTo(const MarkAtTheLimit& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MarksAtTheLimit : public ::testing::TestWithParam<MarkAtTheLimit> { };
+
+TEST_P(MarksAtTheLimit, AllOrNothing)
+{
+    const MarkAtTheLimit& c = GetParam();
+    GroupEntry group("misc.full");
+    ReadState& state = group.ensureReadState();
+    for (int32_t b = 1; b < MaxCollectionSize; ++b)
+        ASSERT_TRUE(state.unread.add(b * 256));
+    // readTo is the last number of the last full block: the next number starts block 16,380.
+    state.readTo = MaxCollectionSize * 256 - 1;
+    const int32_t before = state.readTo;
+    const int32_t n = int32_t(before + c.aboveReadTo);
+    EXPECT_EQ(group.markArticle(n, c.read), c.recorded);
+    if (c.recorded) {
+        EXPECT_EQ(state.readTo, n);
+        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize);
+        EXPECT_FALSE(state.unread.contains(before));
+        EXPECT_TRUE(state.unread.contains(before + 1));
+        EXPECT_TRUE(state.unread.contains(n - 1));
+        EXPECT_EQ(state.unread.contains(n), !c.read);
+        EXPECT_EQ(group.isArticleRead(n), c.read);
+    } else {
+        EXPECT_EQ(state.readTo, before);
+        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize - 1);
+        EXPECT_EQ(state.unread.highest(), (MaxCollectionSize - 1) * 256);
+    }
+}
+
+const MarkAtTheLimit marksAtTheLimit[] = {
+    // n is the last number of the one block that fits.
+    { .name = "ReadFillingTheLastBlock", .aboveReadTo = 256, .read = true, .recorded = true },
+    { .name = "UnreadFillingTheLastBlock", .aboveReadTo = 256, .read = false, .recorded = true },
+    // n starts the block after it: read, n itself needs no place in the set.
+    { .name = "ReadJustPastTheLastBlock", .aboveReadTo = 257, .read = true, .recorded = true },
+    { .name = "UnreadJustPastTheLastBlock", .aboveReadTo = 257, .read = false, .recorded = false },
+    { .name = "ReadTwoBlocksPast", .aboveReadTo = 258, .read = true, .recorded = false },
+};
+INSTANTIATE_TEST_SUITE_P(Marks, MarksAtTheLimit, ::testing::ValuesIn(marksAtTheLimit),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Marks far ahead that fit: every number passed over is unread afterwards,
+// numbers already in the set (also above readTo, after Unread 10) stay.
+struct FarMark {
+    const char* name;
+    int32_t readTo;
+    std::vector<int32_t> unread;
+    int32_t number;
+    bool read;
+    std::string runs;
+    int blocks;
+};
+
+void PrintTo(const FarMark& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FarMarks : public ::testing::TestWithParam<FarMark> { };
+
+TEST_P(FarMarks, EveryNumberPassedOverIsUnread)
+{
+    const FarMark& c = GetParam();
+    GroupEntry group("misc.big");
+    ReadState& state = group.ensureReadState();
+    state.readTo = c.readTo;
+    for (int32_t n : c.unread)
+        ASSERT_TRUE(state.unread.add(n));
+    EXPECT_TRUE(group.markArticle(c.number, c.read));
+    EXPECT_EQ(state.readTo, c.number);
+    EXPECT_EQ(runs(state.unread), c.runs);
+    EXPECT_EQ(state.unread.blockCount(), c.blocks);
+    EXPECT_EQ(group.isArticleRead(c.number), c.read);
+}
+
+const FarMark farMarks[] = {
+    { .name = "FromNothingRead",
+        .readTo = 0,
+        .unread = {},
+        .number = 4000000,
+        .read = true,
+        .runs = "1-3999999",
+        .blocks = 15625 },
+    { .name = "FromNothingUnread",
+        .readTo = 0,
+        .unread = {},
+        .number = 4000000,
+        .read = false,
+        .runs = "1-4000000",
+        .blocks = 15626 },
+    { .name = "OverNumbersAlreadyAboveReadTo",
+        .readTo = 10,
+        .unread = { 5, 300000, 600000 },
+        .number = 1000000,
+        .read = true,
+        .runs = "5 11-999999",
+        .blocks = 3907 },
+    { .name = "BelowANumberAlreadyFarAbove",
+        .readTo = 10,
+        .unread = { 5, 300000, 2000000 },
+        .number = 1000000,
+        .read = false,
+        .runs = "5 11-1000000 2000000",
+        .blocks = 3908 },
+    { .name = "ReadOfANumberAlreadyInTheSet",
+        .readTo = 10,
+        .unread = { 700000 },
+        .number = 700000,
+        .read = true,
+        .runs = "11-699999",
+        .blocks = 2735 },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Marks, FarMarks, ::testing::ValuesIn(farMarks), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionState, InputErrorWhileReadingNewsIniIsReported)
 {
