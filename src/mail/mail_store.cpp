@@ -2,6 +2,7 @@
 
 #include "mail/folder_format.h"
 #include "mail/folder_reader.h"
+#include "mail/folder_sync.h"
 #include "net/date_text.h"
 #include "net/user_feedback.h"
 #include "platform/collections/low_memory.h"
@@ -643,7 +644,8 @@ bool MailStore::copyItemTo(int index, const MailFolder& folder)
     FolderAppend append = beginAppend(path);
     if (!append.file)
         return false;
-    bool ok = append.offset >= 0 && copyItem(index, append.file);
+    // Synced: a move deletes the source message next.
+    bool ok = append.offset >= 0 && copyItem(index, append.file) && syncFolderFile(append.file);
     return finishAppend(append, path, ok);
 }
 
@@ -687,7 +689,9 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
                 ok = writeLine(file, quotedBodyLine(line));
         }
         // A read error also ends the loops above as if the source had ended.
-        ok = ok && !reader.failed() && std::fflush(file) == 0 && !std::ferror(file);
+        // The message must be on disk before the caller acts on it (a fetch
+        // then deletes the server's copy).
+        ok = ok && !reader.failed() && syncFolderFile(file);
     }
     if (!ok)
         return finishAppend(append, path, false);
@@ -727,7 +731,7 @@ bool MailStore::appendLines(
         if (line.empty())
             inHeader = false;
     }
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    ok = ok && syncFolderFile(file);
     if (!ok)
         return finishAppend(append, path, false);
 

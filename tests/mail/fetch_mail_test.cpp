@@ -1,5 +1,6 @@
 #include "mail/fetch_mail.h"
 
+#include "mail/folder_sync.h"
 #include "mail/mail_store.h"
 #include "mail_test_util.h"
 #include "net/net_fixture.h"
@@ -132,6 +133,37 @@ TEST_F(FetchMailTest, ReadOnlySkipsMarkedMessagesAndDeletesNothing)
     // Every message marked: no mail although the mailbox is not empty.
     const std::string marked = "C: TOP 1 0\nS: +OK\nS: Status: RO\nS: .\n";
     EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 1 100\n" + marked + "C: QUIT\nS: +OK\n", true), "You have no mail.");
+}
+
+// The folder is on disk before the server may delete its copy: a sync of the
+// folder file comes between each message's last line and its DELE.
+TEST_F(FetchMailTest, FolderIsSyncedBeforeEachDele)
+{
+    setFolderSyncHook([this](bool synced) {
+        trace.push_back(synced ? "-- synced" : "-- sync failed");
+        return synced;
+    });
+    std::string result = fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n"
+        + retrieval(2, Message2) + "C: DELE 2\nS: +OK\n" + "C: QUIT\nS: +OK\n");
+    setFolderSyncHook({});
+    EXPECT_EQ(result, "2 of 2 articles retrieved.");
+    std::vector<std::string> order;
+    for (const std::string& line : trace)
+        if (line.rfind("C: RETR", 0) == 0 || line.rfind("C: DELE", 0) == 0 || line.rfind("-- ", 0) == 0)
+            order.push_back(line);
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "C: RETR 1", "-- synced", "C: DELE 1", "C: RETR 2", "-- synced", "C: DELE 2" }));
+}
+
+TEST_F(FetchMailTest, FailedSyncKeepsTheMessageOnTheServer)
+{
+    setFolderSyncHook([](bool) { return false; });
+    std::string result = fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: QUIT\nS: +OK\n");
+    setFolderSyncHook({});
+    // No DELE; the folder holds no half-known copy that a later fetch would
+    // store again.
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
 }
 
 TEST_F(FetchMailTest, WrongPasswordEndsTheFetch)
