@@ -1,5 +1,6 @@
 #include "mail/fetch_mail.h"
 
+#include "mail/fetched_uids.h"
 #include "mail/folder_format.h"
 #include "mail/mail_store.h"
 #include "net/command_exchange.h"
@@ -12,6 +13,8 @@
 #include "settings/textutil.h"
 
 #include <cstdio>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -57,6 +60,29 @@ bool markedRead(Connection& conn, int i, bool& ok)
     }
     clearProgress();
     return marked;
+}
+
+// The rest of a UIDL listing: message number to unique id. False when the
+// listing did not end with "." (closed connection, time-out).
+bool readUidList(Connection& conn, std::map<int32_t, std::string>& uids)
+{
+    uids.clear();
+    std::string piece;
+    bool lineStart = true, nextStartsLine = true;
+    for (;;) {
+        // A closed connection would answer every further read at once.
+        if (!conn.isConnected() || !readResponsePiece(conn, piece, lineStart, nextStartsLine))
+            return false;
+        // Only whole lines count; a longer one holds no valid id.
+        if (!lineStart || !nextStartsLine)
+            continue;
+        if (piece == ".")
+            return true;
+        int32_t number = 0;
+        std::string uid;
+        if (parseUidlLine(piece, number, uid))
+            uids[number] = uid;
+    }
 }
 
 // RETR's lines into pop.tmp, as they will be stored.
@@ -163,8 +189,39 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         n = takeNumber(rest);
     }
 
+    // Read-only: the unique ids of the messages, where the server has UIDL,
+    // tell which ones an earlier read-only fetch stored already; without
+    // UIDL only a "Status: RO" header keeps a message from being fetched
+    // again.
+    FetchedUids fetched;
+    std::map<int32_t, std::string> uids;
+    bool haveUids = false;
+    if (ok && readOnly) {
+        std::string reply = sendCommandShown(conn, "UIDL");
+        if (positive(reply)) {
+            ok = readUidList(conn, uids)
+                && fetched.load(store.mailDir() + FetchedUidsName, popAccount(s.popUsername, s.popHost));
+            std::set<std::string> listed;
+            for (const auto& entry : uids)
+                listed.insert(entry.second);
+            ok = ok && fetched.keepOnly(listed);
+            haveUids = ok;
+        } else {
+            // A refusal falls back; a time-out or a lost connection does not.
+            ok = firstWord(reply) == "-ERR";
+        }
+    }
+
     const std::string temporaryPath = store.mailDir() + PopTemporaryName;
     for (int32_t i = 1; ok && i <= n; ++i) {
+        std::string uid;
+        if (haveUids) {
+            auto listed = uids.find(i);
+            if (listed != uids.end())
+                uid = listed->second;
+            if (!uid.empty() && fetched.contains(uid))
+                continue;
+        }
         if (readOnly) {
             ok = positive(sendCommandShown(conn, "TOP " + numberText(i) + " 0"));
             if (!ok)
@@ -187,6 +244,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = std::fclose(temporary) == 0 && ok;
         if (ok)
             ok = storeMessage(store, temporaryPath, sender, date);
+        // Recorded once stored: a fetch that stops later must not store it
+        // again next time.
+        if (ok && !uid.empty())
+            ok = fetched.add(uid);
         if (ok && !readOnly)
             ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
         if (ok)

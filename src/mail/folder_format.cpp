@@ -7,28 +7,50 @@ bool isSeparator(std::string_view line)
     return line.substr(0, 5) == "From ";
 }
 
+namespace {
+
+// A sender word that begins with "*" could make a separator pass for the
+// deletion mark; one that begins with a backslash would be read back without
+// it. Both are written behind a backslash, which the scan takes off again.
+constexpr char SenderEscape = '\\';
+
+bool needsEscape(std::string_view word)
+{
+    return !word.empty() && (word.front() == '*' || word.front() == SenderEscape);
+}
+
+} // namespace
+
 std::string separatorLine(std::string_view sender, std::string_view date)
 {
-    std::string line = "From " + firstWord(sender) + " ";
+    std::string word = firstWord(sender);
+    std::string line = "From ";
+    if (needsEscape(word))
+        line += SenderEscape;
+    line += word;
+    line += ' ';
     line.append(date);
     return bounded(line);
 }
 
 bool isDeletedSeparator(std::string_view separator)
 {
-    if (restAfterFirstWord(separator).substr(0, 3) == "***")
-        return true;
-    // A separator of fewer than three characters after "From " (a message
-    // stored without sender and date) gets fewer stars; the program never
-    // writes a live separator of stars alone, so those count as deleted too.
-    std::string_view tail = separator.substr(std::min<size_t>(5, separator.size()));
-    return isSeparator(separator) && !tail.empty() && tail.find_first_not_of('*') == std::string_view::npos;
+    // Only the program's own mark: every character after "From " is "*". A
+    // separator the program writes never looks like that (its sender word
+    // never begins with "*"), and one written before the escape existed
+    // ("From ***Alerts*** date") still has its blank and date.
+    if (!isSeparator(separator))
+        return false;
+    std::string_view tail = separator.substr(5);
+    return !tail.empty() && tail.find_first_not_of('*') == std::string_view::npos;
 }
 
 void splitSeparator(std::string_view separator, std::string& from, std::string& date)
 {
     date = restAfterFirstWord(separator);
     splitFirstWord(from, date);
+    if (!from.empty() && from.front() == SenderEscape)
+        from.erase(0, 1);
 }
 
 std::string folderTitle(std::string_view firstLine, std::string_view fileName)
@@ -53,9 +75,9 @@ std::string quotedBodyLine(std::string_view line)
 
 size_t markSeparatorDeleted(std::string& bytes)
 {
-    size_t length = bytes.find('\r');
-    if (length == std::string::npos)
-        length = bytes.find('\n');
+    // The separator's own line end, CR or LF, whichever comes first: in a
+    // folder with LF line ends the first CR may lie in a later message.
+    size_t length = bytes.find_first_of("\r\n");
     if (length == std::string::npos)
         length = bytes.size();
     for (size_t i = 5; i < length; ++i)

@@ -6,7 +6,7 @@
 // each a separator "From " + sender word + " " + date, header lines, an empty
 // line and body lines; a body line that begins with "From " is stored with
 // ">" in front. A deleted message keeps its separator's length, with every
-// character after "From " turned into "*".
+// character after "From " up to its line end turned into "*".
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,14 +17,16 @@ inline constexpr std::string_view BackupExtension = ".MFB";
 // True when `line` begins with "From " (exact case).
 bool isSeparator(std::string_view line);
 
-// "From " + first word of sender + " " + date, cut to 255.
+// "From " + first word of sender + " " + date, cut to 255. A sender word that
+// begins with "*" or a backslash is written with a backslash in front, so
+// that no sender makes the separator look deleted.
 std::string separatorLine(std::string_view sender, std::string_view date);
 
-// The separator of a deleted message: the rest after the first word begins
-// with "***", or everything after "From " is "*" (short separators).
+// The separator of a deleted message: everything after "From " is "*".
 bool isDeletedSeparator(std::string_view separator);
 
-// Splits a separator into the sender word and the date text after it.
+// Splits a separator into the sender word (without the backslash that
+// separatorLine may have put in front) and the date text after it.
 void splitSeparator(std::string_view separator, std::string& from, std::string& date);
 
 // The title a folder file lists under: the rest of the first line after the

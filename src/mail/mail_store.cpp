@@ -2,6 +2,7 @@
 
 #include "mail/folder_format.h"
 #include "mail/folder_reader.h"
+#include "mail/folder_sync.h"
 #include "net/date_text.h"
 #include "net/user_feedback.h"
 #include "platform/collections/low_memory.h"
@@ -40,20 +41,56 @@ bool writeLine(FILE* file, std::string_view line)
     return std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fwrite("\r\n", 1, 2, file) == 2;
 }
 
-int64_t appendOffset(FILE* file)
+// A folder file opened to take one more message at its end.
+struct FolderAppend {
+    FILE* file = nullptr;
+    // The file's length before the append: what a failed append cuts it
+    // back to.
+    int64_t oldLength = -1;
+    // Where the new message's separator goes; -1 when the file could not be
+    // prepared.
+    int64_t offset = -1;
+};
+
+// Opens the folder file for appending. A last line without a line end (a file
+// written by hand or by another program) gets CR LF first, or the new
+// separator would run on in that line and the message would be lost to every
+// scan.
+FolderAppend beginAppend(const std::string& path)
 {
-    if (fseeko(file, 0, SEEK_END) != 0)
-        return -1;
-    return int64_t(ftello(file));
+    FolderAppend append;
+    append.file = openPrivateFile(path, "a+b");
+    if (!append.file || fseeko(append.file, 0, SEEK_END) != 0)
+        return append;
+    append.oldLength = int64_t(ftello(append.file));
+    if (append.oldLength < 0)
+        return append;
+    bool lineOpen = false;
+    if (append.oldLength > 0) {
+        if (fseeko(append.file, -1, SEEK_END) != 0)
+            return append;
+        int last = std::fgetc(append.file);
+        if (last == EOF)
+            return append;
+        lineOpen = last != '\n' && last != '\r';
+        // A write after a read needs a positioning call in between.
+        if (fseeko(append.file, 0, SEEK_END) != 0)
+            return append;
+    }
+    if (lineOpen && std::fwrite("\r\n", 1, 2, append.file) != 2)
+        return append;
+    append.offset = append.oldLength + (lineOpen ? 2 : 0);
+    return append;
 }
 
 // Closes an appending stream; when the append failed (or the close does), the
-// file is cut back to `offset` so that no partial message stays behind.
-bool finishAppend(FILE* file, const std::string& path, int64_t offset, bool ok)
+// file is cut back to its old length so that no partial message stays
+// behind.
+bool finishAppend(const FolderAppend& append, const std::string& path, bool ok)
 {
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok && offset >= 0)
-        (void)::truncate(hostPath(path).c_str(), off_t(offset));
+    ok = std::fclose(append.file) == 0 && ok;
+    if (!ok && append.oldLength >= 0)
+        (void)::truncate(hostPath(path).c_str(), off_t(append.oldLength));
     return ok;
 }
 
@@ -604,12 +641,12 @@ bool MailStore::copyItem(int index, FILE* target)
 bool MailStore::copyItemTo(int index, const MailFolder& folder)
 {
     const std::string path = folderPath(folder);
-    FILE* file = openPrivateFile(path, "ab");
-    if (!file)
+    FolderAppend append = beginAppend(path);
+    if (!append.file)
         return false;
-    int64_t offset = appendOffset(file);
-    bool ok = offset >= 0 && copyItem(index, file);
-    return finishAppend(file, path, offset, ok);
+    // Synced: a move deletes the source message next.
+    bool ok = append.offset >= 0 && copyItem(index, append.file) && syncFolderFile(append.file);
+    return finishAppend(append, path, ok);
 }
 
 bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_view date)
@@ -617,16 +654,16 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     if (!m_currentFolder)
         return true;
     const std::string path = folderPath(*m_currentFolder);
-    FILE* file = openPrivateFile(path, "ab");
-    if (!file)
+    FolderAppend append = beginAppend(path);
+    if (!append.file)
         return false;
-    int64_t offset = appendOffset(file);
-    bool ok = offset >= 0 && source && writeLine(file, separatorLine(sender, date));
+    FILE* file = append.file;
+    bool ok = append.offset >= 0 && source && writeLine(file, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
     item->from = std::string(sender);
     item->date = std::string(date);
-    item->offset = int32_t(offset);
+    item->offset = int32_t(append.offset);
     if (ok) {
         FolderReader reader(source);
         std::string line;
@@ -652,17 +689,19 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
                 ok = writeLine(file, quotedBodyLine(line));
         }
         // A read error also ends the loops above as if the source had ended.
-        ok = ok && !reader.failed() && std::fflush(file) == 0 && !std::ferror(file);
+        // The message must be on disk before the caller acts on it (a fetch
+        // then deletes the server's copy).
+        ok = ok && !reader.failed() && syncFolderFile(file);
     }
     if (!ok)
-        return finishAppend(file, path, offset, false);
+        return finishAppend(append, path, false);
 
     // The message is complete in the file; a full list only leaves it out
     // of the items until the next scan.
     bool added = addItem(std::move(item));
     if (!added)
         reportError("Memory low - unable to add mail item");
-    bool closed = finishAppend(file, path, -1, true);
+    bool closed = std::fclose(file) == 0;
     relocateCurrentItem();
     return added && closed;
 }
@@ -673,16 +712,16 @@ bool MailStore::appendLines(
     if (!folder)
         return true;
     const std::string path = folderPath(*folder);
-    FILE* file = openPrivateFile(path, "ab");
-    if (!file)
+    FolderAppend append = beginAppend(path);
+    if (!append.file)
         return false;
-    int64_t offset = appendOffset(file);
-    bool ok = offset >= 0 && writeLine(file, separatorLine(sender, date));
+    FILE* file = append.file;
+    bool ok = append.offset >= 0 && writeLine(file, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
     item->from = std::string(sender);
     item->date = std::string(date);
-    item->offset = int32_t(offset);
+    item->offset = int32_t(append.offset);
     bool inHeader = true;
     for (int i = 0; ok && i < lines.count(); ++i) {
         const std::string& line = lines.at(i);
@@ -692,9 +731,9 @@ bool MailStore::appendLines(
         if (line.empty())
             inHeader = false;
     }
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    ok = ok && syncFolderFile(file);
     if (!ok)
-        return finishAppend(file, path, offset, false);
+        return finishAppend(append, path, false);
 
     bool added = true;
     if (folder == m_currentFolder) {
@@ -703,7 +742,7 @@ bool MailStore::appendLines(
             reportError("Memory low - unable to add mail item");
         relocateCurrentItem();
     }
-    bool closed = finishAppend(file, path, -1, true);
+    bool closed = std::fclose(file) == 0;
     return added && closed;
 }
 

@@ -1,14 +1,19 @@
 #include "mail/fetch_mail.h"
 
+#include "mail/fetched_uids.h"
+#include "mail/folder_sync.h"
 #include "mail/mail_store.h"
 #include "mail_test_util.h"
 #include "net/net_fixture.h"
 #include "net/scripted_server.h"
+#include "settings/fileutil.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,21 +122,157 @@ TEST_F(FetchMailTest, EmptyMailbox)
     EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
 }
 
-TEST_F(FetchMailTest, ReadOnlySkipsMarkedMessagesAndDeletesNothing)
+// Without UIDL only a "Status: RO" header keeps a message from being fetched
+// again.
+TEST_F(FetchMailTest, ReadOnlyWithoutUidlSkipsMarkedMessagesAndDeletesNothing)
 {
+    const std::string refused = "C: UIDL\nS: -ERR Unknown command\n";
     const std::string top1 = "C: TOP 1 0\nS: +OK\nS: Subject: One\nS:\nS: .\n";
     const std::string top2 = "C: TOP 2 0\nS: +OK\nS: Subject: Two\nS: STATUS: Ro\nS:\nS: .\n";
     const std::string top3 = "C: TOP 3 0\nS: +OK\nS: Subject: Three\nS:\nS: .\n";
-    std::string result = fetch(Login + "C: STAT\nS: +OK 3 420\n" + top1 + retrieval(1, Message1) + top2 + top3
-            + retrieval(3, Message3) + "C: QUIT\nS: +OK\n",
-        true);
-    EXPECT_EQ(result, "2 of 3 articles retrieved.");
+    const std::string script = Login + "C: STAT\nS: +OK 3 420\n" + refused + top1 + retrieval(1, Message1) + top2 + top3
+        + retrieval(3, Message3) + "C: QUIT\nS: +OK\n";
+    EXPECT_EQ(fetch(script, true), "2 of 3 articles retrieved.");
     ASSERT_TRUE(store.scanFolder());
     EXPECT_EQ(store.items().count(), 2);
+    // Nothing tells the unmarked ones apart from new mail: fetched again.
+    EXPECT_EQ(fetch(script, true), "2 of 3 articles retrieved.");
+    ASSERT_TRUE(store.scanFolder());
+    EXPECT_EQ(store.items().count(), 4);
+    EXPECT_FALSE(fileExists(mailDir.file(FetchedUidsName)));
 
     // Every message marked: no mail although the mailbox is not empty.
     const std::string marked = "C: TOP 1 0\nS: +OK\nS: Status: RO\nS: .\n";
-    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 1 100\n" + marked + "C: QUIT\nS: +OK\n", true), "You have no mail.");
+    EXPECT_EQ(
+        fetch(Login + "C: STAT\nS: +OK 1 100\n" + refused + marked + "C: QUIT\nS: +OK\n", true), "You have no mail.");
+}
+
+std::string uidl(std::initializer_list<std::string> lines)
+{
+    std::string script = "C: UIDL\nS: +OK\n";
+    for (const std::string& line : lines)
+        script += "S: " + line + "\n";
+    return script + "S: .\n";
+}
+
+std::string top(int i, const std::string& header)
+{
+    return "C: TOP " + std::to_string(i) + " 0\nS: +OK\nS: " + header + "\nS:\nS: .\n";
+}
+
+// With UIDL a read-only fetch stores each message once, however often it
+// runs, and still honours a "Status: RO" mark.
+TEST_F(FetchMailTest, ReadOnlyWithUidlFetchesEachMessageOnce)
+{
+    // Another account's list shares the file and is left alone.
+    mailDir.write(FetchedUidsName, "other@pop.site9 aaa\r\n");
+
+    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 3 300\n" + uidl({ "1 aaa", "2 bbb", "3 ro3" }) + top(1, "Subject: One")
+                      + retrieval(1, Message1) + top(2, "Subject: Two") + retrieval(2, Message2) + top(3, "Status: RO")
+                      + "C: QUIT\nS: +OK\n",
+                  true),
+        "2 of 3 articles retrieved.");
+    EXPECT_EQ(mailDir.read(FetchedUidsName),
+        crlfLines({ "other@pop.site9 aaa", "user1@127.0.0.1 aaa", "user1@127.0.0.1 bbb" }));
+    struct stat info { };
+    ASSERT_EQ(::stat(mailDir.file(FetchedUidsName).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A new message arrives: only it is fetched; the marked one is asked
+    // about again.
+    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 4 400\n" + uidl({ "1 aaa", "2 bbb", "3 ro3", "4 ccc" })
+                      + top(3, "Status: RO") + top(4, "Subject: Three") + retrieval(4, Message3) + "C: QUIT\nS: +OK\n",
+                  true),
+        "1 of 4 articles retrieved.");
+    ASSERT_TRUE(store.scanFolder());
+    std::vector<std::string> subjects;
+    for (const auto& item : store.items())
+        subjects.push_back(item->subject);
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string> { "One", "Three", "Two" }));
+
+    // Message aaa was deleted elsewhere and the rest renumbered: nothing to
+    // fetch, and aaa leaves the list.
+    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 3 300\n" + uidl({ "1 bbb", "2 ro3", "3 ccc" }) + top(2, "Status: RO")
+                      + "C: QUIT\nS: +OK\n",
+                  true),
+        "You have no mail.");
+    EXPECT_EQ(mailDir.read(FetchedUidsName),
+        crlfLines({ "other@pop.site9 aaa", "user1@127.0.0.1 bbb", "user1@127.0.0.1 ccc" }));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Lines of the listing that hold no valid id leave their message without
+// one: it is fetched by the "Status: RO" rule and not recorded.
+TEST_F(FetchMailTest, ReadOnlyUidlIgnoresLinesWithoutAValidId)
+{
+    const std::string listing = uidl({ "1  aaa ", "garbage", "2 " + std::string(300, 'u'), "3", "9 zzz",
+        "4 " + std::string(71, 'v'), "5 bad\x01id" });
+    const std::string head = Login + "C: STAT\nS: +OK 5 500\n" + listing;
+    std::string rest;
+    for (int i = 2; i <= 5; ++i)
+        rest += top(i, "Subject: S" + std::to_string(i)) + retrieval(i, "S: Subject: S" + std::to_string(i) + "\n");
+    rest += "C: QUIT\nS: +OK\n";
+    EXPECT_EQ(fetch(head + top(1, "Subject: S1") + retrieval(1, "S: Subject: S1\n") + rest, true),
+        "5 of 5 articles retrieved.");
+    EXPECT_EQ(mailDir.read(FetchedUidsName), crlfLines({ "user1@127.0.0.1 aaa" }));
+    EXPECT_EQ(fetch(head + rest, true), "4 of 5 articles retrieved.");
+}
+
+// A listing that never ends stores nothing, and a lost UIDL reply is no
+// refusal to fall back on.
+TEST_F(FetchMailTest, ReadOnlyUidlCutOff)
+{
+    struct Row {
+        const char* name;
+        std::string afterStat;
+    };
+    const std::vector<Row> rows = {
+        { "closed inside the listing", "C: UIDL\nS: +OK\nS: 1 aaa\n-- close\n" },
+        { "closed inside a long line", "C: UIDL\nS: +OK\nR: 1 " + std::string(600, 'a') + "\n-- close\n" },
+        { "closed before the reply", "C: UIDL\n-- close\n" },
+        { "silent inside the listing", "C: UIDL\nS: +OK\nS: 1 aaa\nC: QUIT\n" },
+        { "silent instead of the reply", "C: UIDL\nC: QUIT\n" },
+    };
+    settings().timeout = 1;
+    FastClock clock(2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 1 100\n" + row.afterStat, true), "");
+        EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
+        EXPECT_FALSE(fileExists(mailDir.file(FetchedUidsName)));
+    }
+}
+
+// The folder is on disk before the server may delete its copy: a sync of the
+// folder file comes between each message's last line and its DELE.
+TEST_F(FetchMailTest, FolderIsSyncedBeforeEachDele)
+{
+    setFolderSyncHook([this](bool synced) {
+        trace.push_back(synced ? "-- synced" : "-- sync failed");
+        return synced;
+    });
+    std::string result = fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n"
+        + retrieval(2, Message2) + "C: DELE 2\nS: +OK\n" + "C: QUIT\nS: +OK\n");
+    setFolderSyncHook({});
+    EXPECT_EQ(result, "2 of 2 articles retrieved.");
+    std::vector<std::string> order;
+    for (const std::string& line : trace)
+        if (line.rfind("C: RETR", 0) == 0 || line.rfind("C: DELE", 0) == 0 || line.rfind("-- ", 0) == 0)
+            order.push_back(line);
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "C: RETR 1", "-- synced", "C: DELE 1", "C: RETR 2", "-- synced", "C: DELE 2" }));
+}
+
+TEST_F(FetchMailTest, FailedSyncKeepsTheMessageOnTheServer)
+{
+    setFolderSyncHook([](bool) { return false; });
+    std::string result = fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: QUIT\nS: +OK\n");
+    setFolderSyncHook({});
+    // No DELE; the folder holds no half-known copy that a later fetch would
+    // store again.
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
 }
 
 TEST_F(FetchMailTest, WrongPasswordEndsTheFetch)

@@ -54,6 +54,10 @@ TEST(FolderFormat, DeletedSeparatorKeepsItsLength)
         { "lf only", "From ab cd\nrest", "From *****\nrest", 10 },
         { "no line end", "From abc", "From ***", 8 },
         { "cr only", "From abc\rX", "From ***\rX", 8 },
+        // The separator ends at its own line end, whatever comes later.
+        { "lf, then a cr lf line", "From ab cd\nTo: x\r\n", "From *****\nTo: x\r\n", 10 },
+        { "lf, then a lone cr", "From a\nb\rc", "From *\nb\rc", 6 },
+        { "cr lf, then lf lines", "From ab\r\nc\nd\n", "From **\r\nc\nd\n", 7 },
     };
     for (const Row& row : rows) {
         std::string bytes = row.bytes;
@@ -68,6 +72,58 @@ TEST(FolderFormat, DeletedSeparatorKeepsItsLength)
     EXPECT_FALSE(isDeletedSeparator("From "));
     EXPECT_FALSE(isDeletedSeparator("From ** "));
     EXPECT_FALSE(isDeletedSeparator("From user ***"));
+    // Only the mark itself deletes: a sender that begins with stars does not.
+    EXPECT_FALSE(isDeletedSeparator("From ***Alerts*** Mon, 1 Jan 1996 10:00:00 GMT"));
+    EXPECT_FALSE(isDeletedSeparator("From *** Mon, 1 Jan 1996"));
+    EXPECT_FALSE(isDeletedSeparator("From **** "));
+}
+
+// The sender word of a separator is written so that no sender can pose as the
+// deletion mark, and read back as it was given.
+TEST(FolderFormat, SenderWordsSurviveTheSeparator)
+{
+    struct Row {
+        const char* name;
+        std::string sender;
+        std::string date;
+        std::string separator; // empty: only the round trip is checked
+        std::string readBack;
+    };
+    const std::string date = "Mon, 1 Jan 1996 10:00:00 GMT";
+    const std::vector<Row> rows = {
+        { "plain", "First Last", date, "From First " + date, "First" },
+        { "stars around a name", "***Alerts***", date, "From \\***Alerts*** " + date, "***Alerts***" },
+        { "one star", "*", date, "From \\* " + date, "*" },
+        { "stars and no date", "***", "", "From \\*** ", "***" },
+        { "a backslash of its own", "\\x", date, "From \\\\x " + date, "\\x" },
+        { "backslash later in the word", "a\\b", date, "From a\\b " + date, "a\\b" },
+        { "star later in the word", "a***", date, "From a*** " + date, "a***" },
+        { "no sender", "", date, "From  " + date, "Mon," },
+        { "stars to the length limit", std::string(300, '*'), "", "", std::string(249, '*') },
+    };
+    for (const Row& row : rows) {
+        std::string separator = separatorLine(row.sender, row.date);
+        if (!row.separator.empty()) {
+            EXPECT_EQ(separator, row.separator) << row.name;
+        }
+        EXPECT_LE(separator.size(), 255u) << row.name;
+        EXPECT_FALSE(isDeletedSeparator(separator)) << row.name;
+        std::string from, readDate;
+        splitSeparator(separator, from, readDate);
+        EXPECT_EQ(from, row.readBack) << row.name;
+        if (!row.sender.empty() && row.sender.size() < 200) {
+            EXPECT_EQ(readDate, row.date) << row.name;
+        }
+        // Once marked, every one of them reads as deleted.
+        std::string marked = separator + "\r\n";
+        size_t length = markSeparatorDeleted(marked);
+        EXPECT_TRUE(isDeletedSeparator(marked.substr(0, length))) << row.name;
+    }
+    // Separators written before senders were escaped read as they always did.
+    std::string from, readDate;
+    splitSeparator("From ***Alerts*** " + date, from, readDate);
+    EXPECT_EQ(from, "***Alerts***");
+    EXPECT_EQ(readDate, date);
 }
 
 TEST(FolderFormat, TitlesCompareWithoutLetterCase)

@@ -86,8 +86,8 @@ protected:
     {
         long base = long(time(nullptr)) - 100;
         for (size_t i = 0; i < messages.size(); ++i) {
-            std::string name
-                = std::to_string(base + long(i)) + ".M" + std::to_string(i) + "P" + std::to_string(getpid()) + ".seed";
+            std::string name = std::to_string(base + long(i)) + ".M" + std::to_string(seededCount++) + "P"
+                + std::to_string(getpid()) + ".seed";
             std::string tmp = maildir + "/tmp/" + name;
             FILE* file = std::fopen(tmp.c_str(), "wb");
             ASSERT_NE(file, nullptr);
@@ -136,6 +136,7 @@ protected:
     }
 
     std::string maildir;
+    int seededCount = 0; // keeps the names of later seeds distinct
     TempDir mailDir;
     MailStore store;
     std::vector<std::string> errors;
@@ -178,9 +179,19 @@ TEST_F(MailStackTest, ReadOnlyFetchSkipsStatusRoAndDeletesNothing)
     EXPECT_EQ(separators(),
         (std::vector<std::string> {
             "From a@site1 Mon, 1 Jan 1996 10:00:00 GMT", "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT" }));
-    // Everything is still on the server: the same again.
-    EXPECT_EQ(fetch(true), "2 of 3 articles retrieved.");
-    EXPECT_EQ(fetch(false), "3 of 3 articles retrieved.");
+    // Dovecot marks nothing itself, but its UIDL tells the fetched messages
+    // apart: a second read-only fetch stores nothing twice.
+    EXPECT_EQ(fetch(true), "You have no mail.");
+    // A new message is the only one fetched, wherever the server numbers it.
+    seed({ seeded("d@site4", "Thu, 4 Jan 1996 10:00:00 GMT", "Four", "", "4\r\n") });
+    EXPECT_EQ(fetch(true), "1 of 4 articles retrieved.");
+    EXPECT_EQ(separators(),
+        (std::vector<std::string> { "From a@site1 Mon, 1 Jan 1996 10:00:00 GMT",
+            "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT", "From d@site4 Thu, 4 Jan 1996 10:00:00 GMT" }));
+    EXPECT_EQ(fetch(true), "You have no mail.");
+    // Everything is still on the server.
+    EXPECT_EQ(fetch(false), "4 of 4 articles retrieved.");
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)

@@ -353,6 +353,86 @@ TEST_F(MailStoreTest, DeleteMessageStoredWithoutSenderAndDate)
     EXPECT_EQ(store.currentFolder()->deletedCount, 1);
 }
 
+// A deleted separator keeps its length and stops at its own line end, so the
+// message behind it is untouched whatever line ends the file mixes.
+TEST_F(MailStoreTest, DeleteItemStopsAtTheSeparatorsOwnLineEnd)
+{
+    struct Row {
+        const char* name;
+        std::string first; // the message deleted
+        std::string second; // the message kept
+        std::string deletedFirst;
+    };
+    const std::vector<Row> rows = {
+        { "lf only", "From a " + Date1 + "\nSubject: One\n\nb1\n", "From b " + Date2 + "\nSubject: Two\n\nb2\n",
+            "From " + std::string(Date1.size() + 2, '*') + "\nSubject: One\n\nb1\n" },
+        { "lf message before a crlf message", "From a " + Date1 + "\nSubject: One\n\nb1\n",
+            message("From b " + Date2, { "Subject: Two" }, { "b2" }),
+            "From " + std::string(Date1.size() + 2, '*') + "\nSubject: One\n\nb1\n" },
+        { "lf separator, crlf header", "From a " + Date1 + "\nSubject: One\r\n\r\nb1\r\n",
+            message("From b " + Date2, { "Subject: Two" }, { "b2" }),
+            "From " + std::string(Date1.size() + 2, '*') + "\nSubject: One\r\n\r\nb1\r\n" },
+        { "short lf message, then a lone cr", "From a\n\nx\n", "From b " + Date2 + "\rSubject: Two\r\rb2\r",
+            "From *\n\nx\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openFolder(row.first + row.second);
+        ASSERT_EQ(store.items().count(), 2);
+        int first = store.items().at(0)->offset == 0 ? 0 : 1;
+        ASSERT_TRUE(store.deleteItem(first));
+        EXPECT_EQ(folderFile(), row.deletedFirst + row.second);
+        ASSERT_TRUE(store.scanFolder());
+        ASSERT_EQ(store.items().count(), 1);
+        EXPECT_EQ(store.currentFolder()->deletedCount, 1);
+        EXPECT_EQ(store.items().at(0)->subject, "Two");
+        EXPECT_EQ(store.items().at(0)->offset, int32_t(row.first.size()));
+        store.selectItem(0);
+        ASSERT_TRUE(store.loadItem(true));
+        std::vector<std::string> lines(store.text().lines().begin(), store.text().lines().end());
+        EXPECT_EQ(lines, (std::vector<std::string> { "Subject: Two", "", "b2" }));
+    }
+}
+
+// A sender whose name begins with stars (an alerting service, say) is a
+// message like any other: listed, deletable only by the user, kept by a
+// compress.
+TEST_F(MailStoreTest, SenderWithLeadingStarsIsNoDeletedMessage)
+{
+    openFolder(crlfLines({ "/title Incoming Mail" }));
+    dir.write("pop.tmp", crlfLines({ "From: ***Alerts*** <alerts@site1>", "Subject: Disk full", "", "body" }));
+    FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
+    ASSERT_TRUE(store.appendFile(source, "***Alerts***", Date1));
+    std::fclose(source);
+    Collection<std::string> lines;
+    for (const char* line : { "Subject: Archived", "", "article" })
+        lines.add(std::string(line));
+    ASSERT_TRUE(store.appendLines(lines, "*", Date2, store.currentFolder()));
+    // Written by an earlier version: the sender word unescaped.
+    const std::string older = message("From ***Old*** " + Date3, { "Subject: Older" }, { "b3" });
+    dir.write("MAIL0001.MFL", folderFile() + older);
+
+    ASSERT_TRUE(store.scanFolder());
+    EXPECT_EQ(store.currentFolder()->deletedCount, 0);
+    ASSERT_EQ(store.items().count(), 3);
+    EXPECT_EQ(store.items().at(0)->from, "***Alerts***");
+    EXPECT_EQ(store.items().at(1)->from, "*");
+    EXPECT_EQ(store.items().at(1)->subject, "Archived");
+    EXPECT_EQ(store.items().at(2)->from, "***Old***");
+
+    ASSERT_TRUE(store.compressFolder());
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 3);
+    EXPECT_EQ(store.currentFolder()->deletedCount, 0);
+
+    // Deleting one still works, and only that one goes.
+    ASSERT_TRUE(store.deleteItem(2));
+    ASSERT_TRUE(store.scanFolder());
+    EXPECT_EQ(store.items().count(), 2);
+    EXPECT_EQ(store.currentFolder()->deletedCount, 1);
+    EXPECT_TRUE(errors.texts.empty());
+}
+
 TEST_F(MailStoreTest, FailedDeleteKeepsListAndFileInStep)
 {
     const std::string m1 = message("From a " + Date1, { "Subject: One" }, { "b1" });
@@ -536,6 +616,71 @@ TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
     EXPECT_FALSE(store.appendFile(directory, "d", Date3));
     std::fclose(directory);
     EXPECT_EQ(folderFile(), before);
+}
+
+// A folder whose last line has no line end (written by hand or by another
+// program) gets one before the new separator, so the new message starts a line
+// of its own; every way of appending does this.
+TEST_F(MailStoreTest, AppendEndsAnUnfinishedLastLineFirst)
+{
+    struct Row {
+        const char* name;
+        std::string contents;
+        std::string added; // what goes between the old contents and the new separator
+        int listed; // messages the old contents hold
+    };
+    const std::string old = "From a " + Date1 + "\r\nSubject: Old\r\n\r\nlast line";
+    const std::vector<Row> rows = {
+        { "message without final line end", "/title Work\r\n" + old, "\r\n", 1 },
+        { "title line without line end", "/title Work", "\r\n", 0 },
+        { "lf line end", "/title Work\n" + old + "\n", "", 1 },
+        { "lone cr line end", "/title Work\r" + old + "\r", "", 1 },
+        { "crlf line end", "/title Work\r\n" + old + "\r\n", "", 1 },
+    };
+    const std::string added = message("From n " + Date2, { "Subject: New" }, { "new body" });
+    enum class Way { File, Lines, Copy };
+    for (Way way : { Way::File, Way::Lines, Way::Copy }) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name)
+                + (way == Way::File         ? " / appendFile"
+                        : way == Way::Lines ? " / appendLines"
+                                            : " / copyItemTo"));
+            dir.write("MAIL0001.MFL", row.contents);
+            dir.write("MAIL0002.MFL", "/title Source\r\n" + added);
+            store.init(dir.path());
+            store.loadFolders();
+            store.selectFolder(store.findFolder("Work"));
+            ASSERT_GE(store.currentFolderIndex(), 0);
+            MailFolder* work = store.currentFolder();
+            if (way == Way::File) {
+                dir.write("pop.tmp", crlfLines({ "Subject: New", "", "new body" }));
+                FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
+                ASSERT_TRUE(store.appendFile(source, "n", Date2));
+                std::fclose(source);
+            } else if (way == Way::Lines) {
+                Collection<std::string> lines;
+                for (const char* line : { "Subject: New", "", "new body" })
+                    lines.add(std::string(line));
+                ASSERT_TRUE(store.appendLines(lines, "n", Date2, work));
+            } else {
+                store.selectFolder(store.findFolder("Source"));
+                ASSERT_TRUE(store.scanFolder());
+                ASSERT_TRUE(store.copyItemTo(0, *work));
+                store.selectFolder(store.findFolder("Work"));
+            }
+            EXPECT_EQ(folderFile(), row.contents + row.added + added);
+            ASSERT_TRUE(store.scanFolder());
+            ASSERT_EQ(store.items().count(), row.listed + 1);
+            EXPECT_EQ(store.items().at(row.listed)->subject, "New");
+            EXPECT_EQ(store.items().at(row.listed)->offset, int32_t(row.contents.size() + row.added.size()));
+            EXPECT_EQ(store.currentFolder()->title, "Work");
+            // The compress keeps the new message.
+            ASSERT_TRUE(store.compressFolder());
+            ASSERT_TRUE(store.scanFolder());
+            EXPECT_EQ(store.items().count(), row.listed + 1);
+        }
+    }
+    EXPECT_TRUE(errors.texts.empty());
 }
 
 TEST_F(MailStoreTest, AppendLinesToCurrentAndOtherFolder)
