@@ -105,6 +105,17 @@ bool isSharedSettingsFile(const Settings& s, const std::string& path)
     return std::filesystem::equivalent(hostPath(directory.empty() ? "./" : directory), s.programDir, error);
 }
 
+// The value as it goes into a line: the split would take a leading blank or
+// tab for padding and a pair of outer quotes for quoting, so such a value is
+// written between quotes, which the split removes again. A scrambled password
+// starts with a blank or a quote as often as any other value.
+std::string writtenValue(const std::string& value)
+{
+    bool padded = !value.empty() && (value.front() == ' ' || value.front() == '\t');
+    bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    return padded || quoted ? '"' + value + '"' : value;
+}
+
 } // namespace
 
 SettingLine splitSettingLine(std::string_view line)
@@ -215,10 +226,11 @@ bool isLocked(const Settings& s, const std::string& key)
     return s.userKeys.count(key) == 0;
 }
 
-bool saveSettings(Settings& s, const std::string& path)
+SettingsSaveResult saveSettings(Settings& s, const std::string& path)
 {
+    SettingsSaveResult result;
     if (isSharedSettingsFile(s, path))
-        return false;
+        return result;
     bool opened = false, complete = false;
     std::vector<std::string> lines = readSettingsLines(path, opened, complete);
 
@@ -229,7 +241,7 @@ bool saveSettings(Settings& s, const std::string& path)
         if (line.size() < 20)
             line.append(20 - line.size(), ' ');
         line += "= ";
-        line += value;
+        line += writtenValue(value);
         line = bounded(line);
         for (std::string& existing : lines) {
             if (keyOf(existing) == key) {
@@ -267,12 +279,13 @@ bool saveSettings(Settings& s, const std::string& path)
     // The file holds the passwords: readable by its owner only.
     ReplacementFile file(path);
     if (!file.open(0600))
-        return false;
+        return result;
     for (const std::string& line : lines) {
         file.write(line);
         file.write("\r\n");
     }
-    return file.commit();
+    result.written = file.commit();
+    return result;
 }
 
 std::optional<std::string> findOption(std::string_view name)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Settings;
 
@@ -24,10 +25,19 @@ bool loadSettingsFile(Settings& s, const std::string& path, bool lock);
 
 bool isLocked(const Settings& s, const std::string& key);
 
+struct SettingsSaveResult {
+    // The new file was written completely and replaced the old one; when
+    // false the old file is unchanged.
+    bool written = false;
+    // Keys whose line would be longer than a settings line may be (it would
+    // read back cut): their lines in the file were left as they were.
+    std::vector<std::string> refusedKeys;
+
+    explicit operator bool() const { return written; }
+};
+
 // Rewrites the settings file, keeping every line it does not own in place.
-// True when the new file was written completely and replaced the old one; on
-// false the old file is unchanged.
-bool saveSettings(Settings& s, const std::string& path);
+SettingsSaveResult saveSettings(Settings& s, const std::string& path);
 
 // The option's value from the command line, then the environment; nothing
 // when absent (an empty environment value counts as absent).

@@ -111,11 +111,124 @@ TEST(PasswordScrambling, PrintablePasswordsRoundTrip)
     EXPECT_NE(unscramblePassword(scramblePassword(outside)), outside);
 }
 
+// Computed once from the generator and seed and kept as literals: a changed
+// generator would make every password in every user's file unreadable.
+TEST(PasswordScrambling, KnownStoredForms)
+{
+    struct Row {
+        const char* plain;
+        const char* stored;
+    } rows[] = {
+        { .plain = "", .stored = "" },
+        { .plain = "A", .stored = " " },
+        { .plain = "C", .stored = "\"" },
+        { .plain = "@", .stored = "\x7F" },
+        { .plain = "Apple123", .stored = " 4<XU#wW" },
+        { .plain = "Cat", .stored = "\"%@" },
+        { .plain = "C^", .stored = "\"\"" },
+        { .plain = "CTV", .stored = "\"x\"" },
+        { .plain = "ATT", .stored = " x " },
+        { .plain = "secret", .stored = "R)/^Uf" },
+        { .plain = " lead", .stored = "_01MT" },
+        { .plain = "\"quoted\"", .stored = "a5A[dWIF" },
+        { .plain = "trail ", .stored = "S6-U\\r" },
+        { .plain = "Zz 9!", .stored = "9>L%q" },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(scramblePassword(row.plain), row.stored) << row.plain;
+        EXPECT_EQ(unscramblePassword(row.stored), row.plain) << row.plain;
+    }
+}
+
 class SettingsFile : public ::testing::Test {
 protected:
+    // Saves the settings and reads them back as the next start would.
+    Settings restarted(Settings& s)
+    {
+        EXPECT_TRUE(saveSettings(s, path));
+        Settings loaded;
+        EXPECT_TRUE(loadSettingsFile(loaded, path, false));
+        return loaded;
+    }
+
     TempDir dir;
     std::string path = dir.file("NEWS.PRM");
 };
+
+// The stored form of a first character can be a blank (plain "A") or a double
+// quote (plain "C"), which the line split takes for padding or quoting.
+TEST_F(SettingsFile, EveryFirstCharacterOfAPasswordSurvivesARestart)
+{
+    for (int c = 32; c < 128; ++c) {
+        for (const std::string& rest : { std::string(), std::string("x1"), std::string("^") }) {
+            Settings s;
+            s.popPassword = char(c) + rest;
+            s.nntpPassword = rest + char(c);
+            Settings loaded = restarted(s);
+            EXPECT_EQ(loaded.popPassword, s.popPassword) << "first character " << c;
+            EXPECT_EQ(loaded.nntpPassword, s.nntpPassword) << "last character " << c;
+        }
+    }
+}
+
+TEST_F(SettingsFile, PasswordsAndTextsSurviveARestart)
+{
+    const char* const passwords[] = {
+        "Apple123", // stored with a leading blank
+        "Cat", // stored with a leading quote
+        "C^", // stored as two quotes
+        "CTV", // stored between quotes
+        "ATT", // stored between blanks
+        "A\\", // stored as two blanks
+        " ", // a password that is one blank
+        "  two blanks first",
+        "\"quoted\"",
+        "\"",
+        "trailing blank ",
+        "",
+    };
+    for (const char* password : passwords) {
+        Settings s;
+        s.popPassword = password;
+        s.nntpPassword = password;
+        Settings loaded = restarted(s);
+        EXPECT_EQ(loaded.popPassword, password);
+        EXPECT_EQ(loaded.nntpPassword, password);
+    }
+
+    // Other texts are stored the same way.
+    Settings s;
+    s.fullname = " Joe";
+    s.organization = "\"The Org\"";
+    s.site = "\tsite";
+    s.popUsername = "\"";
+    s.user = "joe";
+    Settings loaded = restarted(s);
+    EXPECT_EQ(loaded.fullname, " Joe");
+    EXPECT_EQ(loaded.organization, "\"The Org\"");
+    EXPECT_EQ(loaded.site, "\tsite");
+    EXPECT_EQ(loaded.popUsername, "\"");
+    const std::string saved = dir.read("NEWS.PRM");
+    EXPECT_NE(saved.find("fullname            = \" Joe\"\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("organization        = \"\"The Org\"\"\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("user                = joe\r\n"), std::string::npos); // no quotes where none are needed
+}
+
+TEST_F(SettingsFile, UnquotedValuesOfOlderFilesStillRead)
+{
+    const std::string stored = scramblePassword("secret");
+    const std::string lines[] = {
+        "pop-password        = " + stored,
+        "nntp-password       = \"" + stored + "\"",
+        "fullname            =   Joe Bloggs ",
+    };
+    dir.write("NEWS.PRM", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.popPassword, "secret");
+    EXPECT_EQ(s.nntpPassword, "secret");
+    EXPECT_EQ(s.fullname, "Joe Bloggs ");
+}
 
 TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
 {
