@@ -32,8 +32,7 @@ std::string defaultMailDirectory()
 
 std::string maildirOption(const std::string& value)
 {
-    std::string dir = removeBlanks(value);
-    return bounded(withTrailingSeparator(dir), MaildirLimit);
+    return withTrailingSeparator(removeBlanks(value));
 }
 
 } // namespace
@@ -51,7 +50,7 @@ void loadSettings(Settings& s)
     // or the program directory.
     detectNetWare(s);
     if (!s.netwareMode)
-        s.maildir = bounded(defaultMailDirectory(), MaildirLimit);
+        s.maildir = defaultMailDirectory();
 
     // 4. The maildir option.
     if (std::optional<std::string> dir = findOption("maildir"))

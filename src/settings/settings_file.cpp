@@ -166,9 +166,9 @@ std::string applySettingLine(Settings& s, std::string_view line)
     } else if (key == Fullname) {
         assignBounded(s.fullname, value == "*" ? s.netwareFullName : value, NameLimit);
     } else if (key == Signame) {
-        assignBounded(s.signame, removeBlanks(value), NameLimit);
+        s.signame = removeBlanks(value);
     } else if (key == Maildir) {
-        assignBounded(s.maildir, maildirValue(value), MaildirLimit);
+        s.maildir = maildirValue(value);
     } else if (key == "nobatch") {
         s.batching = false;
     } else if (key == Options) {
@@ -195,7 +195,7 @@ std::string applySettingLine(Settings& s, std::string_view line)
     } else if (key == "debug") {
         s.trace = true;
     } else if (key == "dbfile") {
-        assignBounded(s.dbfile, lowerCase(removeBlanks(value)), MaxText);
+        s.dbfile = lowerCase(removeBlanks(value));
         s.trace = true;
     } else if (key == TimeHost) {
         s.net.setTimeServer(1, dottedQuadValue(value));
@@ -242,7 +242,11 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
             line.append(20 - line.size(), ' ');
         line += "= ";
         line += writtenValue(value);
-        line = bounded(line);
+        // A longer line would read back cut: the old line stays instead.
+        if (line.size() > MaxText) {
+            result.refusedKeys.push_back(key);
+            return;
+        }
         for (std::string& existing : lines) {
             if (keyOf(existing) == key) {
                 existing = line;

@@ -2,6 +2,7 @@
 #include "platform/files/program_file.h"
 #include "settings/load_settings.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -96,6 +97,47 @@ TEST_F(LoadSettings, MaildirOptionChoosesWhereEverythingLives)
     // No NEWS.INI in the mail directory: the program directory's copy is read.
     EXPECT_EQ(s.newsIniPath, dir.file("bin/NEWS.INI"));
     EXPECT_EQ(s.newsIniSavePath, dir.file("mine/NEWS.INI"));
+}
+
+// The data directory is never cut: a long one must not turn into a
+// different, shorter path (the parent directory, or a name cut in half).
+TEST_F(LoadSettings, LongDataDirectoriesGiveExactPaths)
+{
+    for (size_t length : { size_t(95), size_t(200) }) {
+        // long + padding + /corvane/ is the whole data directory.
+        const std::string base = dir.file("long");
+        ASSERT_LT(base.size() + 9, length);
+        const std::string home = base + std::string(length - base.size() - 9, 'd');
+        const std::string expected = home + "/corvane/";
+        ASSERT_EQ(expected.size(), length);
+        std::filesystem::create_directories(expected);
+        dir.write(expected.substr(dir.path().size()) + "NEWS.INI", "misc.test: 1-3\r\n");
+        dir.write(expected.substr(dir.path().size()) + "NEWS.PRM", "user = long\r\n");
+
+        s = Settings();
+        setEnvironmentStrings({ "XDG_DATA_HOME=" + home });
+        setCommandLineArguments({});
+        loadSettings(s);
+        EXPECT_EQ(s.maildir, expected);
+        EXPECT_EQ(s.newsPrmPath, expected + "NEWS.PRM");
+        EXPECT_EQ(s.newsIniPath, expected + "NEWS.INI");
+        EXPECT_EQ(s.newsIniSavePath, expected + "NEWS.INI");
+        EXPECT_EQ(s.user, "long"); // the file in that directory was read
+
+        // The same directory named by the option, with a backslash at its end.
+        s = Settings();
+        start({}, { "-maildir=" + expected.substr(0, length - 1) + "\\" });
+        EXPECT_EQ(s.maildir, expected);
+        EXPECT_EQ(s.newsPrmPath, expected + "NEWS.PRM");
+        EXPECT_EQ(s.newsIniPath, expected + "NEWS.INI");
+
+        // Saving writes the file there and nowhere else.
+        s.user = "saved";
+        ASSERT_TRUE(saveSettings(s, s.newsPrmPath));
+        EXPECT_NE(dir.read(expected.substr(dir.path().size()) + "NEWS.PRM").find("saved"), std::string::npos);
+        std::filesystem::remove_all(home);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // bin and data only
 }
 
 TEST_F(LoadSettings, ProtectComesFromTheCommandLineOrEnvironment)

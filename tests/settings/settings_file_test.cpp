@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -339,6 +340,61 @@ TEST_F(SettingsFile, LockedKeysAreCollectedAndNotWritten)
     s.userKeys = { "options", "win-posn" };
     EXPECT_TRUE(isLocked(s, "user"));
     EXPECT_FALSE(isLocked(s, "options"));
+}
+
+// A settings line is read back cut at 255 characters, so a value whose line
+// would be longer is not written at all: its old line stays and the caller
+// hears which key was refused.
+TEST_F(SettingsFile, ValuesTooLongForALineAreRefusedAndTheRestIsSaved)
+{
+    const std::string longest(255 - 22, 's'); // key padded to 20, "= ", value
+    const std::string oldLine = "signame             = /old/sig";
+    struct Row {
+        const char* name;
+        std::string signame;
+        std::string domain;
+        std::vector<std::string> refused;
+    } rows[] = {
+        { .name = "both fit", .signame = "/" + longest.substr(1), .domain = std::string(233, 'd'), .refused = {} },
+        { .name = "signame one too long", .signame = "/" + longest, .domain = "test.lan", .refused = { "signame" } },
+        { .name = "both too long",
+            .signame = std::string(400, 's'),
+            .domain = std::string(234, 'd'),
+            .refused = { "domain", "signame" } }, // in the order of writing
+    };
+    for (const Row& row : rows) {
+        dir.write("NEWS.PRM", oldLine + "\r\n");
+        Settings s;
+        s.signame = row.signame;
+        s.net.domain = row.domain;
+        s.user = "joe";
+        SettingsSaveResult result = saveSettings(s, path);
+        EXPECT_TRUE(result.written) << row.name;
+        EXPECT_EQ(result.refusedKeys, row.refused) << row.name;
+        std::string saved = dir.read("NEWS.PRM");
+        bool signameRefused = row.signame.size() > longest.size();
+        EXPECT_EQ(saved.find(oldLine + "\r\n") != std::string::npos, signameRefused) << row.name;
+
+        Settings loaded;
+        ASSERT_TRUE(loadSettingsFile(loaded, path, false));
+        EXPECT_EQ(loaded.user, "joe") << row.name;
+        EXPECT_EQ(loaded.signame, signameRefused ? "/old/sig" : row.signame) << row.name;
+        EXPECT_EQ(loaded.net.domain, row.domain.size() > longest.size() ? "" : row.domain) << row.name;
+    }
+}
+
+TEST(ApplySettingLine, PathsAreNotCut)
+{
+    const std::string longPath = "/" + std::string(198, 'p') + "/"; // 200 characters
+    Settings s;
+    applySettingLine(s, "maildir = " + longPath);
+    EXPECT_EQ(s.maildir, longPath);
+    applySettingLine(s, "maildir=" + longPath.substr(0, 199) + "\\");
+    EXPECT_EQ(s.maildir, longPath);
+    applySettingLine(s, "signame = " + longPath + "sig.txt");
+    EXPECT_EQ(s.signame, longPath + "sig.txt");
+    applySettingLine(s, "dbfile = " + longPath + std::string(100, 't'));
+    EXPECT_EQ(s.dbfile, longPath + std::string(100, 't'));
 }
 
 TEST_F(SettingsFile, FailedSaveLeavesTheOldFileUnchanged)
