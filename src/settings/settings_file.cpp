@@ -305,8 +305,10 @@ std::optional<std::string> findOption(std::string_view name)
         if (lowerCase(optionName) == wanted)
             return value;
     }
-    std::string value = environmentValue(name);
-    if (value.empty())
+    // The environment is searched only for the name as a settings key is
+    // written: upper-case names belong to other programs.
+    std::optional<std::string> value = environmentValueAsWritten(wanted);
+    if (!value || value->empty())
         return std::nullopt;
     return value;
 }

@@ -39,8 +39,9 @@ struct SettingsSaveResult {
 // Rewrites the settings file, keeping every line it does not own in place.
 SettingsSaveResult saveSettings(Settings& s, const std::string& path);
 
-// The option's value from the command line, then the environment; nothing
-// when absent (an empty environment value counts as absent).
+// The option's value from the command line (name in any case), then the
+// environment (only a variable whose name is the option's, in lower case);
+// nothing when absent (an empty environment value counts as absent).
 std::optional<std::string> findOption(std::string_view name);
 
 std::string scramblePassword(std::string_view text);
