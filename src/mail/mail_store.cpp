@@ -153,7 +153,7 @@ MailStore::~MailStore() = default;
 
 void MailStore::init(const std::string& mailDirectory)
 {
-    m_mailDir = bounded(mailDirectory, 79);
+    m_mailDir = mailDirectory;
     m_currentFolder = nullptr;
     m_currentFolderIndex = -1;
     m_folders.clear();

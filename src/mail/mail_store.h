@@ -29,7 +29,7 @@ public:
     MailStore(const MailStore&) = delete;
     MailStore& operator=(const MailStore&) = delete;
 
-    // The mail directory (at most 79 characters, ending in '/'); empties
+    // The mail directory (ending in '/', used as it stands); empties
     // everything.
     void init(const std::string& mailDirectory);
 

@@ -15,6 +15,7 @@
 #include "settings/textutil.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -33,22 +34,25 @@ int32_t replyCode(const std::string& reply)
     return takeNumber(text);
 }
 
-// The message body and signature files: their lines with dot-stuffing; a file
-// that cannot be opened gives no lines.
-void sendFile(PostLogWriter& writer, const std::string& path)
+// The lines of the body or signature file, as they will be sent. False when
+// the file cannot be opened or a read fails; the lines read up to then are
+// kept.
+bool readFileLines(const std::string& path, std::vector<std::string>& lines)
 {
     FILE* file = openFile(path, "rb");
     if (!file)
-        return;
+        return false;
     FolderReader reader(file);
     std::string line;
     while (!reader.atEnd()) {
         bool read = reader.readLine(line);
-        writer.sendStuffed(line);
+        lines.push_back(line);
         if (!read)
             break;
     }
+    bool complete = !reader.failed();
     std::fclose(file);
+    return complete;
 }
 
 // RCPT TO for each comma-separated piece; false at the first refusal.
@@ -75,12 +79,18 @@ void resetSendMailState()
 }
 
 bool SendMail(const std::string& toText, const std::string& subjectText, const std::string& ccText,
-    const std::string& bodyFileText, bool appendSignature)
+    const std::string& bodyFile, bool appendSignature)
 {
     const Settings& s = settings();
     const std::string to = bounded(toText);
     const std::string subject = bounded(subjectText);
-    const std::string bodyFile = bounded(bodyFileText, 79);
+    // The body is read before anything is sent: a mail whose body cannot be
+    // read would be accepted empty and reported as sent.
+    std::vector<std::string> body;
+    if (!readFileLines(bodyFile, body)) {
+        showStatus("Unable to read " + bodyFile);
+        return false;
+    }
 
     std::string sender = s.user + "@" + s.site;
     if (!s.fullname.empty())
@@ -131,9 +141,14 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             writer.send("cc: " + cc);
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
         writer.send("");
-        sendFile(writer, bodyFile);
-        if (appendSignature && !s.signame.empty() && fileExists(s.signame))
-            sendFile(writer, s.signame);
+        for (const std::string& line : body)
+            writer.sendStuffed(line);
+        if (appendSignature && !s.signame.empty() && fileExists(s.signame)) {
+            std::vector<std::string> signature;
+            (void)readFileLines(s.signame, signature); // what could be read of it
+            for (const std::string& line : signature)
+                writer.sendStuffed(line);
+        }
         writer.send(".", 1);
 
         std::string reply;

@@ -6,7 +6,8 @@
 
 // True only when the server answered 250 to the final "." line. Reads
 // smtp-host, user, site, fullname, signame and maildir. Progress and replies
-// go to the status line; no message box is shown here.
+// go to the status line; no message box is shown here. A body file that
+// cannot be read makes the call fail before it connects.
 bool SendMail(const std::string& to, const std::string& subject, const std::string& cc, const std::string& bodyFile,
     bool appendSignature);
 

@@ -71,7 +71,7 @@ void detectNetWare(Settings& s)
         return;
 
     assignBounded(s.netwareLoginName, lowerCase(info.objectName), MaxText);
-    assignBounded(s.maildir, "SYS:MAIL/" + mailId + "/", MaildirLimit);
+    s.maildir = "SYS:MAIL/" + mailId + "/";
     s.netwareMode = true;
 
     if (anyPermissionGroupExists()) {

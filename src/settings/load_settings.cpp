@@ -30,10 +30,21 @@ std::string defaultMailDirectory()
     return dir;
 }
 
+// Upper-case environment names (USER, MAILDIR, DEBUG, DOMAIN, TIMEOUT) belong
+// to the system and to other programs; a string is a settings line only when
+// its name is written exactly as a settings key is, in lower case.
+bool isSettingsEnvironmentString(std::string_view entry)
+{
+    size_t equals = entry.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+        return false;
+    std::string_view name = entry.substr(0, equals);
+    return name == lowerCase(removeBlanks(name));
+}
+
 std::string maildirOption(const std::string& value)
 {
-    std::string dir = removeBlanks(value);
-    return bounded(withTrailingSeparator(dir), MaildirLimit);
+    return withTrailingSeparator(removeBlanks(value));
 }
 
 } // namespace
@@ -51,7 +62,7 @@ void loadSettings(Settings& s)
     // or the program directory.
     detectNetWare(s);
     if (!s.netwareMode)
-        s.maildir = bounded(defaultMailDirectory(), MaildirLimit);
+        s.maildir = defaultMailDirectory();
 
     // 4. The maildir option.
     if (std::optional<std::string> dir = findOption("maildir"))
@@ -71,12 +82,10 @@ void loadSettings(Settings& s)
     if (fileExists(s.newsPrmPath))
         loadSettingsFile(s, s.newsPrmPath, false);
 
-    // 7. The environment, in block order. USER is every POSIX process's login
-    // name and would replace the configured mailbox name at each start.
+    // 7. The environment, in block order.
     for (const std::string& entry : environmentStrings()) {
-        if (entry.compare(0, 5, "USER=") == 0)
-            continue;
-        applySettingLine(s, entry);
+        if (isSettingsEnvironmentString(entry))
+            applySettingLine(s, entry);
     }
 
     // 8. The command line: "-key=value" lines and the news host.

@@ -6,8 +6,8 @@
 #include <QWindowStateChangeEvent>
 
 #include "net/resolver.h"
-#include "netware/user_keys.h"
 #include "net/user_feedback.h"
+#include "netware/user_keys.h"
 #include "platform/framework/busy_dialog.h"
 #include "platform/framework/button.h"
 #include "platform/framework/dialog.h"
@@ -45,7 +45,7 @@ const SetupField SetupFields[] = {
     { 104, SettingKey::Site, &Settings::site, NameLimit },
     { 105, SettingKey::Fullname, &Settings::fullname, NameLimit },
     { 106, SettingKey::Organization, &Settings::organization, NameLimit },
-    { 107, SettingKey::Signame, &Settings::signame, NameLimit },
+    { 107, SettingKey::Signame, &Settings::signame, MaxText }, // a path: saving refuses what a line cannot hold
     { 108, SettingKey::PopHost, &Settings::popHost, HostLimit },
     { 109, SettingKey::PopUsername, &Settings::popUsername, NameLimit },
     { 110, SettingKey::PopPassword, &Settings::popPassword, NameLimit },
@@ -53,6 +53,14 @@ const SetupField SetupFields[] = {
     { 113, SettingKey::NntpPassword, &Settings::nntpPassword, NameLimit },
 };
 constexpr int ReadOnlyBox = 111;
+
+// A value too long for its settings line is not written; the user hears which.
+bool reportSaveResult(QWidget* parent, const SettingsSaveResult& result)
+{
+    for (const std::string& key : result.refusedKeys)
+        messageBox(parent, "Unable to save " + key + " - the value is too long", "Corvane", MB::Ok | MB::IconWarning);
+    return result.written;
+}
 
 class SetupDialog : public Dialog {
 public:
@@ -303,7 +311,7 @@ void MainFrame::setupCommand(bool checkProtect)
         return;
     SetupDialog dialog(this);
     if (dialog.execute() == IDOK)
-        saveSettings(settings(), settings().newsPrmPath);
+        reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
 }
 
 void MainFrame::networkSetupCommand()
@@ -312,7 +320,7 @@ void MainFrame::networkSetupCommand()
         return;
     NetworkSetupDialog dialog(this);
     if (dialog.execute() == IDOK)
-        saveSettings(settings(), settings().newsPrmPath);
+        reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
 }
 
 void MainFrame::saveAll()
@@ -324,7 +332,7 @@ void MainFrame::saveAll()
     bool saved;
     {
         UserKeysScope userKeys(s); // in NetWare mode only the user's own keys
-        saved = saveSettings(s, s.newsPrmPath);
+        saved = reportSaveResult(this, saveSettings(s, s.newsPrmPath));
     }
     if (!saved)
         messageBox(this, "Unable to save setup", "Corvane", MB::Ok | MB::IconWarning);

@@ -37,7 +37,8 @@ struct NetConfig {
 // Text limits of the fields.
 inline constexpr size_t HostLimit = 79;
 inline constexpr size_t NameLimit = 80;
-inline constexpr size_t MaildirLimit = 79;
+// Paths (maildir, signame, dbfile and the paths made from them) are never cut:
+// a cut path names another file.
 
 struct Settings {
     std::string nntpHost; // 79
@@ -47,8 +48,8 @@ struct Settings {
     std::string site; // 80
     std::string fullname; // 80
     std::string organization; // 80
-    std::string signame; // 80
-    std::string maildir; // 79, ends with '/'
+    std::string signame; // a path
+    std::string maildir; // ends with '/'
     std::string popUsername; // 80
     std::string popPassword; // 80, plain in memory, scrambled in the file
     std::string nntpUsername; // 80
@@ -62,7 +63,7 @@ struct Settings {
     WindowPlacement winPosn;
     bool batching = true;
     bool trace = false;
-    std::string dbfile; // 255
+    std::string dbfile; // a path
     bool protect = false;
     NetConfig net;
 

@@ -105,6 +105,17 @@ bool isSharedSettingsFile(const Settings& s, const std::string& path)
     return std::filesystem::equivalent(hostPath(directory.empty() ? "./" : directory), s.programDir, error);
 }
 
+// The value as it goes into a line: the split would take a leading blank or
+// tab for padding and a pair of outer quotes for quoting, so such a value is
+// written between quotes, which the split removes again. A scrambled password
+// starts with a blank or a quote as often as any other value.
+std::string writtenValue(const std::string& value)
+{
+    bool padded = !value.empty() && (value.front() == ' ' || value.front() == '\t');
+    bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    return padded || quoted ? '"' + value + '"' : value;
+}
+
 } // namespace
 
 SettingLine splitSettingLine(std::string_view line)
@@ -155,9 +166,9 @@ std::string applySettingLine(Settings& s, std::string_view line)
     } else if (key == Fullname) {
         assignBounded(s.fullname, value == "*" ? s.netwareFullName : value, NameLimit);
     } else if (key == Signame) {
-        assignBounded(s.signame, removeBlanks(value), NameLimit);
+        s.signame = removeBlanks(value);
     } else if (key == Maildir) {
-        assignBounded(s.maildir, maildirValue(value), MaildirLimit);
+        s.maildir = maildirValue(value);
     } else if (key == "nobatch") {
         s.batching = false;
     } else if (key == Options) {
@@ -184,7 +195,7 @@ std::string applySettingLine(Settings& s, std::string_view line)
     } else if (key == "debug") {
         s.trace = true;
     } else if (key == "dbfile") {
-        assignBounded(s.dbfile, lowerCase(removeBlanks(value)), MaxText);
+        s.dbfile = lowerCase(removeBlanks(value));
         s.trace = true;
     } else if (key == TimeHost) {
         s.net.setTimeServer(1, dottedQuadValue(value));
@@ -215,10 +226,11 @@ bool isLocked(const Settings& s, const std::string& key)
     return s.userKeys.count(key) == 0;
 }
 
-bool saveSettings(Settings& s, const std::string& path)
+SettingsSaveResult saveSettings(Settings& s, const std::string& path)
 {
+    SettingsSaveResult result;
     if (isSharedSettingsFile(s, path))
-        return false;
+        return result;
     bool opened = false, complete = false;
     std::vector<std::string> lines = readSettingsLines(path, opened, complete);
 
@@ -229,8 +241,12 @@ bool saveSettings(Settings& s, const std::string& path)
         if (line.size() < 20)
             line.append(20 - line.size(), ' ');
         line += "= ";
-        line += value;
-        line = bounded(line);
+        line += writtenValue(value);
+        // A longer line would read back cut: the old line stays instead.
+        if (line.size() > MaxText) {
+            result.refusedKeys.push_back(key);
+            return;
+        }
         for (std::string& existing : lines) {
             if (keyOf(existing) == key) {
                 existing = line;
@@ -267,12 +283,13 @@ bool saveSettings(Settings& s, const std::string& path)
     // The file holds the passwords: readable by its owner only.
     ReplacementFile file(path);
     if (!file.open(0600))
-        return false;
+        return result;
     for (const std::string& line : lines) {
         file.write(line);
         file.write("\r\n");
     }
-    return file.commit();
+    result.written = file.commit();
+    return result;
 }
 
 std::optional<std::string> findOption(std::string_view name)
@@ -288,8 +305,10 @@ std::optional<std::string> findOption(std::string_view name)
         if (lowerCase(optionName) == wanted)
             return value;
     }
-    std::string value = environmentValue(name);
-    if (value.empty())
+    // The environment is searched only for the name as a settings key is
+    // written: upper-case names belong to other programs.
+    std::optional<std::string> value = environmentValueAsWritten(wanted);
+    if (!value || value->empty())
         return std::nullopt;
     return value;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Settings;
 
@@ -24,13 +25,23 @@ bool loadSettingsFile(Settings& s, const std::string& path, bool lock);
 
 bool isLocked(const Settings& s, const std::string& key);
 
-// Rewrites the settings file, keeping every line it does not own in place.
-// True when the new file was written completely and replaced the old one; on
-// false the old file is unchanged.
-bool saveSettings(Settings& s, const std::string& path);
+struct SettingsSaveResult {
+    // The new file was written completely and replaced the old one; when
+    // false the old file is unchanged.
+    bool written = false;
+    // Keys whose line would be longer than a settings line may be (it would
+    // read back cut): their lines in the file were left as they were.
+    std::vector<std::string> refusedKeys;
 
-// The option's value from the command line, then the environment; nothing
-// when absent (an empty environment value counts as absent).
+    explicit operator bool() const { return written; }
+};
+
+// Rewrites the settings file, keeping every line it does not own in place.
+SettingsSaveResult saveSettings(Settings& s, const std::string& path);
+
+// The option's value from the command line (name in any case), then the
+// environment (only a variable whose name is the option's, in lower case);
+// nothing when absent (an empty environment value counts as absent).
 std::optional<std::string> findOption(std::string_view name);
 
 std::string scramblePassword(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,21 @@ TEST_F(MailStoreTest, CreateFolderWritesTitleLineAndCutsTitle)
     EXPECT_FALSE(store.createFolder("x"));
     EXPECT_EQ(store.folders().count(), 0);
     EXPECT_TRUE(errors.texts.empty());
+}
+
+TEST_F(MailStoreTest, LongMailDirectoryIsUsedAsItStands)
+{
+    const std::string longDir = dir.path() + std::string(200 - dir.path().size() - 1, 'm') + "/";
+    ASSERT_EQ(longDir.size(), 200u);
+    std::filesystem::create_directories(longDir);
+    store.init(longDir);
+    EXPECT_EQ(store.mailDir(), longDir);
+    ASSERT_TRUE(store.createFolder("Long"));
+    const MailFolder& folder = *store.folders().at(0);
+    EXPECT_EQ(store.folderPath(folder), longDir + folder.fileName);
+    EXPECT_TRUE(std::filesystem::exists(longDir + folder.fileName));
+    store.loadFolders();
+    EXPECT_EQ(store.findFolder("Long"), 0);
 }
 
 TEST_F(MailStoreTest, CreateFolderUnderLowMemoryKeepsTheFile)

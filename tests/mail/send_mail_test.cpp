@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <poll.h>
 
 namespace {
 
@@ -68,7 +71,7 @@ protected:
     {
         ScriptedServer server(script, Feed::RandomChunks, 3);
         settings().smtpHost = "127.0.0.1:" + std::to_string(server.port());
-        bool result = SendMail(to, subject, cc, mailDir.file("body.txt"), signature);
+        bool result = SendMail(to, subject, cc, bodyPath, signature);
         EXPECT_EQ(server.problems(), "");
         return result;
     }
@@ -82,6 +85,7 @@ protected:
 
     TempDir excelan;
     TempDir mailDir;
+    std::string bodyPath = mailDir.file("body.txt");
     std::unique_ptr<ScriptedUdpServer> nameServer;
     bool knownName = true;
 };
@@ -169,6 +173,56 @@ TEST_F(SendMailTest, RefusedFinalReplyStillSaysQuit)
     EXPECT_FALSE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n" + data
             + "S: 554 5.7.1 Rejected\nC: QUIT\nS: 221 Bye\n",
         "user1@site1", ""));
+}
+
+TEST_F(SendMailTest, LongBodyPathSendsTheBody)
+{
+    const std::string directory = mailDir.path() + std::string(190 - mailDir.path().size(), 'b') + "/";
+    std::filesystem::create_directories(directory);
+    bodyPath = directory + "body.txt"; // 199 characters
+    ASSERT_EQ(bodyPath.size(), 199u);
+    mailDir.write(bodyPath.substr(mailDir.path().size()), crlfLines({ "the long way" }));
+    const std::string data = "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: " + dateLine()
+        + "\nC: " + messageIdLine(1) + "\nC:\nC: the long way\nC: .\n";
+    EXPECT_TRUE(send(Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n" + data
+            + "S: 250 Ok\nC: QUIT\nS: 221 Bye\n",
+        "user1@site1", "", false));
+}
+
+// A mail whose body cannot be read is not sent at all: the server would
+// accept it with an empty body and the user would think it gone.
+TEST_F(SendMailTest, UnreadableBodyIsNotSent)
+{
+    std::filesystem::create_directories(mailDir.file("adirectory"));
+    const std::string cases[] = { mailDir.file("missing.txt"), mailDir.file("adirectory") };
+    for (const std::string& path : cases) {
+        // A server that takes connections but never greets: any connection
+        // attempt waits in its queue, where the test sees it.
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        settings().smtpHost = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        settings().timeout = 1;
+        mailDir.write("POST.LOG", "");
+        bool sent;
+        {
+            FastClock clock(2);
+            sent = SendMail("user1@site1", "s", "", path, true);
+        }
+        EXPECT_FALSE(sent) << path;
+        pollfd waiting { listener, POLLIN, 0 };
+        EXPECT_EQ(::poll(&waiting, 1, 0), 0) << path << ": no connection attempt";
+        ::close(listener);
+        EXPECT_EQ(mailDir.read("POST.LOG"), "") << path;
+        EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID"))) << path;
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Unable to read " + path), statuses.end()) << path;
+    }
 }
 
 TEST_F(SendMailTest, WrongGreetingAndUnreachableServer)

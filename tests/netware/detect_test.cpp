@@ -32,7 +32,7 @@ TEST_F(NetWareTest, DisableNwWithoutProtectMakesNoCallAtAll)
         std::vector<std::string> environment;
         std::vector<std::string> arguments;
     } cases[] = {
-        { "environment", { "DISABLE_NW=1" }, {} },
+        { "environment", { "disable_nw=1" }, {} },
         { "command line without value", {}, { "-disable_nw" } },
         { "command line with value", {}, { "-Disable_NW=yes" } },
     };

@@ -62,7 +62,7 @@ TEST_F(NetWareTest, SharedSettingsFileLocksItsKeys)
     dir.write("sys/MAIL/1A2F3/NEWS.PRM",
         "nntp-host           = mine.lan\r\n"
         "organization        = Mine\r\n");
-    useShell(LoggedInShell, { "ORGANIZATION=From the environment" });
+    useShell(LoggedInShell, { "organization=From the environment" });
     setCommandLineArguments({ "news.argument.lan", "-smtp-host=mail.mine.lan" });
     loadSettings(s);
 
@@ -100,12 +100,12 @@ TEST_F(NetWareTest, SharedSettingsFileIsNeverWrittenEvenWhenMaildirPointsThere)
         const char* name;
         std::string maildir;
     } cases[] = {
-        {"host path", dir.file("bin")},
-        {"volume path", "PROG:"},
+        { "host path", dir.file("bin") },
+        { "volume path", "PROG:" },
     };
     for (const auto& c : cases) {
         useShell(std::string(LoggedInShell) + "volume PROG " + dir.file("bin") + "\n");
-        setCommandLineArguments({"-maildir=" + c.maildir, "-organization=Mine"});
+        setCommandLineArguments({ "-maildir=" + c.maildir, "-organization=Mine" });
         loadSettings(s);
         ASSERT_TRUE(s.netwareMode) << c.name;
         EXPECT_FALSE(saveSettings(s, s.newsPrmPath)) << c.name;
@@ -113,7 +113,7 @@ TEST_F(NetWareTest, SharedSettingsFileIsNeverWrittenEvenWhenMaildirPointsThere)
         EXPECT_FALSE(std::filesystem::exists(dir.file("bin/NEWS.$$$"))) << c.name;
     }
     // In ordinary mode the program directory's NEWS.PRM is the user's own.
-    useEnvironment({}, {"-maildir=" + dir.file("bin"), "-organization=Mine"});
+    useEnvironment({}, { "-maildir=" + dir.file("bin"), "-organization=Mine" });
     loadSettings(s);
     EXPECT_TRUE(saveSettings(s, s.newsPrmPath));
     EXPECT_NE(dir.read("bin/NEWS.PRM").find("Mine"), std::string::npos);

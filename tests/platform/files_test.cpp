@@ -163,4 +163,17 @@ TEST(Environment, NamesCompareWithoutRegardToCase)
     setEnvironmentStrings({});
 }
 
+TEST(Environment, ValueAsWrittenMatchesTheNameExactly)
+{
+    setEnvironmentStrings({ "MAILDIR=/upper", "Maildir=/mixed", "maildir=/lower", "EMPTY=", "broken", "b=1=2" });
+    EXPECT_EQ(environmentValueAsWritten("maildir"), "/lower");
+    EXPECT_EQ(environmentValueAsWritten("MAILDIR"), "/upper");
+    EXPECT_EQ(environmentValueAsWritten("MailDir"), std::nullopt);
+    EXPECT_EQ(environmentValueAsWritten("EMPTY"), "");
+    EXPECT_EQ(environmentValueAsWritten("empty"), std::nullopt);
+    EXPECT_EQ(environmentValueAsWritten("broken"), std::nullopt);
+    EXPECT_EQ(environmentValueAsWritten("b"), "1=2");
+    setEnvironmentStrings({});
+}
+
 } // namespace

@@ -2,10 +2,12 @@
 #include "platform/files/program_file.h"
 #include "settings/load_settings.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -62,12 +64,12 @@ TEST_F(LoadSettings, LaterSourcesOverrideEarlierOnes)
         "pop-host = file.pop\r\n"
         "user = fileuser\r\n"
         "timeout = 30\r\n");
-    start({ "NNTP-HOST=env.host", "POP-HOST=env.pop", "USER=loginname", "PATH=/usr/bin" },
+    start({ "nntp-host=env.host", "pop-host=env.pop", "USER=loginname", "PATH=/usr/bin" },
         { "-smtp-host=Cmd.Smtp", "cmdhost", "ignored.host", "-debug", "-timeout=45" });
     EXPECT_EQ(s.nntpHost, "cmdhost"); // command line beats environment beats file
     EXPECT_EQ(s.smtpHost, "cmd.smtp");
     EXPECT_EQ(s.popHost, "env.pop"); // environment beats file
-    EXPECT_EQ(s.user, "fileuser"); // USER of the environment is not a setting here
+    EXPECT_EQ(s.user, "fileuser"); // USER of the environment is the login name, not a setting
     EXPECT_EQ(s.timeout, 45);
     EXPECT_TRUE(s.trace);
 }
@@ -96,6 +98,111 @@ TEST_F(LoadSettings, MaildirOptionChoosesWhereEverythingLives)
     // No NEWS.INI in the mail directory: the program directory's copy is read.
     EXPECT_EQ(s.newsIniPath, dir.file("bin/NEWS.INI"));
     EXPECT_EQ(s.newsIniSavePath, dir.file("mine/NEWS.INI"));
+}
+
+// Upper-case environment names belong to other programs (MAILDIR of a mail
+// program, USER, DEBUG): only a name written as a settings key is one.
+TEST_F(LoadSettings, OnlyLowerCaseEnvironmentNamesAreSettings)
+{
+    const std::string other = dir.file("other/");
+    struct Row {
+        std::string entry;
+        bool applied;
+    } rows[] = {
+        { .entry = "MAILDIR=" + other, .applied = false },
+        { .entry = "Maildir=" + other, .applied = false },
+        { .entry = "maildir=" + other, .applied = true },
+        { .entry = " maildir=" + other, .applied = false },
+        { .entry = "USER=login", .applied = false },
+        { .entry = "User=login", .applied = false },
+        { .entry = "user=login", .applied = true },
+        { .entry = "DEBUG=1", .applied = false },
+        { .entry = "debug=1", .applied = true },
+        { .entry = "TIMEOUT=30", .applied = false },
+        { .entry = "timeout=30", .applied = true },
+        { .entry = "DOMAIN=example.org", .applied = false },
+        { .entry = "domain=example.org", .applied = true },
+        { .entry = "NNTP-HOST=env.host", .applied = false },
+        { .entry = "nntp-Host=env.host", .applied = false },
+        { .entry = "nntp-host=env.host", .applied = true },
+        { .entry = "PROTECT=1", .applied = false },
+        { .entry = "protect=1", .applied = true },
+    };
+    for (const Row& row : rows) {
+        s = Settings();
+        start({ row.entry }, {});
+        const bool changed = s.maildir != userDir || s.user != "" || s.trace || s.timeout != 600 || s.net.domain != ""
+            || s.nntpHost != "" || s.protect;
+        EXPECT_EQ(changed, row.applied) << row.entry;
+        // The maildir option moves every file, the read state included.
+        const std::string& home = row.entry == "maildir=" + other ? other : userDir;
+        EXPECT_EQ(s.newsPrmPath, home + "NEWS.PRM") << row.entry;
+        EXPECT_EQ(s.newsIniSavePath, home + "NEWS.INI") << row.entry;
+    }
+}
+
+TEST_F(LoadSettings, OptionSearchTakesOnlyLowerCaseEnvironmentNames)
+{
+    struct Row {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        std::optional<std::string> found;
+    } rows[] = {
+        { .environment = { "MAILDIR=/srv/mail" }, .arguments = {}, .found = std::nullopt },
+        { .environment = { "Maildir=/srv/mail" }, .arguments = {}, .found = std::nullopt },
+        { .environment = { "maildir=/srv/mail" }, .arguments = {}, .found = "/srv/mail" },
+        { .environment = { "MAILDIR=/upper", "maildir=/lower" }, .arguments = {}, .found = "/lower" },
+        { .environment = { "maildir=" }, .arguments = {}, .found = std::nullopt },
+        // The command line is the user's own: any case.
+        { .environment = { "maildir=/env" }, .arguments = { "-MailDir=/cmd" }, .found = "/cmd" },
+        { .environment = {}, .arguments = { "-MAILDIR" }, .found = "" },
+    };
+    for (const Row& row : rows) {
+        setEnvironmentStrings(row.environment);
+        setCommandLineArguments(row.arguments);
+        EXPECT_EQ(findOption("maildir"), row.found) << testing::PrintToString(row.environment);
+    }
+}
+
+// The data directory is never cut: a long one must not turn into a
+// different, shorter path (the parent directory, or a name cut in half).
+TEST_F(LoadSettings, LongDataDirectoriesGiveExactPaths)
+{
+    for (size_t length : { size_t(95), size_t(200) }) {
+        // long + padding + /corvane/ is the whole data directory.
+        const std::string base = dir.file("long");
+        ASSERT_LT(base.size() + 9, length);
+        const std::string home = base + std::string(length - base.size() - 9, 'd');
+        const std::string expected = home + "/corvane/";
+        ASSERT_EQ(expected.size(), length);
+        std::filesystem::create_directories(expected);
+        dir.write(expected.substr(dir.path().size()) + "NEWS.INI", "misc.test: 1-3\r\n");
+        dir.write(expected.substr(dir.path().size()) + "NEWS.PRM", "user = long\r\n");
+
+        s = Settings();
+        setEnvironmentStrings({ "XDG_DATA_HOME=" + home });
+        setCommandLineArguments({});
+        loadSettings(s);
+        EXPECT_EQ(s.maildir, expected);
+        EXPECT_EQ(s.newsPrmPath, expected + "NEWS.PRM");
+        EXPECT_EQ(s.newsIniPath, expected + "NEWS.INI");
+        EXPECT_EQ(s.newsIniSavePath, expected + "NEWS.INI");
+        EXPECT_EQ(s.user, "long"); // the file in that directory was read
+
+        // The same directory named by the option, with a backslash at its end.
+        s = Settings();
+        start({}, { "-maildir=" + expected.substr(0, length - 1) + "\\" });
+        EXPECT_EQ(s.maildir, expected);
+        EXPECT_EQ(s.newsPrmPath, expected + "NEWS.PRM");
+        EXPECT_EQ(s.newsIniPath, expected + "NEWS.INI");
+
+        // Saving writes the file there and nowhere else.
+        s.user = "saved";
+        ASSERT_TRUE(saveSettings(s, s.newsPrmPath));
+        EXPECT_NE(dir.read(expected.substr(dir.path().size()) + "NEWS.PRM").find("saved"), std::string::npos);
+        std::filesystem::remove_all(home);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // bin and data only
 }
 
 TEST_F(LoadSettings, ProtectComesFromTheCommandLineOrEnvironment)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,11 +112,124 @@ TEST(PasswordScrambling, PrintablePasswordsRoundTrip)
     EXPECT_NE(unscramblePassword(scramblePassword(outside)), outside);
 }
 
+// Computed once from the generator and seed and kept as literals: a changed
+// generator would make every password in every user's file unreadable.
+TEST(PasswordScrambling, KnownStoredForms)
+{
+    struct Row {
+        const char* plain;
+        const char* stored;
+    } rows[] = {
+        { .plain = "", .stored = "" },
+        { .plain = "A", .stored = " " },
+        { .plain = "C", .stored = "\"" },
+        { .plain = "@", .stored = "\x7F" },
+        { .plain = "Apple123", .stored = " 4<XU#wW" },
+        { .plain = "Cat", .stored = "\"%@" },
+        { .plain = "C^", .stored = "\"\"" },
+        { .plain = "CTV", .stored = "\"x\"" },
+        { .plain = "ATT", .stored = " x " },
+        { .plain = "secret", .stored = "R)/^Uf" },
+        { .plain = " lead", .stored = "_01MT" },
+        { .plain = "\"quoted\"", .stored = "a5A[dWIF" },
+        { .plain = "trail ", .stored = "S6-U\\r" },
+        { .plain = "Zz 9!", .stored = "9>L%q" },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(scramblePassword(row.plain), row.stored) << row.plain;
+        EXPECT_EQ(unscramblePassword(row.stored), row.plain) << row.plain;
+    }
+}
+
 class SettingsFile : public ::testing::Test {
 protected:
+    // Saves the settings and reads them back as the next start would.
+    Settings restarted(Settings& s)
+    {
+        EXPECT_TRUE(saveSettings(s, path));
+        Settings loaded;
+        EXPECT_TRUE(loadSettingsFile(loaded, path, false));
+        return loaded;
+    }
+
     TempDir dir;
     std::string path = dir.file("NEWS.PRM");
 };
+
+// The stored form of a first character can be a blank (plain "A") or a double
+// quote (plain "C"), which the line split takes for padding or quoting.
+TEST_F(SettingsFile, EveryFirstCharacterOfAPasswordSurvivesARestart)
+{
+    for (int c = 32; c < 128; ++c) {
+        for (const std::string& rest : { std::string(), std::string("x1"), std::string("^") }) {
+            Settings s;
+            s.popPassword = char(c) + rest;
+            s.nntpPassword = rest + char(c);
+            Settings loaded = restarted(s);
+            EXPECT_EQ(loaded.popPassword, s.popPassword) << "first character " << c;
+            EXPECT_EQ(loaded.nntpPassword, s.nntpPassword) << "last character " << c;
+        }
+    }
+}
+
+TEST_F(SettingsFile, PasswordsAndTextsSurviveARestart)
+{
+    const char* const passwords[] = {
+        "Apple123", // stored with a leading blank
+        "Cat", // stored with a leading quote
+        "C^", // stored as two quotes
+        "CTV", // stored between quotes
+        "ATT", // stored between blanks
+        "A\\", // stored as two blanks
+        " ", // a password that is one blank
+        "  two blanks first",
+        "\"quoted\"",
+        "\"",
+        "trailing blank ",
+        "",
+    };
+    for (const char* password : passwords) {
+        Settings s;
+        s.popPassword = password;
+        s.nntpPassword = password;
+        Settings loaded = restarted(s);
+        EXPECT_EQ(loaded.popPassword, password);
+        EXPECT_EQ(loaded.nntpPassword, password);
+    }
+
+    // Other texts are stored the same way.
+    Settings s;
+    s.fullname = " Joe";
+    s.organization = "\"The Org\"";
+    s.site = "\tsite";
+    s.popUsername = "\"";
+    s.user = "joe";
+    Settings loaded = restarted(s);
+    EXPECT_EQ(loaded.fullname, " Joe");
+    EXPECT_EQ(loaded.organization, "\"The Org\"");
+    EXPECT_EQ(loaded.site, "\tsite");
+    EXPECT_EQ(loaded.popUsername, "\"");
+    const std::string saved = dir.read("NEWS.PRM");
+    EXPECT_NE(saved.find("fullname            = \" Joe\"\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("organization        = \"\"The Org\"\"\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("user                = joe\r\n"), std::string::npos); // no quotes where none are needed
+}
+
+TEST_F(SettingsFile, UnquotedValuesOfOlderFilesStillRead)
+{
+    const std::string stored = scramblePassword("secret");
+    const std::string lines[] = {
+        "pop-password        = " + stored,
+        "nntp-password       = \"" + stored + "\"",
+        "fullname            =   Joe Bloggs ",
+    };
+    dir.write("NEWS.PRM", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.popPassword, "secret");
+    EXPECT_EQ(s.nntpPassword, "secret");
+    EXPECT_EQ(s.fullname, "Joe Bloggs ");
+}
 
 TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
 {
@@ -226,6 +340,61 @@ TEST_F(SettingsFile, LockedKeysAreCollectedAndNotWritten)
     s.userKeys = { "options", "win-posn" };
     EXPECT_TRUE(isLocked(s, "user"));
     EXPECT_FALSE(isLocked(s, "options"));
+}
+
+// A settings line is read back cut at 255 characters, so a value whose line
+// would be longer is not written at all: its old line stays and the caller
+// hears which key was refused.
+TEST_F(SettingsFile, ValuesTooLongForALineAreRefusedAndTheRestIsSaved)
+{
+    const std::string longest(255 - 22, 's'); // key padded to 20, "= ", value
+    const std::string oldLine = "signame             = /old/sig";
+    struct Row {
+        const char* name;
+        std::string signame;
+        std::string domain;
+        std::vector<std::string> refused;
+    } rows[] = {
+        { .name = "both fit", .signame = "/" + longest.substr(1), .domain = std::string(233, 'd'), .refused = {} },
+        { .name = "signame one too long", .signame = "/" + longest, .domain = "test.lan", .refused = { "signame" } },
+        { .name = "both too long",
+            .signame = std::string(400, 's'),
+            .domain = std::string(234, 'd'),
+            .refused = { "domain", "signame" } }, // in the order of writing
+    };
+    for (const Row& row : rows) {
+        dir.write("NEWS.PRM", oldLine + "\r\n");
+        Settings s;
+        s.signame = row.signame;
+        s.net.domain = row.domain;
+        s.user = "joe";
+        SettingsSaveResult result = saveSettings(s, path);
+        EXPECT_TRUE(result.written) << row.name;
+        EXPECT_EQ(result.refusedKeys, row.refused) << row.name;
+        std::string saved = dir.read("NEWS.PRM");
+        bool signameRefused = row.signame.size() > longest.size();
+        EXPECT_EQ(saved.find(oldLine + "\r\n") != std::string::npos, signameRefused) << row.name;
+
+        Settings loaded;
+        ASSERT_TRUE(loadSettingsFile(loaded, path, false));
+        EXPECT_EQ(loaded.user, "joe") << row.name;
+        EXPECT_EQ(loaded.signame, signameRefused ? "/old/sig" : row.signame) << row.name;
+        EXPECT_EQ(loaded.net.domain, row.domain.size() > longest.size() ? "" : row.domain) << row.name;
+    }
+}
+
+TEST(ApplySettingLine, PathsAreNotCut)
+{
+    const std::string longPath = "/" + std::string(198, 'p') + "/"; // 200 characters
+    Settings s;
+    applySettingLine(s, "maildir = " + longPath);
+    EXPECT_EQ(s.maildir, longPath);
+    applySettingLine(s, "maildir=" + longPath.substr(0, 199) + "\\");
+    EXPECT_EQ(s.maildir, longPath);
+    applySettingLine(s, "signame = " + longPath + "sig.txt");
+    EXPECT_EQ(s.signame, longPath + "sig.txt");
+    applySettingLine(s, "dbfile = " + longPath + std::string(100, 't'));
+    EXPECT_EQ(s.dbfile, longPath + std::string(100, 't'));
 }
 
 TEST_F(SettingsFile, FailedSaveLeavesTheOldFileUnchanged)

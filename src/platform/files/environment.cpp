@@ -1,7 +1,5 @@
 #include "platform/files/environment.h"
 
-#include <optional>
-
 extern char** environ;
 
 namespace {
@@ -73,4 +71,14 @@ std::string environmentValue(std::string_view name)
             return entry.substr(equals + 1);
     }
     return {};
+}
+
+std::optional<std::string> environmentValueAsWritten(std::string_view name)
+{
+    for (const std::string& entry : environmentStrings()) {
+        size_t equals = entry.find('=');
+        if (equals != std::string::npos && std::string_view(entry).substr(0, equals) == name)
+            return entry.substr(equals + 1);
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // The process's environment block and command line as the program reads them.
 // main() captures the real ones; tests replace them to run start-up with a
 // given environment.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,3 +18,7 @@ void setCommandLineArguments(std::vector<std::string> arguments);
 // Value of the variable whose name equals `name` without regard to case;
 // empty when absent.
 std::string environmentValue(std::string_view name);
+
+// Value of the variable whose name is exactly `name`, case included; nothing
+// when there is none (an empty value is still a value).
+std::optional<std::string> environmentValueAsWritten(std::string_view name);
