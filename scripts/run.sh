@@ -23,9 +23,10 @@ program=$build/src/corvane
 
 # A news host is configured when the environment or the user's settings file names one.
 news_host_configured() {
-  env | grep -qiE '^nntp-host=.+' && return 0
+  # Only lower-case names are settings; MAILDIR and the like belong to other programs.
+  env | grep -qE '^nntp-host=.+' && return 0
   local maildir
-  maildir=$(env | sed -n 's/^[Mm][Aa][Ii][Ll][Dd][Ii][Rr]=//p' | head -n 1)
+  maildir=$(env | sed -n 's/^maildir=//p' | head -n 1)
   [ -n "$maildir" ] || maildir=${XDG_DATA_HOME:-$HOME/.local/share}/corvane/
   for file in "${maildir%/}/NEWS.PRM" "$build/src/NEWS.PRM"; do
     [ -f "$file" ] && grep -qiE '^[[:space:]]*nntp-host[[:space:]]*=[[:space:]]*[^[:space:]]' "$file" && return 0
