@@ -6,8 +6,8 @@
 #include <QWindowStateChangeEvent>
 
 #include "net/resolver.h"
-#include "netware/user_keys.h"
 #include "net/user_feedback.h"
+#include "netware/user_keys.h"
 #include "platform/framework/busy_dialog.h"
 #include "platform/framework/button.h"
 #include "platform/framework/dialog.h"
@@ -24,7 +24,7 @@
 namespace {
 
 MainFrame* g_frame = nullptr;
-std::function<void(MainFrame&)> g_fontCommand;
+std::function<void(ReaderFrame&)> g_fontCommand;
 
 // Window-system show commands kept in the placement record.
 constexpr int16_t ShowNormal = 1;
@@ -137,7 +137,7 @@ MainFrame* mainFrame()
     return g_frame;
 }
 
-void setFontCommand(std::function<void(MainFrame&)> command)
+void setFontCommand(std::function<void(ReaderFrame&)> command)
 {
     g_fontCommand = std::move(command);
 }
@@ -151,6 +151,8 @@ MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
     loadAccelerators("accelerators_1");
     m_helpFile = settings().programDir + "WINCORVA.HLP";
     installHooks();
+    if (windows.font)
+        g_fontCommand = std::move(windows.font);
 
     setChildMenuPosition(ChildMenuPosition);
     if (windows.news) {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QWidget>
 
-FakeNewsWindow::FakeNewsWindow(MainFrame& frame, std::vector<std::string>& log)
-    : MdiChild(frame, "News")
+#include "platform/framework/mdi_frame.h"
+
+FakeNewsWindow::FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log)
+    : MdiChild(frame.mdiFrame(), "News")
     , m_log(log)
 {
     onCommand(405, [this] { m_log.push_back("Subscribe"); });

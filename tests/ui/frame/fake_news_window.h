@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/framework/mdi_child.h"
-#include "settings/main_frame.h"
+#include "ui/reader_frame.h"
 
 class FakeNewsWindow : public MdiChild, public NewsWindowInterface {
 public:
-    FakeNewsWindow(MainFrame& frame, std::vector<std::string>& log);
+    FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log);
 
     MdiChild* window() override { return this; }
     void OpenNews() override;

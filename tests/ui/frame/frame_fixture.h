@@ -39,7 +39,7 @@ protected:
     {
         ReaderWindowFactories windows;
         if (withNewsWindow) {
-            windows.news = [this](MainFrame& owner) {
+            windows.news = [this](ReaderFrame& owner) {
                 auto window = std::make_unique<FakeNewsWindow>(owner, log);
                 news = window.get();
                 return window;

@@ -362,7 +362,7 @@ TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
         EXPECT_TRUE(frame->isMenuItemEnabled(command)) << command;
     EXPECT_FALSE(frame->isMenuItemEnabled(302));
     int fonts = 0;
-    setFontCommand([&](MainFrame&) { ++fonts; });
+    setFontCommand([&](ReaderFrame&) { ++fonts; });
     EXPECT_TRUE(frame->userCommand(302));
     EXPECT_EQ(fonts, 1);
     setFontCommand({});

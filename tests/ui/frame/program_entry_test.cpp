@@ -50,7 +50,7 @@ TEST_F(FrameFixture, TraceGoesToTheFileOrElseTheTextWindow)
 TEST_F(FrameFixture, ApplicationPollsTheNewsConnectionWhenIdleAndEndsWithTheFrame)
 {
     ReaderWindowFactories windows;
-    windows.news = [this](MainFrame& owner) {
+    windows.news = [this](ReaderFrame& owner) {
         auto window = std::make_unique<FakeNewsWindow>(owner, log);
         news = window.get();
         // Once the start-up has run, the first idle poll ends the program.
