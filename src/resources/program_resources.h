@@ -1,6 +1,6 @@
 #pragma once
 // The program's resource tables; found through the lookups of
-// platform/framework/resource.h.
+// platform/framework/resource.h once installed.
 #include <vector>
 
 #include "platform/framework/resource.h"
@@ -9,3 +9,7 @@ MenuResource newsMenu();
 AcceleratorTable accelerators1();
 std::vector<DialogTemplate> dialogTemplates();
 QIcon corvaneIcon();
+
+// Hands the tables above to the framework's lookups; the program entry and
+// the GUI tests call it before the first window is made. Once only.
+void installProgramResources();

@@ -9,6 +9,7 @@
 #include "platform/files/program_file.h"
 #include "platform/framework/application.h"
 #include "platform/framework/text_window.h"
+#include "resources/program_resources.h"
 #include "settings/load_settings.h"
 #include "settings/settings.h"
 
@@ -73,6 +74,7 @@ void pointTraceAtDestination(const Settings& s)
 int runProgram(int argc, char** argv, ReaderWindowFactories windows)
 {
     QApplication qtApplication(argc, argv);
+    installProgramResources();
     setCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
     setWindowTextColourHook([] { return colourRef(QApplication::palette().color(QPalette::WindowText)); });
     setPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });

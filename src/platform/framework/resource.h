@@ -1,9 +1,10 @@
 #pragma once
 // Resource records: menus, accelerator tables, dialog templates and icons,
 // found by name without regard to case. The program's own resources are
-// defined in resources/ and registered there.
+// defined in resources/ and installed from there.
 #include <QIcon>
 #include <QKeySequence>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,24 @@ struct DialogTemplate {
 
 bool sameResourceName(std::string_view a, std::string_view b);
 
-// Lookups over the program's resources; nullptr when the name is unknown.
-// The tables live in resources/; windows of other folders may add their own
-// dialog templates at start-up (a later template of the same name wins).
+struct IconResource {
+    std::string name;
+    std::function<QIcon()> make; // drawn each time it is asked for
+};
+
+// What the lookups search. The program's own tables live in resources/ and
+// are installed from there before the first window is made; windows of
+// other folders may add their own dialog templates at start-up (a later
+// template of the same name wins).
+struct ResourceTables {
+    std::vector<MenuResource> menus;
+    std::vector<AcceleratorTable> accelerators;
+    std::vector<DialogTemplate> dialogs;
+    std::vector<IconResource> icons;
+};
+void installResources(ResourceTables tables);
+
+// Lookups over the installed resources; nullptr when the name is unknown.
 const MenuResource* findMenuResource(std::string_view name);
 const AcceleratorTable* findAcceleratorTable(std::string_view name);
 const DialogTemplate* findDialogTemplate(std::string_view name);
