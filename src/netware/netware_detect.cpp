@@ -3,7 +3,7 @@
 #include "netware/bindery.h"
 #include "netware/netware_request.h"
 #include "platform/netware/netware_shell.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

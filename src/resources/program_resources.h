@@ -1,9 +1,9 @@
 #pragma once
 // The program's resource tables; found through the lookups of
-// platform/framework/resource.h once installed.
+// framework/resource.h once installed.
 #include <vector>
 
-#include "platform/framework/resource.h"
+#include "framework/resource.h"
 
 MenuResource newsMenu();
 AcceleratorTable accelerators1();

@@ -3,10 +3,10 @@
 #include "netware/netware_detect.h"
 #include "platform/files/environment.h"
 #include "platform/files/program_file.h"
-#include "settings/fileutil.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <cstdlib>
 #include <filesystem>

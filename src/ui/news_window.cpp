@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 
+#include "framework/mdi_frame.h"
+#include "framework/static_text.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "platform/framework/mdi_frame.h"
-#include "platform/framework/static_text.h"
 #include "settings/settings.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
