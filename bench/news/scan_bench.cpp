@@ -22,8 +22,8 @@
 #include "news/news_session.h"
 #include "ratio_reporter.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
 #include "support/temp_dir.h"
+#include "text/textutil.h"
 
 namespace {
 

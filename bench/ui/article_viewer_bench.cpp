@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+#include "framework/message_table.h"
 #include "news/article_text.h"
-#include "platform/framework/message_table.h"
 #include "ui/article_viewer.h"
 #include "ui/viewer_display.h"
 

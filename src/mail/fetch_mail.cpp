@@ -10,7 +10,7 @@
 #include "net/user_feedback.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 #include <cstdio>
 #include <map>

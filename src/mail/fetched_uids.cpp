@@ -3,7 +3,7 @@
 #include "mail/folder_reader.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #include "mail/folder_format.h"
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 bool isSeparator(std::string_view line)
 {

@@ -1,6 +1,6 @@
 #include "mail/folder_reader.h"
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 #include <cstring>
 

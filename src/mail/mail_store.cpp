@@ -9,8 +9,8 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
-#include "settings/fileutil.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <fcntl.h>
 #include <random>

@@ -10,9 +10,9 @@
 #include "news/news_session.h"
 #include "news/post_log.h"
 #include "platform/files/host_path.h"
-#include "settings/fileutil.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <cstdio>
 #include <vector>

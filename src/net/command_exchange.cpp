@@ -3,7 +3,7 @@
 #include "net/connection.h"
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

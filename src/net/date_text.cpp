@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "net/time_client.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "net/dns_message.h"
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/files/host_path.h"
 #include "platform/wlibsock/wlibsock.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
 #include "platform/clock/tick_clock.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

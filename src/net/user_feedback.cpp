@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock/tick_clock.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 bool AbortRequested = false;
 

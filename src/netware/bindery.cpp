@@ -1,7 +1,7 @@
 #include "netware/bindery.h"
 
 #include "netware/netware_request.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 ConnectionInfo getConnectionInfo(int connection)
 {

@@ -2,11 +2,8 @@
 
 #include "netware/bindery.h"
 #include "netware/netware_request.h"
-#include "platform/files/program_file.h"
 #include "platform/netware/netware_shell.h"
-#include "settings/settings.h"
-#include "settings/settings_file.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 
@@ -44,55 +41,45 @@ int permissionMask(const NewsGroupMembership& member)
     return mask;
 }
 
-void detectNetWare(Settings& s)
+NetWareLogin detectNetWare(bool ask)
 {
     // The shell is a resident program that is in place before the program
     // starts; here it comes up with the start-up step, from the environment
     // as it now stands, and maps its volumes whether or not it is asked.
     loadNetWareShell();
 
-    s.programDir = programDirectory();
-    s.netwareLoginName.clear();
-    s.netwareFullName.clear();
-    s.permissionMask = 15;
-    s.maildir = s.programDir;
-    s.netwareMode = false;
+    NetWareLogin login;
+    if (!ask)
+        return login;
+    login.connection = getConnectionNumber();
+    if (login.connection == 0)
+        return login;
+    ConnectionInfo info = getConnectionInfo(login.connection);
+    login.objectId = withoutLeadingZeros(info.objectId);
+    if (!login.loggedIn())
+        return login;
+    assignBounded(login.loginName, lowerCase(info.objectName), MaxText);
 
-    ConnectionInfo info;
-    if (s.protect || !findOption("disable_nw")) {
-        int connection = getConnectionNumber();
-        if (connection != 0)
-            info = getConnectionInfo(connection);
-    }
-    // An attached workstation that nobody has logged in on belongs to object
-    // 0, which has no mail directory.
-    std::string mailId = withoutLeadingZeros(info.objectId);
-    if (mailId.empty())
-        return;
-
-    assignBounded(s.netwareLoginName, lowerCase(info.objectName), MaxText);
-    s.maildir = "SYS:MAIL/" + mailId + "/";
-    s.netwareMode = true;
-
-    if (anyPermissionGroupExists()) {
-        const std::string& user = s.netwareLoginName;
-        NewsGroupMembership member;
-        member.readers = isGroupMember(user, "NEWSREADERS");
-        member.posters = isGroupMember(user, "NEWSPOSTERS");
-        member.mailers = isGroupMember(user, "NEWSMAILERS");
-        member.noSubs = isGroupMember(user, "NEWSNOSUBS");
-        member.all = isGroupMember(user, "NEWSALL");
-        s.permissionMask = uint8_t(permissionMask(member));
+    login.groupsExist = anyPermissionGroupExists();
+    if (login.groupsExist) {
+        const std::string& user = login.loginName;
+        login.groups.readers = isGroupMember(user, "NEWSREADERS");
+        login.groups.posters = isGroupMember(user, "NEWSPOSTERS");
+        login.groups.mailers = isGroupMember(user, "NEWSMAILERS");
+        login.groups.noSubs = isGroupMember(user, "NEWSNOSUBS");
+        login.groups.all = isGroupMember(user, "NEWSALL");
+        login.permissionMask = permissionMask(login.groups);
     }
 
     PropertyValue identification;
-    if (readProperty(s.netwareLoginName, "IDENTIFICATION", 1, BinderyUser, identification)) {
+    if (readProperty(login.loginName, "IDENTIFICATION", 1, BinderyUser, identification)) {
         std::string fullName;
         for (uint8_t c : identification) {
             if (c == 0)
                 break;
             fullName += char(c);
         }
-        assignBounded(s.netwareFullName, fullName, MaxText);
+        assignBounded(login.fullName, fullName, MaxText);
     }
+    return login;
 }

@@ -5,7 +5,7 @@
 #include "news/news_session.h"
 #include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

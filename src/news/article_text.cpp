@@ -4,7 +4,7 @@
 
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 ArticleText::ArticleText()
     : m_lines(0, 256)

@@ -1,6 +1,6 @@
 #include "news/group_entry.h"
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 GroupEntry::GroupEntry(std::string name)
     : m_name(std::move(name))

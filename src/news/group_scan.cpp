@@ -6,7 +6,7 @@
 #include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 void NewsSession::emptyArticles()
 {

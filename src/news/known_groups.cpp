@@ -11,7 +11,7 @@
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

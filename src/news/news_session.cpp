@@ -5,7 +5,7 @@
 #include "net/resolver.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 NewsSession::NewsSession(Connection& connection)
     : m_connection(connection)

@@ -3,7 +3,7 @@
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "platform/files/host_path.h"
-#include "settings/fileutil.h"
+#include "text/fileutil.h"
 
 PostLogWriter::PostLogWriter(Connection& connection, const std::string& maildir)
     : m_connection(connection)

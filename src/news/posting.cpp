@@ -12,9 +12,9 @@
 #include "news/post_log.h"
 #include "platform/clock/dos_clock.h"
 #include "platform/files/host_path.h"
-#include "settings/fileutil.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

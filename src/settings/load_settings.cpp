@@ -2,10 +2,11 @@
 
 #include "netware/netware_detect.h"
 #include "platform/files/environment.h"
-#include "settings/fileutil.h"
+#include "platform/files/program_file.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,21 @@ std::string maildirOption(const std::string& value)
 
 } // namespace
 
+NetWareLogin applyNetWare(Settings& s)
+{
+    s.programDir = programDirectory();
+    NetWareLogin login = detectNetWare(s.protect || !findOption("disable_nw"));
+    s.netwareMode = login.loggedIn();
+    s.netwareLoginName = login.loginName;
+    s.netwareFullName = login.fullName;
+    s.permissionMask = uint8_t(login.permissionMask);
+    if (s.netwareMode)
+        s.maildir = "SYS:MAIL/" + login.objectId + "/";
+    else
+        s.maildir = s.programDir;
+    return login;
+}
+
 void loadSettings(Settings& s)
 {
     // 1. Defaults.
@@ -60,7 +76,7 @@ void loadSettings(Settings& s)
 
     // 3. NetWare: sets programDir, and maildir to the NetWare mail directory
     // or the program directory.
-    detectNetWare(s);
+    applyNetWare(s);
     if (!s.netwareMode)
         s.maildir = defaultMailDirectory();
 

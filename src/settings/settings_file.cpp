@@ -3,9 +3,9 @@
 #include "platform/files/environment.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
-#include "settings/fileutil.h"
 #include "settings/settings.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <cstdio>
 #include <filesystem>

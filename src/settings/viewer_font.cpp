@@ -1,6 +1,6 @@
 #include "settings/viewer_font.h"
 
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 LogFont defaultViewerFont(int logPixelsY)
 {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/clipboard.h"
+#include "framework/text_codec.h"
 #include "news/article_text.h"
-#include "platform/framework/clipboard.h"
-#include "platform/framework/text_codec.h"
 #include "ui/viewer_display.h"
 
 namespace {

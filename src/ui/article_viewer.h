@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/framework/control.h"
+#include "framework/control.h"
 
 class ArticleText;
 

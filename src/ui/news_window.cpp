@@ -2,10 +2,11 @@
 
 #include <QCloseEvent>
 
+#include "framework/mdi_frame.h"
+#include "framework/static_text.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "platform/framework/static_text.h"
 #include "settings/settings.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
@@ -207,8 +208,8 @@ void NewsWindow::subscribeCommand()
 
 void installNewsWindow(ReaderWindowFactories& windows)
 {
-    windows.news = [](MainFrame& frame) { return std::make_unique<NewsWindow>(frame); };
-    setFontCommand([](MainFrame& frame) {
+    windows.news = [](ReaderFrame& frame) { return std::make_unique<NewsWindow>(frame.mdiFrame()); };
+    windows.font = [](ReaderFrame& frame) {
         auto* news = dynamic_cast<NewsWindow*>(frame.newsWindow());
         if (!news || !ChooseViewerFont(news->ArticlePane))
             return;
@@ -217,5 +218,5 @@ void installNewsWindow(ReaderWindowFactories& windows)
             mail->ArticlePane->UpdateMetrics(true);
             mail->ArticlePane->Invalidate();
         }
-    });
+    };
 }

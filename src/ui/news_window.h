@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/main_frame.h"
+#include "ui/reader_frame.h"
 #include "ui/reader_window.h"
 
 class Connection;
@@ -60,5 +60,5 @@ private:
     std::unique_ptr<NewsSession> m_session;
 };
 
-// The frame's factory and the Font command, for the program entry.
+// The frame's news window factory and the Font command, for the program entry.
 void installNewsWindow(ReaderWindowFactories& windows);

@@ -1,6 +1,6 @@
 #include "ui/reader_list_box.h"
 
-#include "platform/framework/text_codec.h"
+#include "framework/text_codec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/framework/list_box.h"
+#include "framework/list_box.h"
 
 class ReaderListBox : public ListBox {
     Q_OBJECT

@@ -5,10 +5,10 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "framework/button.h"
+#include "framework/mdi_frame.h"
+#include "framework/static_text.h"
 #include "net/user_feedback.h"
-#include "platform/framework/button.h"
-#include "platform/framework/mdi_frame.h"
-#include "platform/framework/static_text.h"
 #include "ui/article_viewer.h"
 #include "ui/reader_list_box.h"
 #include "ui/viewer_display.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/mdi_child.h"
 #include "platform/collections/collection.h"
-#include "platform/framework/mdi_child.h"
 
 class ArticleViewer;
 class PushButton;

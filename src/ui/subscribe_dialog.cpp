@@ -3,11 +3,11 @@
 #include <QEvent>
 #include <QListWidget>
 
+#include "framework/edit.h"
+#include "framework/list_box.h"
+#include "framework/message_box.h"
+#include "framework/wait_cursor.h"
 #include "news/news_session.h"
-#include "platform/framework/edit.h"
-#include "platform/framework/list_box.h"
-#include "platform/framework/message_box.h"
-#include "platform/framework/wait_cursor.h"
 #include "ui/news_window.h"
 #include "ui/reader_list_box.h"
 

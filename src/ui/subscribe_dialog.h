@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/framework/dialog.h"
+#include "framework/dialog.h"
 
 class NewsWindow;
 class ListBox;

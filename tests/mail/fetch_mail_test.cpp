@@ -6,8 +6,8 @@
 #include "mail_test_util.h"
 #include "net/net_fixture.h"
 #include "net/scripted_server.h"
-#include "settings/fileutil.h"
 #include "support/temp_dir.h"
+#include "text/fileutil.h"
 
 #include <gtest/gtest.h>
 

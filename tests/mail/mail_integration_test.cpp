@@ -7,10 +7,10 @@
 #include "mail_test_util.h"
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
-#include "settings/fileutil.h"
 #include "settings/settings.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
+#include "text/fileutil.h"
 
 #include <gtest/gtest.h>
 

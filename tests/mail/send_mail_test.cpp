@@ -5,9 +5,9 @@
 #include "net/net_fixture.h"
 #include "net/scripted_server.h"
 #include "platform/clock/dos_clock.h"
-#include "settings/fileutil.h"
-#include "settings/textutil.h"
 #include "support/temp_dir.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <gtest/gtest.h>
 

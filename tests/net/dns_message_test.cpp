@@ -2,7 +2,7 @@
 
 #include "dns_builder.h"
 #include "net/dns_message.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

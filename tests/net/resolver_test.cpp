@@ -9,8 +9,8 @@
 #include "net_fixture.h"
 #include "platform/files/environment.h"
 #include "scripted_server.h"
-#include "settings/textutil.h"
 #include "support/temp_dir.h"
+#include "text/textutil.h"
 
 namespace {
 

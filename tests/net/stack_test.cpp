@@ -11,7 +11,7 @@
 #include "net/time_client.h"
 #include "net_fixture.h"
 #include "platform/files/environment.h"
-#include "settings/textutil.h"
+#include "text/textutil.h"
 
 namespace {
 

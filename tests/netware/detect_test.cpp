@@ -6,6 +6,18 @@
 
 namespace {
 
+// The groups as the bindery holds them: IDs 101 to 105, in the order of the
+// news group names.
+std::string newsGroups(const std::string& groupsImIn)
+{
+    return std::string(LoggedInShell) + groupsImIn
+        + "object 2 101 NEWSREADERS\n"
+          "object 2 102 NEWSPOSTERS\n"
+          "object 2 103 NEWSMAILERS\n"
+          "object 2 104 NEWSNOSUBS\n"
+          "object 2 105 NEWSALL\n";
+}
+
 void expectOrdinaryMode(const Settings& s, const TempDir& dir)
 {
     EXPECT_FALSE(s.netwareMode);
@@ -64,6 +76,35 @@ TEST_F(NetWareTest, LoggedInUserGetsTheMailDirectoryWithoutLeadingZeros)
     EXPECT_EQ(s.netwareLoginName, "jsmith");
     EXPECT_EQ(s.netwareFullName, ""); // no IDENTIFICATION property
     EXPECT_EQ(s.permissionMask, 15); // none of the news groups exists
+    EXPECT_EQ(found.connection, 5);
+    EXPECT_EQ(found.objectId, "1A2F3");
+    EXPECT_FALSE(found.groupsExist);
+}
+
+TEST_F(NetWareTest, DetectionReportsWithoutTouchingSettings)
+{
+    useShell(newsGroups("property GROUPS_I'M_IN 1 ids 104 101\n"
+                        "property IDENTIFICATION 1 text John Smith\n"));
+    resetInt31CallCount();
+    NetWareLogin login = detectNetWare(true);
+    EXPECT_EQ(login.connection, 5);
+    EXPECT_EQ(login.objectId, "1A2F3");
+    EXPECT_EQ(login.loginName, "jsmith");
+    EXPECT_EQ(login.fullName, "John Smith");
+    EXPECT_TRUE(login.groupsExist);
+    EXPECT_TRUE(login.groups.readers);
+    EXPECT_TRUE(login.groups.noSubs);
+    EXPECT_FALSE(login.groups.posters || login.groups.mailers || login.groups.all);
+    EXPECT_EQ(login.permissionMask, 1);
+    EXPECT_TRUE(s.maildir.empty()); // the caller applies it, or not
+
+    // Not asked: no call beyond loading the shell, nobody logged in.
+    resetInt31CallCount();
+    login = detectNetWare(false);
+    EXPECT_EQ(int31CallCount(), 0u);
+    EXPECT_EQ(login.connection, 0);
+    EXPECT_FALSE(login.loggedIn());
+    EXPECT_EQ(login.permissionMask, 15);
 }
 
 TEST_F(NetWareTest, FullNameComesFromIdentification)
@@ -122,18 +163,6 @@ TEST(PermissionMask, GroupsAreTestedInOrderEachOnTheResultBefore)
     };
     for (const auto& c : cases)
         EXPECT_EQ(permissionMask(c.member), c.mask) << c.name;
-}
-
-// The groups as the bindery holds them: IDs 101 to 105, in the order of the
-// news group names.
-std::string newsGroups(const std::string& groupsImIn)
-{
-    return std::string(LoggedInShell) + groupsImIn
-        + "object 2 101 NEWSREADERS\n"
-          "object 2 102 NEWSPOSTERS\n"
-          "object 2 103 NEWSMAILERS\n"
-          "object 2 104 NEWSNOSUBS\n"
-          "object 2 105 NEWSALL\n";
 }
 
 TEST_F(NetWareTest, PermissionMaskFromTheBindery)

@@ -7,6 +7,7 @@
 #include "platform/files/program_file.h"
 #include "platform/netware/dpmi_host.h"
 #include "platform/netware/netware_shell.h"
+#include "settings/load_settings.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
 
@@ -51,15 +52,17 @@ protected:
         setEnvironmentStrings(std::move(environment));
         setCommandLineArguments(std::move(arguments));
     }
-    // detectNetWare with the INT 31h count started afresh.
+    // The start-up's NetWare step with the INT 31h count started afresh;
+    // `found` keeps what detection reported.
     void detect()
     {
         resetInt31CallCount();
-        detectNetWare(s);
+        found = applyNetWare(s);
     }
 
     std::string mailDir() const { return dir.file("sys/MAIL/1A2F3/"); }
 
     TempDir dir;
     Settings s;
+    NetWareLogin found;
 };

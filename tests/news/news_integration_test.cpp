@@ -14,9 +14,9 @@
 #include "net/command_exchange.h"
 #include "news/text_lines.h"
 #include "news_fixture.h"
-#include "settings/fileutil.h"
-#include "settings/textutil.h"
 #include "support/stack.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
 #include "scripted_server.h"
-#include "settings/fileutil.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 namespace {
 

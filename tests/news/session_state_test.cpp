@@ -8,8 +8,8 @@
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
-#include "settings/fileutil.h"
-#include "settings/textutil.h"
+#include "text/fileutil.h"
+#include "text/textutil.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "platform/files/environment.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
-#include "settings/fileutil.h"
 #include "support/temp_dir.h"
+#include "text/fileutil.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

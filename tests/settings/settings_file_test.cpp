@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings/textutil.h"
 #include "support/temp_dir.h"
+#include "text/textutil.h"
 
 #include <filesystem>
 #include <fstream>

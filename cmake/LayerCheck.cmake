@@ -1,0 +1,77 @@
+# corvane_check_layers(): fails the configure step when the layering of src/
+# is broken. CORVANE_LAYERS lists the folders top first; folder <f> is the
+# library corvane_<f>, and
+#   - a library links only libraries of folders above its own (so no cycle
+#     can form either),
+#   - a file includes headers only from its own folder or folders above it,
+#   - the core side (CORVANE_CORE_LAYERS) neither links Qt nor includes a Qt
+#     header.
+
+function(corvane_layer_index name out)
+  list(FIND CORVANE_LAYERS "${name}" index)
+  set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+function(corvane_check_layers)
+  set(errors "")
+  foreach(folder IN LISTS CORVANE_LAYERS)
+    set(lib corvane_${folder})
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    corvane_layer_index(${folder} own)
+    list(FIND CORVANE_CORE_LAYERS ${folder} core)
+
+    get_target_property(direct ${lib} LINK_LIBRARIES)
+    get_target_property(interface ${lib} INTERFACE_LINK_LIBRARIES)
+    set(deps "")
+    foreach(dep IN LISTS direct interface)
+      if(dep AND NOT dep MATCHES "-NOTFOUND$")
+        list(APPEND deps "${dep}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES deps)
+    foreach(dep IN LISTS deps)
+      # Only the folders' libraries count (Qt adds targets of its own, such
+      # as corvane_resources_resources_1, for the built-in help pages).
+      if(dep MATCHES "^(\\$<LINK_ONLY:)?corvane_([a-z]+)>?$")
+        set(other ${CMAKE_MATCH_2})
+        if(other STREQUAL "core")
+          if(core GREATER -1)
+            list(APPEND errors "${lib} links corvane_core, which holds the whole core")
+          endif()
+          continue()
+        endif()
+        corvane_layer_index(${other} index)
+        if(index EQUAL -1)
+          list(APPEND errors "${lib} links ${dep}, which is no folder of CORVANE_LAYERS")
+        elseif(NOT index LESS own)
+          list(APPEND errors "${lib} links ${dep}: ${other}/ is not above ${folder}/")
+        endif()
+      elseif(core GREATER -1 AND dep MATCHES "Qt")
+        list(APPEND errors "${lib} links ${dep}; the core must not link Qt")
+      endif()
+    endforeach()
+
+    file(GLOB_RECURSE files ${CORVANE_SRC}/${folder}/*.h ${CORVANE_SRC}/${folder}/*.cpp)
+    foreach(file IN LISTS files)
+      file(STRINGS ${file} includes REGEX "^#include [<\"]")
+      file(RELATIVE_PATH shown ${CORVANE_SRC} ${file})
+      foreach(line IN LISTS includes)
+        if(line MATCHES "^#include \"([a-z]+)/")
+          corvane_layer_index(${CMAKE_MATCH_1} index)
+          if(index GREATER own)
+            list(APPEND errors "src/${shown} includes ${CMAKE_MATCH_1}/, below ${folder}/")
+          endif()
+        elseif(core GREATER -1 AND line MATCHES "^#include <Q")
+          list(APPEND errors "src/${shown} includes a Qt header; the core must not")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "The layers of src/ are broken (order, top first: ${CORVANE_LAYERS}):\n  ${text}")
+  endif()
+endfunction()

@@ -1,0 +1,390 @@
+#include "app/main_frame.h"
+
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include "framework/busy_dialog.h"
+#include "framework/button.h"
+#include "framework/dialog.h"
+#include "framework/edit.h"
+#include "framework/help_viewer.h"
+#include "framework/mdi_child.h"
+#include "framework/message_box.h"
+#include "framework/printer.h"
+#include "framework/resource.h"
+#include "net/resolver.h"
+#include "net/user_feedback.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/user_keys.h"
+#include "text/textutil.h"
+
+namespace {
+
+MainFrame* g_frame = nullptr;
+std::function<void(ReaderFrame&)> g_fontCommand;
+
+// Window-system show commands kept in the placement record.
+constexpr int16_t ShowNormal = 1;
+constexpr int16_t ShowMinimized = 2;
+constexpr int16_t ShowMaximized = 3;
+
+struct SetupField {
+    int control;
+    const char* key;
+    std::string Settings::*field;
+    size_t limit;
+};
+
+const SetupField SetupFields[] = {
+    { 101, SettingKey::NntpHost, &Settings::nntpHost, HostLimit },
+    { 102, SettingKey::SmtpHost, &Settings::smtpHost, HostLimit },
+    { 103, SettingKey::User, &Settings::user, NameLimit },
+    { 104, SettingKey::Site, &Settings::site, NameLimit },
+    { 105, SettingKey::Fullname, &Settings::fullname, NameLimit },
+    { 106, SettingKey::Organization, &Settings::organization, NameLimit },
+    { 107, SettingKey::Signame, &Settings::signame, MaxText }, // a path: saving refuses what a line cannot hold
+    { 108, SettingKey::PopHost, &Settings::popHost, HostLimit },
+    { 109, SettingKey::PopUsername, &Settings::popUsername, NameLimit },
+    { 110, SettingKey::PopPassword, &Settings::popPassword, NameLimit },
+    { 112, SettingKey::NntpUsername, &Settings::nntpUsername, NameLimit },
+    { 113, SettingKey::NntpPassword, &Settings::nntpPassword, NameLimit },
+};
+constexpr int ReadOnlyBox = 111;
+
+// A value too long for its settings line is not written; the user hears which.
+bool reportSaveResult(QWidget* parent, const SettingsSaveResult& result)
+{
+    for (const std::string& key : result.refusedKeys)
+        messageBox(parent, "Unable to save " + key + " - the value is too long", "Corvane", MB::Ok | MB::IconWarning);
+    return result.written;
+}
+
+class SetupDialog : public Dialog {
+public:
+    explicit SetupDialog(QWidget* parent)
+        : Dialog(parent, "SETUP_DLG")
+    {
+    }
+
+protected:
+    void setupWindow() override
+    {
+        Settings& s = settings();
+        for (const SetupField& f : SetupFields) {
+            edit(f.control)->setText(s.*f.field);
+            edit(f.control)->setReadOnly(isLocked(s, f.key));
+        }
+        checkBox(ReadOnlyBox)->setChecked(s.popReadonly != 0);
+        checkBox(ReadOnlyBox)->setEnabled(!isLocked(s, SettingKey::PopReadonly));
+    }
+
+    bool canClose() override
+    {
+        Settings& s = settings();
+        for (const SetupField& f : SetupFields) {
+            if (!isLocked(s, f.key))
+                assignBounded(s.*f.field, edit(f.control)->text(), f.limit);
+        }
+        if (!isLocked(s, SettingKey::PopReadonly))
+            s.popReadonly = checkBox(ReadOnlyBox)->isChecked() ? 1 : 0;
+        return true;
+    }
+};
+
+class NetworkSetupDialog : public Dialog {
+public:
+    explicit NetworkSetupDialog(QWidget* parent)
+        : Dialog(parent, "NET_LWP")
+    {
+    }
+
+protected:
+    void setupWindow() override
+    {
+        Settings& s = settings();
+        edit(101)->setText(addressText(s.net.ownAddress));
+        edit(102)->setText(addressText(s.net.subnetMask));
+        edit(104)->setText(addressText(s.net.nameServers[0]));
+        edit(105)->setText(addressText(s.net.timeServers[0]));
+        edit(106)->setText(s.net.domain);
+        edit(101)->setReadOnly(true);
+        edit(102)->setReadOnly(true);
+        edit(104)->setReadOnly(isLocked(s, SettingKey::DnsHost));
+        edit(105)->setReadOnly(isLocked(s, SettingKey::TimeHost));
+        edit(106)->setReadOnly(isLocked(s, SettingKey::Domain));
+    }
+
+    bool canClose() override
+    {
+        Settings& s = settings();
+        if (!isLocked(s, SettingKey::DnsHost))
+            s.net.setNameServer(1, serverAddress(edit(104)->text()));
+        if (!isLocked(s, SettingKey::TimeHost))
+            s.net.setTimeServer(1, serverAddress(edit(105)->text()));
+        if (!isLocked(s, SettingKey::Domain))
+            assignBounded(s.net.domain, edit(106)->text(), 255);
+        return true;
+    }
+
+private:
+    static uint32_t serverAddress(const std::string& text)
+    {
+        if (text.empty() || text[0] < '0' || text[0] > '9')
+            return 0;
+        return parseAddress(text);
+    }
+};
+
+} // namespace
+
+MainFrame* mainFrame()
+{
+    return g_frame;
+}
+
+void setFontCommand(std::function<void(ReaderFrame&)> command)
+{
+    g_fontCommand = std::move(command);
+}
+
+MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
+    : MdiFrame("Corvane News Reader", "News_menu")
+    , m_services(std::move(services))
+{
+    g_frame = this;
+    setWindowIcon(findIconResource("CORVANE"));
+    loadAccelerators("accelerators_1");
+    m_helpFile = settings().programDir + "WINCORVA.HLP";
+    installHooks();
+    if (windows.font)
+        g_fontCommand = std::move(windows.font);
+
+    setChildMenuPosition(ChildMenuPosition);
+    if (windows.news) {
+        std::unique_ptr<NewsWindowInterface> news = windows.news(*this);
+        if (news) {
+            m_newsWindow = news.release();
+            addChild(m_newsWindow->window());
+        }
+    }
+    if (windows.mail) {
+        std::unique_ptr<MdiChild> mail = windows.mail(*this);
+        if (mail) {
+            m_mailWindow = mail.release();
+            addChild(m_mailWindow);
+        }
+    }
+    applySavedPlacement();
+    m_printer = std::make_unique<Printer>();
+
+    onMessage(WM_USER, [this](intptr_t text) { forwardStatus(text); });
+    onMessage(StartUpMessage, [this](intptr_t) { startUpConnection(); });
+    onCommand(101, [this] { setupCommand(true); });
+    onCommand(106, [this] { networkSetupCommand(); });
+    onCommand(104, [this] { saveAll(); });
+    onCommand(103, [this] { close(); });
+    onCommand(302, [this] {
+        if (g_fontCommand)
+            g_fontCommand(*this);
+    });
+    onCommand(108, [this] { m_printer->setup(this); });
+    onCommand(901, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Index); });
+    onCommand(902, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "keyboard"); });
+    onCommand(903, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "commands"); });
+    onCommand(904, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "procedures"); });
+    onCommand(905, [] { HelpViewer::showHelp("winhelp.hlp", HelpViewer::Command::Index); });
+    onCommand(999, [this] { about(); });
+}
+
+MainFrame::~MainFrame()
+{
+    m_busy.reset();
+    // The hooks refer to this frame; back to their defaults.
+    setStatusHook({});
+    setErrorHook({});
+    setBusyHooks({}, {});
+    if (g_frame == this)
+        g_frame = nullptr;
+    m_newsWindow = nullptr;
+    m_mailWindow = nullptr;
+    m_printer.reset();
+}
+
+void MainFrame::installHooks()
+{
+    setStatusHook([this](const std::string& text) {
+        std::string copy = text;
+        sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+    });
+    setErrorHook([](const std::string& text) {
+        if (!text.empty())
+            messageBox(nullptr, text, "Corvane Error", MB::Ok | MB::IconWarning);
+    });
+    setBusyHooks(
+        [this](const std::string& caption, bool abortable) {
+            m_busy.reset();
+            std::function<void()> cancel;
+            if (abortable)
+                cancel = [] { AbortRequested = true; };
+            m_busy = std::make_unique<BusyDialog>(
+                this, abortable ? "busyabort_dlg" : "busy_dlg", caption, std::move(cancel));
+        },
+        [this] { m_busy.reset(); });
+}
+
+bool MainFrame::handlesCommand(int number) const
+{
+    if (number == 302 && !g_fontCommand)
+        return false;
+    return MdiFrame::handlesCommand(number);
+}
+
+void MainFrame::setupWindow()
+{
+    postMessage(StartUpMessage);
+}
+
+void MainFrame::changeEvent(QEvent* event)
+{
+    MdiFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    bool wasMaximized = change->oldState() & Qt::WindowMaximized;
+    if (isMaximized() && !wasMaximized && normalGeometry().isValid() && !m_normalRect.isValid())
+        m_normalRect = normalGeometry();
+    // Not every window system restores the rectangle a maximized start never
+    // showed; the frame puts itself back there.
+    if (wasMaximized && windowState() == Qt::WindowNoState && m_normalRect.isValid()) {
+        QRect target = m_normalRect;
+        QTimer::singleShot(0, this, [this, target] {
+            if (windowState() == Qt::WindowNoState && geometry() != target)
+                setGeometry(target);
+        });
+    }
+    if (windowState() == Qt::WindowNoState)
+        m_normalRect = QRect();
+}
+
+void MainFrame::forwardStatus(intptr_t text)
+{
+    for (MdiChild* child : children())
+        child->sendMessage(WM_USER, text);
+    // The dialogs the frame owns: the busy dialog, and any other that shows status.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* table = dynamic_cast<MessageTable*>(dialog))
+            table->sendMessage(WM_USER, text);
+    }
+}
+
+void MainFrame::startUpConnection()
+{
+    Settings& s = settings();
+    bool firstRun = s.newsIniPath.empty();
+    if (m_newsWindow)
+        showChildMaximized(m_newsWindow->window());
+    about();
+    if (firstRun)
+        setupCommand(false);
+    checkMenuItem(601, s.fullHeaders);
+    checkMenuItem(602, s.wordWrap);
+    checkMenuItem(603, s.rot13);
+    if (m_services.startNetwork)
+        m_services.startNetwork();
+    else
+        startNetwork();
+    showBusy("Connecting", false);
+    if (m_newsWindow)
+        m_newsWindow->OpenNews();
+    hideBusy();
+    if (m_newsWindow) {
+        if (firstRun)
+            m_newsWindow->window()->command(405);
+        m_newsWindow->focusGroupList();
+    }
+}
+
+void MainFrame::setupCommand(bool checkProtect)
+{
+    if (checkProtect && settings().protect)
+        return;
+    SetupDialog dialog(this);
+    if (dialog.execute() == IDOK)
+        reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
+}
+
+void MainFrame::networkSetupCommand()
+{
+    if (settings().protect)
+        return;
+    NetworkSetupDialog dialog(this);
+    if (dialog.execute() == IDOK)
+        reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
+}
+
+void MainFrame::saveAll()
+{
+    Settings& s = settings();
+    if (m_newsWindow && m_newsWindow->readStateModified())
+        m_newsWindow->saveReadState(s.newsIniSavePath);
+    storePlacement();
+    bool saved;
+    {
+        UserKeysScope userKeys(s); // in NetWare mode only the user's own keys
+        saved = reportSaveResult(this, saveSettings(s, s.newsPrmPath));
+    }
+    if (!saved)
+        messageBox(this, "Unable to save setup", "Corvane", MB::Ok | MB::IconWarning);
+}
+
+bool MainFrame::canClose()
+{
+    if (!m_closed) {
+        showBusy("Disconnecting", false);
+        if (m_newsWindow)
+            m_newsWindow->CloseNews();
+        hideBusy();
+        saveAll();
+        m_closed = true;
+    }
+    HelpViewer::quitHelp();
+    return true;
+}
+
+void MainFrame::about()
+{
+    messageBox(this, "Corvane for Windows 1.0 Rev A", "Corvane", MB::Ok);
+}
+
+void MainFrame::applySavedPlacement()
+{
+    const Settings& s = settings();
+    if (!s.winPosnGiven) {
+        resize(900, 640); // the window system's default size for a new main window
+        return;
+    }
+    const WindowPlacement& p = s.winPosn;
+    setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    m_normalRect = geometry();
+    m_initialShowCommand = p.showCommand;
+}
+
+void MainFrame::storePlacement()
+{
+    WindowPlacement& p = settings().winPosn;
+    QRect normal = normalGeometry();
+    if (!normal.isValid())
+        normal = geometry();
+    p.length = 22;
+    p.flags = 0;
+    p.showCommand = isMinimized() ? ShowMinimized : isMaximized() ? ShowMaximized : ShowNormal;
+    p.minX = p.minY = -1;
+    p.maxX = p.maxY = -1;
+    p.left = int16_t(normal.left());
+    p.top = int16_t(normal.top());
+    p.right = int16_t(normal.left() + normal.width());
+    p.bottom = int16_t(normal.top() + normal.height());
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The main window: an MDI frame holding the news and mail windows. It runs the
+// start-up connection, the program-wide commands (set-up, save, exit, font,
+// printer, help, About) and the exit sequence, and forwards status texts to
+// its children.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/mdi_frame.h"
+#include "ui/reader_frame.h"
+
+class BusyDialog;
+class MdiChild;
+class Printer;
+
+// Calls into the network layer, replaceable by tests.
+struct FrameServices {
+    std::function<void()> startNetwork; // empty: the resolver's startNetwork
+};
+
+class MainFrame : public MdiFrame, public ReaderFrame {
+    Q_OBJECT
+public:
+    static constexpr unsigned StartUpMessage = WM_USER + 2;
+    static constexpr int ChildMenuPosition = 6;
+
+    explicit MainFrame(ReaderWindowFactories windows, FrameServices services = {});
+    ~MainFrame() override;
+
+    // ReaderFrame
+    MdiFrame& mdiFrame() override { return *this; }
+    NewsWindowInterface* newsWindow() const override { return m_newsWindow; }
+    MdiChild* mailWindow() const override { return m_mailWindow; }
+    Printer& printer() { return *m_printer; }
+    bool closed() const { return m_closed; }
+    // From the saved placement: how the application first shows the frame.
+    int initialShowCommand() const { return m_initialShowCommand; }
+
+    // The exit sequence; always answers yes. Public so the session's end can ask.
+    bool canClose() override;
+    bool handlesCommand(int number) const override;
+
+protected:
+    void setupWindow() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void installHooks();
+    void forwardStatus(intptr_t text);
+    void startUpConnection();
+    void setupCommand(bool checkProtect);
+    void networkSetupCommand();
+    void saveAll();
+    void about();
+    void applySavedPlacement();
+    void storePlacement();
+
+    NewsWindowInterface* m_newsWindow = nullptr; // owned by Qt through its window
+    MdiChild* m_mailWindow = nullptr; // owned by Qt
+    std::unique_ptr<Printer> m_printer;
+    std::unique_ptr<BusyDialog> m_busy;
+    FrameServices m_services;
+    std::string m_helpFile;
+    QRect m_normalRect; // where a restore from maximized goes
+    int m_initialShowCommand = 1;
+    bool m_closed = false;
+};
+
+// The one main frame, or null outside its lifetime.
+MainFrame* mainFrame();
+
+// The Font command (302); a frame made with ReaderWindowFactories::font sets
+// it. While none is set, the command is grayed.
+void setFontCommand(std::function<void(ReaderFrame& frame)> command);

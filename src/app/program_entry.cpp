@@ -1,0 +1,102 @@
+#include "app/program_entry.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "framework/application.h"
+#include "framework/text_window.h"
+#include "net/protocol_trace.h"
+#include "net/user_feedback.h"
+#include "platform/files/environment.h"
+#include "platform/files/program_file.h"
+#include "resources/program_resources.h"
+#include "settings/load_settings.h"
+#include "settings/settings.h"
+
+namespace {
+
+uint32_t colourRef(const QColor& colour)
+{
+    return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+}
+
+} // namespace
+
+CorvaneApplication::CorvaneApplication(ReaderWindowFactories windows, FrameServices services)
+    : Application("Corvane")
+    , m_windows(std::move(windows))
+    , m_services(std::move(services))
+{
+}
+
+CorvaneApplication::~CorvaneApplication()
+{
+    destroyMainWindow();
+}
+
+std::unique_ptr<QWidget> CorvaneApplication::initMainWindow()
+{
+    auto frame = std::make_unique<MainFrame>(std::move(m_windows), std::move(m_services));
+    switch (frame->initialShowCommand()) {
+    case 3:
+        setShowCommand(ShowCommand::Maximized);
+        break;
+    case 2:
+    case 6:
+    case 7:
+        setShowCommand(ShowCommand::Minimized);
+        break;
+    default:
+        setShowCommand(ShowCommand::Normal);
+        break;
+    }
+    return frame;
+}
+
+bool CorvaneApplication::idleAction()
+{
+    if (MainFrame* frame = mainFrame(); frame && frame->newsWindow())
+        frame->newsWindow()->pollConnection();
+    return false;
+}
+
+void pointTraceAtDestination(const Settings& s)
+{
+    std::string name = moduleFileName();
+    TextWindow::setCaption(name.substr(name.find_last_of('/') + 1));
+    auto toWindow = [](const std::string& line) { TextWindow::write(line + "\n"); };
+    if (!s.dbfile.empty() && setTraceFile(s.dbfile))
+        return;
+    // No trace file, or it cannot be created: the text window.
+    setTraceSink(toWindow);
+}
+
+int runProgram(int argc, char** argv, ReaderWindowFactories windows)
+{
+    QApplication qtApplication(argc, argv);
+    installProgramResources();
+    setCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    setWindowTextColourHook([] { return colourRef(QApplication::palette().color(QPalette::WindowText)); });
+    setPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+
+    Settings& s = settings();
+    loadSettings(s);
+    pointTraceAtDestination(s);
+
+    int result;
+    {
+        CorvaneApplication application(std::move(windows));
+        result = application.run();
+    }
+
+    closeTraceFile();
+    setTraceSink({});
+    setPumpHook({});
+    // A text window opened during the run stays until the user closes it.
+    if (TextWindow* window = TextWindow::opened()) {
+        window->markInactive();
+        QApplication::setQuitOnLastWindowClosed(true);
+        QApplication::exec();
+    }
+    return result;
+}

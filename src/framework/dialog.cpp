@@ -1,0 +1,145 @@
+#include "framework/dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+#include "framework/button.h"
+#include "framework/dialog_units.h"
+#include "framework/edit.h"
+#include "framework/list_box.h"
+#include "framework/static_text.h"
+#include "framework/text_codec.h"
+
+Dialog::Dialog(QWidget* parent, std::string_view templateName)
+    : QDialog(parent)
+{
+    if (const DialogTemplate* found = findDialogTemplate(templateName))
+        build(*found);
+}
+
+Dialog::Dialog(QWidget* parent, const DialogTemplate& dialogTemplate)
+    : QDialog(parent)
+{
+    build(dialogTemplate);
+}
+
+void Dialog::build(const DialogTemplate& dialogTemplate)
+{
+    m_valid = true;
+    setWindowTitle(displayText(dialogTemplate.caption));
+    DialogUnits units(font());
+    setFixedSize(units.x(dialogTemplate.width), units.y(dialogTemplate.height));
+    // Ok and Cancel are the dialog's own ends; other buttons are the owner's.
+    onNotify(IDOK, Notify::Clicked, [this] {
+        if (canClose())
+            endDialog(IDOK);
+    });
+    onNotify(IDCANCEL, Notify::Clicked, [this] { endDialog(IDCANCEL); });
+
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& item : dialogTemplate.controls) {
+        QWidget* widget = nullptr;
+        switch (item.kind) {
+        case ControlKind::Static: {
+            auto* label = new StaticText(this, this, item.id, item.text);
+            if (item.style & ControlStyle::Centered)
+                label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            widget = label;
+            break;
+        }
+        case ControlKind::Edit: {
+            Edit::Kind kind = (item.style & ControlStyle::Password) ? Edit::Password
+                : (item.style & ControlStyle::MultiLine)            ? Edit::MultiLine
+                                                                    : Edit::OneLine;
+            auto* edit = new Edit(this, this, item.id, kind, item.textLimit);
+            edit->setReadOnly(item.style & ControlStyle::ReadOnly);
+            widget = edit;
+            break;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefaultPushButton:
+            widget = new PushButton(this, this, item.id, item.text, item.kind == ControlKind::DefaultPushButton);
+            break;
+        case ControlKind::CheckBox:
+            widget = new CheckBox(this, this, item.id, item.text);
+            break;
+        case ControlKind::ListBox:
+            widget = new ListBox(this, this, item.id, item.style);
+            break;
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(displayText(item.text), this);
+            break;
+        }
+        widget->setGeometry(units.rect(item.x, item.y, item.width, item.height));
+        widget->setObjectName(QStringLiteral("control%1").arg(item.id));
+        if (item.id != -1)
+            m_controls[item.id] = widget;
+        // A label's mnemonic moves the focus to the control after it.
+        if (auto* label = qobject_cast<QLabel*>(previous); label && item.kind == ControlKind::Edit)
+            label->setBuddy(widget);
+        previous = widget;
+    }
+}
+
+int Dialog::execute()
+{
+    if (!m_valid)
+        return -1;
+    return exec();
+}
+
+void Dialog::create()
+{
+    setModal(false);
+    show();
+}
+
+void Dialog::setCaption(std::string_view caption)
+{
+    setWindowTitle(displayText(caption));
+}
+
+QWidget* Dialog::control(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+Edit* Dialog::edit(int id) const
+{
+    return dynamic_cast<Edit*>(control(id));
+}
+
+ListBox* Dialog::listBox(int id) const
+{
+    return dynamic_cast<ListBox*>(control(id));
+}
+
+StaticText* Dialog::staticText(int id) const
+{
+    return dynamic_cast<StaticText*>(control(id));
+}
+
+CheckBox* Dialog::checkBox(int id) const
+{
+    return dynamic_cast<CheckBox*>(control(id));
+}
+
+void Dialog::endDialog(int result)
+{
+    done(result);
+}
+
+void Dialog::reject()
+{
+    notify(IDCANCEL, Notify::Clicked);
+}
+
+void Dialog::showEvent(QShowEvent* event)
+{
+    if (!m_setUp) {
+        m_setUp = true;
+        setupWindow();
+    }
+    QDialog::showEvent(event);
+}

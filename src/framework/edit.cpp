@@ -1,0 +1,62 @@
+#include "framework/edit.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "framework/message_table.h"
+#include "framework/text_codec.h"
+
+Edit::Edit(QWidget* parent, MessageTable* owner, int id, Kind kind, int textLimit)
+    : QWidget(parent)
+    , Control(owner, id)
+    , m_kind(kind)
+    , m_textLimit(textLimit > 0 ? textLimit : 255)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (kind == MultiLine) {
+        m_multi = new QPlainTextEdit(this);
+        layout->addWidget(m_multi);
+        setFocusProxy(m_multi);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { notifyOwner(Notify::Change); });
+    } else {
+        m_line = new QLineEdit(this);
+        m_line->setMaxLength(m_textLimit);
+        if (kind == Password)
+            m_line->setEchoMode(QLineEdit::Password);
+        layout->addWidget(m_line);
+        setFocusProxy(m_line);
+        connect(m_line, &QLineEdit::textEdited, this, [this] { notifyOwner(Notify::Change); });
+    }
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Edit::setText(std::string_view text)
+{
+    if (m_multi)
+        m_multi->setPlainText(displayText(text));
+    else
+        m_line->setText(displayText(text));
+}
+
+std::string Edit::text() const
+{
+    std::string bytes = bytesFromDisplay(m_multi ? m_multi->toPlainText() : m_line->text());
+    if (bytes.size() > size_t(m_textLimit))
+        bytes.resize(size_t(m_textLimit));
+    return bytes;
+}
+
+void Edit::setReadOnly(bool readOnly)
+{
+    if (m_multi)
+        m_multi->setReadOnly(readOnly);
+    else
+        m_line->setReadOnly(readOnly);
+}
+
+bool Edit::isReadOnly() const
+{
+    return m_multi ? m_multi->isReadOnly() : m_line->isReadOnly();
+}

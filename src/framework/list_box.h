@@ -1,0 +1,54 @@
+#pragma once
+// The list box with the semantics the program relies on: sorted insertion by
+// addString, selection set without notification, extended selection, tab
+// stops in dialog units and several columns.
+#include <QListWidget>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/control.h"
+#include "framework/resource.h"
+
+class ListBox : public QListWidget, public Control {
+    Q_OBJECT
+public:
+    static constexpr int Error = -1; // LB_ERR
+    static constexpr int ErrorSpace = -2; // LB_ERRSPACE: the list is full
+
+    // style: ControlStyle::Sorted, ExtendedSelection, MultiColumn, TabStops.
+    ListBox(QWidget* parent, MessageTable* owner, int id, unsigned style, int columns = 1);
+
+    // With the sorted style the string goes to its place in order (letters
+    // compared without regard to case), else to the end. Returns its index.
+    int addString(std::string_view text);
+    int insertString(int index, std::string_view text); // index -1: at the end
+    int deleteString(int index); // remaining count, or Error
+    void clearStrings();
+    int stringCount() const { return count(); }
+    std::string stringAt(int index) const;
+    // The first string beginning with prefix (case-insensitive), selected; or Error.
+    int selectString(std::string_view prefix);
+
+    // Single selection: the selected index or -1. Extended: the caret index.
+    int selIndex() const;
+    // Sets the selection without a notification to the owner.
+    void setSelIndex(int index);
+    std::vector<int> selectedStringIndexes() const; // ascending (GetSelIndexes)
+    bool isExtendedSelection() const { return m_extended; }
+
+    void setTabStops(std::vector<int> dialogUnits);
+    // Tests stand in for the window system's memory limit with this.
+    void setStringLimit(int limit) { m_limit = limit; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool m_sorted;
+    bool m_extended;
+    int m_columns;
+    int m_limit = 32767;
+    std::vector<int> m_tabStops; // pixels
+};

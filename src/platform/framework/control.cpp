@@ -1,9 +1,0 @@
-#include "platform/framework/control.h"
-
-#include "platform/framework/message_table.h"
-
-void Control::notifyOwner(int code)
-{
-    if (m_owner)
-        m_owner->notify(m_id, code);
-}

@@ -1,0 +1,436 @@
+#include "text/textutil.h"
+
+#include <cstring>
+
+std::string bounded(std::string_view s, size_t limit)
+{
+    return std::string(s.substr(0, limit));
+}
+
+void assignBounded(std::string& dest, std::string_view value, size_t limit)
+{
+    dest.assign(value.substr(0, limit));
+}
+
+std::string removeBlanks(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != ' ' && c != '\t')
+            out += c;
+    return out;
+}
+
+std::string lowerCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string upperCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+std::string trimBlanks(std::string_view s)
+{
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    size_t last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+namespace {
+
+// Start and end of the first word: leading blanks skipped, the word ends at
+// the next blank (tabs belong to the word).
+void firstWordBounds(std::string_view s, size_t& start, size_t& end)
+{
+    start = 0;
+    while (start < s.size() && s[start] == ' ')
+        ++start;
+    end = start;
+    while (end < s.size() && s[end] != ' ')
+        ++end;
+}
+
+} // namespace
+
+std::string firstWord(std::string_view s)
+{
+    size_t start, end;
+    firstWordBounds(s, start, end);
+    return std::string(s.substr(start, end - start));
+}
+
+std::string restAfterFirstWord(std::string_view s)
+{
+    size_t start, end;
+    firstWordBounds(s, start, end);
+    while (end < s.size() && s[end] == ' ')
+        ++end;
+    return std::string(s.substr(end));
+}
+
+void splitFirstWord(std::string& word, std::string& s)
+{
+    std::string rest = restAfterFirstWord(s);
+    word = firstWord(s);
+    s = std::move(rest);
+}
+
+void splitAt(std::string& part, std::string& s, char ch)
+{
+    size_t at = s.find(ch);
+    if (at == std::string::npos) {
+        part = s;
+        s.clear();
+        return;
+    }
+    part = s.substr(0, at);
+    s.erase(0, at + 1);
+}
+
+int32_t takeNumber(std::string& s)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    uint32_t value = 0;
+    bool digits = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        value = value * 10u + uint32_t(s[i] - '0');
+        digits = true;
+        ++i;
+    }
+    if (digits)
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+    s.erase(0, i);
+    if (!digits)
+        return 0;
+    return int32_t(negative ? 0u - value : value);
+}
+
+int32_t toNumber(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < s.size() && s[i] == '$') {
+        hex = true;
+        ++i;
+    }
+    if (i == s.size())
+        return 0;
+    uint64_t value = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16u : 10u) + uint64_t(digit);
+        // Hexadecimal fills all 32 bits ($FFFFFFFF is -1); decimal must fit
+        // the signed range.
+        uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+        if (value > limit)
+            return 0;
+    }
+    uint32_t bits = uint32_t(value);
+    return int32_t(negative ? 0u - bits : bits);
+}
+
+std::string numberText(int32_t v)
+{
+    return std::to_string(v);
+}
+
+std::string zeroPadded(int32_t v, int width)
+{
+    bool negative = v < 0;
+    uint32_t magnitude = negative ? 0u - uint32_t(v) : uint32_t(v);
+    std::string digits = std::to_string(magnitude);
+    int want = negative ? width - 1 : width;
+    if (int(digits.size()) < want)
+        digits.insert(0, size_t(want - int(digits.size())), '0');
+    return negative ? "-" + digits : digits;
+}
+
+namespace {
+
+std::string hexDigits(uint32_t v, int count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(size_t(count), '0');
+    for (int i = count - 1; i >= 0; --i) {
+        out[size_t(i)] = digits[v & 0xF];
+        v >>= 4;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string hexByte(uint32_t v)
+{
+    return hexDigits(v, 2);
+}
+std::string hexWord(uint32_t v)
+{
+    return hexDigits(v, 4);
+}
+std::string hexLong(uint32_t v)
+{
+    return hexDigits(v, 8);
+}
+
+std::string expandTabs(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        if (out.size() >= MaxText)
+            break;
+        if (c == '\t') {
+            size_t next = (out.size() / 8 + 1) * 8;
+            out.append(next - out.size(), ' ');
+        } else {
+            out += c;
+        }
+    }
+    if (out.size() > MaxText)
+        out.resize(MaxText);
+    return out;
+}
+
+namespace {
+
+// Number of leading characters of `s` that fit in `width` columns.
+size_t fittingLength(std::string_view s, int width)
+{
+    size_t column = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        size_t next = s[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        if (next > size_t(width > 0 ? width : 0))
+            break;
+        column = next;
+    }
+    return i;
+}
+
+} // namespace
+
+std::string takeDisplayLine(std::string& s, int width)
+{
+    size_t length = fittingLength(s, width);
+    // Always make progress, so a caller looping until s is empty cannot hang
+    // on a width too narrow for the first character.
+    if (length == 0 && !s.empty())
+        length = 1;
+    std::string piece = expandTabs(std::string_view(s).substr(0, length));
+    s.erase(0, length);
+    return piece;
+}
+
+std::string takeWrappedLine(std::string& s, int width)
+{
+    size_t length = fittingLength(s, width);
+    if (length >= s.size())
+        return takeDisplayLine(s, width);
+    // Scanned: the characters that fit and the first one that does not.
+    size_t scanned = length + 1;
+    size_t blank = std::string::npos;
+    for (size_t i = 0; i < scanned; ++i)
+        if (s[i] == ' ' || s[i] == '\t')
+            blank = i;
+    if (blank == std::string::npos) {
+        if (length == 0)
+            length = 1;
+        std::string piece = expandTabs(std::string_view(s).substr(0, length));
+        s.erase(0, length);
+        return piece;
+    }
+    std::string piece = expandTabs(std::string_view(s).substr(0, blank));
+    s.erase(0, blank + 1);
+    return piece;
+}
+
+int32_t min32(int32_t a, int32_t b)
+{
+    return a < b ? a : b;
+}
+int32_t max32(int32_t a, int32_t b)
+{
+    return a > b ? a : b;
+}
+
+int32_t clamp32(int32_t v, int32_t lo, int32_t hi)
+{
+    if (lo > hi)
+        return v;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+uint32_t addressFromBytes(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
+{
+    uint8_t bytes[4] = { b1, b2, b3, b4 };
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+uint8_t addressByte(uint32_t address, int index)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &address, 4);
+    return bytes[index & 3];
+}
+
+AddressParse parseAddressPrefix(std::string_view text, uint32_t start)
+{
+    AddressParse result;
+    result.address = start;
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return result;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &start, 4);
+    size_t position = 0;
+    for (int b = 0; b < 4; ++b) {
+        uint16_t value = 0;
+        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+            value = uint16_t(value * 10 + (text[position] - '0'));
+            ++position;
+        }
+        bytes[b] = uint8_t(value & 0xFF);
+        result.stop = position;
+        if (b == 3 || position >= text.size() || text[position] != '.')
+            break;
+        ++position;
+    }
+    std::memcpy(&result.address, bytes, 4);
+    return result;
+}
+
+uint32_t parseAddress(std::string_view text)
+{
+    return parseAddressPrefix(text).address;
+}
+
+std::string addressText(uint32_t address)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            out += '.';
+        out += std::to_string(addressByte(address, i));
+    }
+    return out;
+}
+
+namespace {
+
+struct Span {
+    size_t start = std::string::npos;
+    size_t end = 0; // one past the closing character, or the text's end
+    bool closed = false;
+};
+
+// The last parenthesised comment opened at the outer level, nested
+// parentheses counted; an unclosed one runs to the end of the text.
+Span lastComment(std::string_view s)
+{
+    Span last;
+    int depth = 0;
+    size_t open = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '(') {
+            if (depth == 0)
+                open = i;
+            ++depth;
+        } else if (s[i] == ')' && depth > 0) {
+            if (--depth == 0) {
+                last.start = open;
+                last.end = i + 1;
+                last.closed = true;
+            }
+        }
+    }
+    if (depth > 0) {
+        last.start = open;
+        last.end = s.size();
+        last.closed = false;
+    }
+    return last;
+}
+
+// From the last '<' to the last '>' (inclusive), or to the end of the text
+// when no '>' follows it.
+Span angleBracketPart(std::string_view s)
+{
+    Span part;
+    size_t lt = s.rfind('<');
+    if (lt == std::string_view::npos)
+        return part;
+    size_t gt = s.rfind('>');
+    part.start = lt;
+    part.closed = gt != std::string_view::npos && gt > lt;
+    part.end = part.closed ? gt + 1 : s.size();
+    return part;
+}
+
+} // namespace
+
+std::string ExtractAddress(std::string_view text)
+{
+    std::string s(text);
+    Span comment = lastComment(s);
+    if (comment.start != std::string::npos)
+        s.erase(comment.start, comment.end - comment.start);
+    Span angle = angleBracketPart(s);
+    if (angle.start != std::string::npos) {
+        size_t innerEnd = angle.closed ? angle.end - 1 : angle.end;
+        s = s.substr(angle.start + 1, innerEnd - angle.start - 1);
+    }
+    return trimBlanks(s);
+}
+
+std::string ExtractName(std::string_view text)
+{
+    std::string s(text);
+    Span angle = angleBracketPart(s);
+    if (angle.start != std::string::npos && angle.end - angle.start < s.size())
+        s.erase(angle.start, angle.end - angle.start);
+    Span comment = lastComment(s);
+    if (comment.start != std::string::npos) {
+        size_t innerStart = comment.start + 1;
+        size_t innerEnd = comment.closed ? comment.end - 1 : comment.end;
+        if (innerEnd > innerStart)
+            s = s.substr(innerStart, innerEnd - innerStart);
+    }
+    return trimBlanks(s);
+}

@@ -1,0 +1,45 @@
+#include "app/fake_news_window.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "framework/mdi_frame.h"
+
+FakeNewsWindow::FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log)
+    : MdiChild(frame.mdiFrame(), "News")
+    , m_log(log)
+{
+    onCommand(405, [this] { m_log.push_back("Subscribe"); });
+    onMessage(WM_USER, [this](intptr_t text) { status = reinterpret_cast<const char*>(text); });
+}
+
+std::string FakeNewsWindow::frameState() const
+{
+    std::string state = frame().isWindowEnabled() ? "enabled" : "disabled";
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("BusyDialog"))
+            state += ",busy:" + top->windowTitle().toStdString();
+    }
+    return state;
+}
+
+void FakeNewsWindow::OpenNews()
+{
+    m_log.push_back("OpenNews(" + frameState() + ")");
+}
+
+void FakeNewsWindow::CloseNews()
+{
+    m_log.push_back("CloseNews(" + frameState() + ")");
+}
+
+void FakeNewsWindow::saveReadState(const std::string& path)
+{
+    m_log.push_back("saveReadState(" + path + ")");
+    modified = false;
+}
+
+void FakeNewsWindow::focusGroupList()
+{
+    m_log.push_back("focusGroupList");
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A news window that does no networking: it logs what the frame asks of it,
+// with the state of the frame at that moment.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/mdi_child.h"
+#include "ui/reader_frame.h"
+
+class FakeNewsWindow : public MdiChild, public NewsWindowInterface {
+public:
+    FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log);
+
+    MdiChild* window() override { return this; }
+    void OpenNews() override;
+    void CloseNews() override;
+    void pollConnection() override
+    {
+        ++polls;
+        if (onPoll)
+            onPoll();
+    }
+    bool readStateModified() const override { return modified; }
+    void saveReadState(const std::string& path) override;
+    void focusGroupList() override;
+
+    bool modified = false;
+    int polls = 0;
+    std::function<void()> onPoll;
+    std::string status; // the last WM_USER text
+
+private:
+    std::string frameState() const;
+    std::vector<std::string>& m_log; // the test's, outlives the window
+};

@@ -1,0 +1,426 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+
+#include "app/frame_fixture.h"
+#include "framework/busy_dialog.h"
+#include "framework/button.h"
+#include "framework/edit.h"
+#include "framework/help_viewer.h"
+#include "framework/static_text.h"
+#include "net/user_feedback.h"
+#include "settings/settings_file.h"
+#include "text/textutil.h"
+
+namespace {
+
+BusyDialog* visibleBusyDialog()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* busy = dynamic_cast<BusyDialog*>(top); busy && busy->isVisible())
+            return busy;
+    }
+    return nullptr;
+}
+
+struct StartUpCase {
+    const char* name;
+    bool firstRun;
+    bool protect;
+    std::vector<std::string> expected;
+};
+
+class StartUpOrder : public FrameFixture, public testing::WithParamInterface<StartUpCase> { };
+
+TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
+{
+    const StartUpCase& c = GetParam();
+    Settings& s = settings();
+    if (c.firstRun)
+        s.newsIniPath.clear();
+    s.protect = c.protect;
+    answerer.answer("Corvane Setup", [](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        dialog->edit(101)->setText("news.test.lan");
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    startUp();
+    EXPECT_EQ(log, c.expected);
+    // The news window is shown maximized.
+    ASSERT_NE(frame->clientArea()->subWindowList().size(), 0);
+    EXPECT_TRUE(frame->clientArea()->subWindowList().first()->isMaximized());
+    if (c.firstRun) {
+        EXPECT_EQ(s.nntpHost, "news.test.lan");
+        EXPECT_NE(dir.read("NEWS.PRM").find("news.test.lan"), std::string::npos);
+    }
+}
+
+const std::vector<std::string> FirstRunOrder = { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork",
+    "dialog:Connecting", "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList" };
+
+INSTANTIATE_TEST_SUITE_P(Frame, StartUpOrder,
+    testing::Values(StartUpCase { "FirstRun", true, false, FirstRunOrder },
+        // Protect keeps the commands away, not the first-run set-up.
+        StartUpCase { "FirstRunProtected", true, true, FirstRunOrder },
+        StartUpCase { "LaterRun", false, false,
+            { "dialog:Corvane", "startNetwork", "dialog:Connecting", "OpenNews(disabled,busy:Connecting)",
+                "focusGroupList" } }),
+    [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FrameFixture, ProtectMakesTheSetupCommandsDoNothing)
+{
+    startUp();
+    answerer.answer("Corvane Setup", DialogAnswerer::clickButton(IDCANCEL));
+    answerer.answer("Network Configuration", DialogAnswerer::clickButton(IDCANCEL));
+    for (bool protect : { false, true }) {
+        settings().protect = protect;
+        log.clear();
+        frame->command(101);
+        frame->command(106);
+        std::vector<std::string> expected;
+        if (!protect)
+            expected = { "dialog:Corvane Setup", "dialog:Network Configuration" };
+        EXPECT_EQ(log, expected) << "protect " << protect;
+    }
+}
+
+TEST_F(FrameFixture, LockedKeysAreShownReadOnlyAndNotTakenBack)
+{
+    Settings& s = settings();
+    s.nntpHost = "locked.test.lan";
+    s.smtpHost = "old.test.lan";
+    s.popPassword = "kept";
+    s.net.domain = "test.lan";
+    s.lockedKeys = { "nntp-host", "pop-password", "domain" };
+    startUp();
+
+    std::map<int, bool> readOnly;
+    bool passwordsMasked = false;
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        for (int id : { 101, 102, 110, 112, 113 })
+            readOnly[id] = dialog->edit(id)->isReadOnly();
+        passwordsMasked = dialog->edit(110)->isPassword() && dialog->edit(113)->isPassword();
+        EXPECT_EQ(dialog->edit(101)->text(), "locked.test.lan");
+        dialog->edit(101)->setText("changed.test.lan");
+        dialog->edit(102)->setText("mail.test.lan");
+        dialog->edit(110)->setText("typed");
+        dialog->edit(112)->setText("reader");
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(readOnly,
+        (std::map<int, bool> { { 101, true }, { 102, false }, { 110, true }, { 112, false }, { 113, false } }));
+    EXPECT_TRUE(passwordsMasked);
+    EXPECT_EQ(s.nntpHost, "locked.test.lan");
+    EXPECT_EQ(s.smtpHost, "mail.test.lan");
+    EXPECT_EQ(s.popPassword, "kept");
+    EXPECT_EQ(s.nntpUsername, "reader");
+
+    answerer.answer("Network Configuration", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        readOnly.clear();
+        for (int id : { 101, 102, 104, 105, 106 })
+            readOnly[id] = dialog->edit(id)->isReadOnly();
+        dialog->edit(104)->setText("10.1.2.3");
+        dialog->edit(105)->setText("time.test.lan"); // not a dotted quad: none
+        dialog->edit(106)->setText("other.lan");
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    s.net.setTimeServer(1, parseAddress("127.0.0.1"));
+    frame->command(106);
+    EXPECT_EQ(readOnly,
+        (std::map<int, bool> { { 101, true }, { 102, true }, { 104, false }, { 105, false }, { 106, true } }));
+    EXPECT_EQ(s.net.nameServers[0], parseAddress("10.1.2.3"));
+    EXPECT_EQ(s.net.currentNameServer, parseAddress("10.1.2.3"));
+    EXPECT_EQ(s.net.timeServers[0], 0u);
+    EXPECT_EQ(s.net.domain, "test.lan");
+}
+
+TEST_F(FrameFixture, SetupStoresTextsAsTypedCutToTheirLimits)
+{
+    startUp();
+    settings().popReadonly = 0;
+    answerer.answer("Corvane Setup", [](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        dialog->edit(101)->setText(std::string(100, 'n'));
+        dialog->edit(105)->setText("  Ann  Example ");
+        dialog->checkBox(111)->setChecked(true);
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
+    EXPECT_EQ(settings().fullname, "  Ann  Example ");
+    EXPECT_EQ(settings().popReadonly, 1);
+
+    answerer.answer("Corvane Setup", [](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        dialog->edit(101)->setText("other.test.lan");
+        DialogAnswerer::clickButton(IDCANCEL)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
+}
+
+TEST_F(FrameFixture, ViewCheckMarksFollowTheOptions)
+{
+    struct Row {
+        const char* options;
+        bool fullHeaders, wordWrap;
+    };
+    for (Row row :
+        { Row { "1", true, false }, Row { "4", false, true }, Row { "5", true, true }, Row { "0", false, false } }) {
+        SetUp();
+        settings().rot13 = true; // rot13 is never stored: the loaded options decide
+        applySettingLine(settings(), std::string("options=") + row.options);
+        settings().rot13 = false;
+        makeFrame();
+        startUp();
+        EXPECT_EQ(frame->isMenuItemChecked(601), row.fullHeaders) << row.options;
+        EXPECT_EQ(frame->isMenuItemChecked(602), row.wordWrap) << row.options;
+        EXPECT_FALSE(frame->isMenuItemChecked(603)) << row.options;
+        frame.reset();
+        log.clear();
+    }
+}
+
+TEST_F(FrameFixture, SavedMaximizedPlacementStartsMaximizedAndRestoresToTheNormalRectangle)
+{
+    Settings& s = settings();
+    s.winPosnGiven = true;
+    s.winPosn = { 22, 0, 3, -1, -1, -1, -1, 40, 30, 680, 510 };
+    makeFrame();
+    EXPECT_EQ(frame->initialShowCommand(), 3);
+    startUp(true);
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->normalGeometry(), QRect(40, 30, 640, 480));
+
+    frame->command(104);
+    EXPECT_EQ(s.winPosn.showCommand, 3);
+    Settings reloaded;
+    resetSettings(reloaded);
+    ASSERT_TRUE(loadSettingsFile(reloaded, s.newsPrmPath, false));
+    EXPECT_EQ(reloaded.winPosn.showCommand, 3);
+    EXPECT_EQ(reloaded.winPosn.left, 40);
+    EXPECT_EQ(reloaded.winPosn.top, 30);
+    EXPECT_EQ(reloaded.winPosn.right, 680);
+    EXPECT_EQ(reloaded.winPosn.bottom, 510);
+
+    frame->showNormal();
+    EXPECT_TRUE(runUntil([&] { return frame->geometry() == QRect(40, 30, 640, 480); }));
+    EXPECT_FALSE(frame->isMaximized());
+}
+
+TEST_F(FrameFixture, CanCloseAskedTwiceDisconnectsAndSavesOnce)
+{
+    startUp();
+    news->modified = true;
+    log.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(frame->closed());
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "dialog:Disconnecting", "CloseNews(disabled,busy:Disconnecting)",
+            "saveReadState(" + dir.file("NEWS.INI") + ")" }));
+    ASSERT_FALSE(dir.read("NEWS.PRM").empty());
+
+    ASSERT_EQ(std::remove(dir.file("NEWS.PRM").c_str()), 0);
+    news->modified = true;
+    log.clear();
+    EXPECT_TRUE(frame->canClose());
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(dir.read("NEWS.PRM").empty());
+}
+
+TEST_F(FrameFixture, ExitCommandRunsTheExitSequence)
+{
+    startUp();
+    frame->command(103);
+    EXPECT_TRUE(frame->closed());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(contains("CloseNews(disabled,busy:Disconnecting)"));
+}
+
+TEST_F(FrameFixture, FailedSaveIsReported)
+{
+    startUp();
+    settings().newsPrmPath = dir.file("missing/NEWS.PRM");
+    answerer.answer("Corvane", DialogAnswerer::pressMessageBoxButton("OK"));
+    log.clear();
+    frame->command(104);
+    EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane" });
+}
+
+TEST_F(FrameFixture, NetwareSaveWritesOnlyTheUserKeys)
+{
+    Settings& s = settings();
+    // The user's own file, away from the shared one in the program directory.
+    ASSERT_EQ(mkdir(dir.file("user").c_str(), 0700), 0);
+    s.maildir = dir.file("user/");
+    s.newsPrmPath = dir.file("user/NEWS.PRM");
+    s.netwareMode = true;
+    s.nntpHost = "news.test.lan";
+    s.popUsername = "reader";
+    startUp();
+    frame->command(104);
+    std::string file = dir.read("user/NEWS.PRM");
+    EXPECT_NE(file.find("pop-username"), std::string::npos);
+    EXPECT_NE(file.find("win-posn"), std::string::npos);
+    EXPECT_EQ(file.find("nntp-host"), std::string::npos);
+    EXPECT_TRUE(s.userKeys.empty());
+}
+
+TEST_F(FrameFixture, MenuCommandsAreUnreachableWhileABusyDialogShows)
+{
+    startUp();
+    QApplication::setActiveWindow(frame.get());
+    log.clear();
+    showBusy("Scanning group", true);
+    ASSERT_NE(visibleBusyDialog(), nullptr);
+    EXPECT_FALSE(frame->isWindowEnabled());
+    EXPECT_FALSE(frame->menuBar()->isEnabled());
+    EXPECT_TRUE(visibleBusyDialog()->isEnabled()); // its Cancel button still works
+    EXPECT_FALSE(frame->userCommand(999));
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    EXPECT_EQ(HelpViewer::current(), nullptr);
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->closed());
+    EXPECT_EQ(log, std::vector<std::string> { "dialog:Scanning group" });
+
+    hideBusy();
+    EXPECT_EQ(visibleBusyDialog(), nullptr);
+    EXPECT_TRUE(frame->userCommand(999));
+    EXPECT_TRUE(contains("dialog:Corvane"));
+    QApplication::setActiveWindow(frame.get());
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    ASSERT_NE(HelpViewer::current(), nullptr);
+    HelpViewer::quitHelp();
+}
+
+TEST_F(FrameFixture, BusyCancelOnlySetsAbortRequested)
+{
+    startUp();
+    showBusy("Scanning group", true);
+    BusyDialog* busy = visibleBusyDialog();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(AbortRequested);
+    auto* cancel = qobject_cast<QAbstractButton*>(busy->control(IDCANCEL));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(AbortRequested);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(frame->isWindowEnabled());
+    hideBusy();
+    EXPECT_TRUE(AbortRequested); // until the next showBusy
+
+    showBusy("Loading article", false);
+    EXPECT_FALSE(AbortRequested);
+    busy = visibleBusyDialog();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->control(IDCANCEL), nullptr);
+    QTest::keyClick(busy, Qt::Key_Escape);
+    EXPECT_FALSE(AbortRequested);
+    EXPECT_TRUE(busy->isVisible());
+    hideBusy();
+    EXPECT_TRUE(frame->isWindowEnabled());
+}
+
+TEST_F(FrameFixture, StatusTextsReachTheChildrenAndTheBusyDialog)
+{
+    startUp();
+    showBusy("Scanning group", true);
+    showStatus("Scanning 120");
+    EXPECT_EQ(news->status, "Scanning 120");
+    EXPECT_EQ(visibleBusyDialog()->staticText(BusyDialog::TextId)->text(), "Scanning 120");
+    hideBusy();
+}
+
+TEST_F(FrameFixture, ErrorsShowInTheCorvaneErrorBox)
+{
+    startUp();
+    answerer.answer("Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"));
+    log.clear();
+    reportError("");
+    reportError("411 No such group");
+    EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane Error" });
+}
+
+TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
+{
+    makeFrame(false);
+    startUp();
+    EXPECT_EQ(log, (std::vector<std::string> { "dialog:Corvane", "startNetwork", "dialog:Connecting" }));
+    for (int command : { 102, 105, 201, 301, 401, 405, 501, 513, 601 })
+        EXPECT_FALSE(frame->isMenuItemEnabled(command)) << command;
+    for (int command : { 101, 103, 104, 106, 108, 901, 905, 999, 24336, 24337 })
+        EXPECT_TRUE(frame->isMenuItemEnabled(command)) << command;
+    EXPECT_FALSE(frame->isMenuItemEnabled(302));
+    int fonts = 0;
+    setFontCommand([&](ReaderFrame&) { ++fonts; });
+    EXPECT_TRUE(frame->userCommand(302));
+    EXPECT_EQ(fonts, 1);
+    setFontCommand({});
+}
+
+TEST_F(FrameFixture, KeysAndMenuCommandsReachTheActiveChildUnlessGrayed)
+{
+    makeFrame();
+    news->onCommand(1004, [this] { log.push_back("F5"); });
+    startUp();
+    QApplication::setActiveWindow(frame.get());
+    log.clear();
+    QTest::keyClick(frame.get(), Qt::Key_F5);
+    EXPECT_EQ(log, std::vector<std::string> { "F5" });
+
+    EXPECT_TRUE(frame->isMenuItemEnabled(405));
+    frame->enableMenuItem(405, false); // as the mail window grays the news commands
+    EXPECT_FALSE(frame->userCommand(405));
+    frame->enableAllMenuItems();
+    EXPECT_TRUE(frame->userCommand(405));
+    EXPECT_EQ(log, (std::vector<std::string> { "F5", "Subscribe" }));
+}
+
+TEST_F(FrameFixture, WindowMenuListsTheChildren)
+{
+    startUp();
+    QMenu* windowMenu = frame->popup(MainFrame::ChildMenuPosition);
+    ASSERT_NE(windowMenu, nullptr);
+    EXPECT_EQ(windowMenu->title(), "&Window");
+    emit windowMenu->aboutToShow();
+    QStringList texts;
+    for (QAction* action : windowMenu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList { "&Tile", "&Cascade", "&1 News" }));
+    emit windowMenu->aboutToShow(); // listed once however often it opens
+    EXPECT_EQ(windowMenu->actions().size(), 4);
+}
+
+TEST_F(FrameFixture, HelpCommandsOpenTheirPages)
+{
+    startUp();
+    struct Row {
+        int command;
+        const char* page;
+    };
+    for (Row row : { Row { 901, "wincorva/index.html" }, Row { 902, "wincorva/keyboard.html" },
+             Row { 903, "wincorva/commands.html" }, Row { 904, "wincorva/procedures.html" },
+             Row { 905, "winhelp/index.html" } }) {
+        frame->command(row.command);
+        ASSERT_NE(HelpViewer::current(), nullptr);
+        EXPECT_TRUE(HelpViewer::current()->currentPage().endsWith(row.page)) << row.command;
+        EXPECT_FALSE(HelpViewer::current()->toPlainText().isEmpty()) << row.command;
+    }
+    // Leaving the program closes help.
+    frame->close();
+    ASSERT_TRUE(runUntil([] { return HelpViewer::current() == nullptr; }));
+}
+
+} // namespace

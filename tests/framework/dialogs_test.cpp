@@ -1,0 +1,107 @@
+#include <QApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include "framework/dialog_answerer.h"
+#include "framework/edit.h"
+#include "framework/input_dialog.h"
+#include "framework/message_box.h"
+#include "framework/printer.h"
+#include "framework/static_text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(InputDialog, GivesTheTypedTextCutToItsLimitOnlyOnOk)
+{
+    struct Row {
+        const char* name;
+        int button;
+        const char* typed;
+        int result;
+        std::string text;
+    };
+    const Row rows[] = {
+        { "ok", IDOK, "Archive", IDOK, "Archive" },
+        { "limit", IDOK, "abcdefghij", IDOK, "abcdefg" },
+        { "cancel", IDCANCEL, "Archive", IDCANCEL, "initial" },
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> log;
+        DialogAnswerer answerer(log);
+        std::string prompt;
+        answerer.answer("Insert folder", [&](QWidget* window) {
+            auto* dialog = dynamic_cast<Dialog*>(window);
+            prompt = dialog->staticText(100)->text();
+            EXPECT_EQ(dialog->edit(101)->text(), "initial");
+            dialog->edit(101)->setText(row.typed);
+            DialogAnswerer::clickButton(row.button)(window);
+        });
+        std::string text = "initial";
+        InputDialog dialog(nullptr, "Insert folder", "Title", text, 7);
+        EXPECT_EQ(dialog.execute(), row.result) << row.name;
+        EXPECT_EQ(text, row.text) << row.name;
+        EXPECT_EQ(prompt, "Title") << row.name;
+    }
+}
+
+TEST(MessageBox, AnswersWithTheButtonPressed)
+{
+    struct Row {
+        unsigned style;
+        const char* press;
+        int answer;
+    };
+    for (Row row : { Row { MB::YesNo | MB::IconWarning, "Yes", ID::Yes }, Row { MB::YesNo, "No", ID::No },
+             Row { MB::OkCancel, "Cancel", ID::Cancel },
+             Row { MB::RetryCancel | MB::IconExclamation, "Retry", ID::Retry }, Row { MB::Ok, "OK", ID::Ok } }) {
+        std::vector<std::string> log;
+        DialogAnswerer answerer(log);
+        answerer.answer("Zap Groups", DialogAnswerer::pressMessageBoxButton(row.press));
+        EXPECT_EQ(messageBox(nullptr, "Do you really want to zap (delete) all news groups?", "Zap Groups", row.style),
+            row.answer)
+            << row.press;
+        EXPECT_EQ(log, std::vector<std::string> { "dialog:Zap Groups" });
+    }
+}
+
+class CountedPages : public Printout {
+public:
+    CountedPages(int pages)
+        : Printout("Corvane - (News)")
+        , m_pages(pages)
+    {
+    }
+    void setPrintParams(QPainter&, QSize pageSize) override { m_pageSize = pageSize; }
+    int pageCount() const override { return m_pages; }
+    bool hasPage(int page) const override { return page <= m_pages; }
+    void printPage(int page, QPainter& painter) override
+    {
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page));
+        printed.push_back(page);
+    }
+    std::vector<int> printed;
+    QSize m_pageSize;
+
+private:
+    int m_pages;
+};
+
+TEST(Printer, PrintsEveryPageOfThePrintout)
+{
+    TempDir dir;
+    Printer printer;
+    printer.setOutputFile(dir.file("out.pdf"));
+    CountedPages pages(3);
+    EXPECT_TRUE(printer.print(nullptr, pages));
+    EXPECT_EQ(pages.printed, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_GT(pages.m_pageSize.height(), 0);
+    std::string pdf = dir.read("out.pdf");
+    ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+    size_t count = 0;
+    for (size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "framework/dialog.h"
+#include "framework/dialog_units.h"
+#include "framework/list_box.h"
+#include "framework/message_table.h"
+#include "framework/resource.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+TEST(Resources, NamesAreFoundWithoutRegardToCase)
+{
+    for (const char* name : { "SETUP_DLG", "setup_dlg", "Net_Lwp", "BUSY_DLG", "busyabort_dlg", "Move_dlg" })
+        EXPECT_NE(findDialogTemplate(name), nullptr) << name;
+    EXPECT_EQ(findDialogTemplate("BUSY_DLGX"), nullptr);
+    EXPECT_EQ(findMenuResource("News_menu"), findMenuResource("NEWS_MENU"));
+    EXPECT_NE(findMenuResource("news_menu"), nullptr);
+    EXPECT_NE(findAcceleratorTable("ACCELERATORS_1"), nullptr);
+    EXPECT_FALSE(findIconResource("corvane").isNull());
+    EXPECT_TRUE(findIconResource("other").isNull());
+}
+
+TEST(Resources, MenuHoldsThePopupsInOrderAndEveryCommandOnce)
+{
+    const MenuResource* menu = findMenuResource("NEWS_MENU");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> popups;
+    std::set<int> commands;
+    for (const PopupResource& popup : menu->popups) {
+        popups.push_back(popup.text);
+        for (const MenuItemResource& item : popup.items) {
+            if (item.text.empty())
+                continue;
+            EXPECT_TRUE(commands.insert(item.command).second) << "twice: " << item.command;
+        }
+    }
+    EXPECT_EQ(popups,
+        (std::vector<std::string> { "&File", "&Edit", "&Special", "&Group", "&Article", "&View", "&Window", "&Help" }));
+    std::set<int> expected = { 101, 102, 103, 104, 105, 106, 107, 108, 201, 301, 302, 303, 304, 305, 401, 402, 403, 404,
+        405, 406, 407, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 512, 513, 601, 602, 603, 901, 902, 903, 904,
+        905, 999, 24336, 24337 };
+    EXPECT_EQ(commands, expected);
+}
+
+TEST(Resources, AcceleratorTableIsExact)
+{
+    const AcceleratorTable* table = findAcceleratorTable("accelerators_1");
+    ASSERT_NE(table, nullptr);
+    std::map<QString, int> keys;
+    for (const AcceleratorResource& entry : table->entries)
+        keys[entry.key.toString()] = entry.command;
+    std::map<QString, int> expected = { { "F1", 901 }, { "F2", 1001 }, { "F3", 1002 }, { "F4", 1003 }, { "F5", 1004 },
+        { "F6", 1005 }, { "F7", 1006 }, { "F8", 1007 }, { "F9", 1008 }, { "F10", 1009 }, { "Ins", 1020 },
+        { "Del", 1021 }, { "Ctrl+U", 1100 }, { "Ctrl+S", 1101 }, { "Ctrl+T", 1102 }, { "Ctrl+P", 1103 },
+        { "Ctrl+F", 1104 }, { "Ctrl+M", 1105 }, { "Ctrl+R", 1106 }, { "Ctrl+D", 1107 }, { "Ctrl+V", 1108 } };
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(table->entries.size(), expected.size());
+}
+
+TEST(Resources, BusyDialogsAreSizedInDialogUnits)
+{
+    struct Row {
+        const char* name;
+        int width, height;
+        bool hasCancel;
+    };
+    for (Row row : { Row { "busy_dlg", 162, 37, false }, Row { "busyabort_dlg", 162, 49, true } }) {
+        Dialog dialog(nullptr, row.name);
+        ASSERT_TRUE(dialog.isValid());
+        DialogUnits units(dialog.font());
+        EXPECT_EQ(dialog.size(), QSize(units.x(row.width), units.y(row.height))) << row.name;
+        EXPECT_NE(dialog.staticText(200), nullptr);
+        EXPECT_EQ(dialog.control(IDCANCEL) != nullptr, row.hasCancel) << row.name;
+    }
+}
+
+TEST(TextCodec, BytesDecodeAsUtf8ElseWindows1252)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        QString text;
+    };
+    const Row rows[] = {
+        { "ascii", "Re: test", "Re: test" },
+        { "read mark", "\xBB", QString(QChar(0xBB)) },
+        { "utf8", "caf\xC3\xA9", QStringLiteral("caf\u00E9") },
+        { "cp1252 high", "\x80\x93", QStringLiteral("\u20AC\u201C") },
+        { "cut utf8 sequence", "a\xC3", QStringLiteral("a\u00C3") },
+        { "overlong", "\xC0\xAF", QStringLiteral("\u00C0\u00AF") },
+        { "surrogate", "\xED\xA0\x80", QStringLiteral("\u00ED\u00A0\u20AC") },
+        { "four bytes", "\xF0\x9F\x98\x80", QString::fromUtf8("\xF0\x9F\x98\x80") },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(displayText(row.bytes), row.text) << row.name;
+    EXPECT_EQ(bytesFromDisplay(QStringLiteral("caf\u00E9")), "caf\xC3\xA9");
+}
+
+class ListOwner : public MessageTable {
+public:
+    bool notify(int controlId, int code) override
+    {
+        events.push_back({ controlId, code });
+        return true;
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+TEST(ListBox, SortedInsertionAndQuietSelection)
+{
+    QWidget parent;
+    ListOwner owner;
+    ListBox list(&parent, &owner, 201, ControlStyle::Sorted);
+    for (const char* name : { "misc.test", "Alt.test", "comp.lang", "alt.binaries" })
+        list.addString(name);
+    std::vector<std::string> order;
+    for (int i = 0; i < list.stringCount(); ++i)
+        order.push_back(list.stringAt(i));
+    EXPECT_EQ(order, (std::vector<std::string> { "alt.binaries", "Alt.test", "comp.lang", "misc.test" }));
+    EXPECT_EQ(list.insertString(0, "zzz"), 0); // insertString does not sort
+    list.setSelIndex(2);
+    EXPECT_EQ(list.selIndex(), 2);
+    EXPECT_TRUE(owner.events.empty());
+    EXPECT_EQ(list.selectString("COMP"), 3);
+    EXPECT_EQ(list.deleteString(3), 4);
+    list.setStringLimit(4);
+    EXPECT_EQ(list.addString("more"), ListBox::ErrorSpace);
+}
+
+TEST(ListBox, ExtendedSelectionGivesAscendingIndexes)
+{
+    QWidget parent;
+    ListOwner owner;
+    ListBox list(&parent, &owner, 202, ControlStyle::ExtendedSelection);
+    for (const char* line : { "c", "a", "b", "d" })
+        list.addString(line);
+    EXPECT_EQ(list.stringAt(0), "c"); // unsorted
+    list.item(3)->setSelected(true);
+    list.item(1)->setSelected(true);
+    EXPECT_EQ(list.selectedStringIndexes(), (std::vector<int> { 1, 3 }));
+    owner.events.clear();
+    list.setSelIndex(2);
+    EXPECT_EQ(list.selectedStringIndexes(), (std::vector<int> { 2 }));
+    EXPECT_EQ(list.selIndex(), 2);
+    EXPECT_TRUE(owner.events.empty());
+}
+
+TEST(ListBox, ReturnActsAsDoubleClick)
+{
+    QWidget parent;
+    ListOwner owner;
+    ListBox list(&parent, &owner, 201, ControlStyle::Sorted);
+    list.addString("misc.test");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &press);
+    EXPECT_EQ(owner.events, (std::vector<std::pair<int, int>> { { 201, Notify::DoubleClick } }));
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// The news window against the real INN of the local server stack: subscribe
+// in the dialog, scan with ">>", read with Return and Page Down, the read
+// mark, Format in both modes and View/list on an empty items pane.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "framework/edit.h"
+#include "framework/mdi_frame.h"
+#include "framework/static_text.h"
+#include "framework/text_codec.h"
+#include "gui_app.h"
+#include "net/protocol_trace.h"
+#include "net/resolver.h"
+#include "net/socket_endpoint.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "settings/settings.h"
+#include "support/stack.h"
+#include "support/temp_dir.h"
+#include "ui/article_viewer.h"
+#include "ui/news_window.h"
+#include "ui/reader_list_box.h"
+#include "ui/subscribe_dialog.h"
+#include "ui/viewer_display.h"
+
+namespace {
+
+const QChar ReadMark(0xBB);
+
+class NewsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CORVANE_REQUIRE_STACK();
+        guiApp();
+        resetSettings(settings());
+        settings().maildir = dir.path();
+        settings().nntpHost = stackValue("CORVANE_NNTP_HOST");
+        settings().trace = true;
+        setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
+        resetResolverState();
+        setSocketLayerReady(true);
+        setErrorHook([this](const std::string& text) { errors.push_back(text); });
+        // As the real busy dialog does, the frame is disabled while it shows.
+        setBusyHooks(
+            [this](const std::string& caption, bool) {
+                busy.push_back(caption);
+                frame->enableWindow(false);
+            },
+            [this] { frame->enableWindow(true); });
+        setTraceSink([this](const std::string& line) { trace.push_back(line); });
+
+        frame = new MdiFrame("Corvane News Reader", "News_menu");
+        frame->resize(800, 600);
+        news = new NewsWindow(*frame);
+        frame->addChild(news, true);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        QCoreApplication::processEvents();
+        news->OpenNews();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        ASSERT_EQ(news->StatusLine->text().substr(0, 4), "200 ") << news->StatusLine->text();
+    }
+    void TearDown() override
+    {
+        if (news)
+            news->CloseNews();
+        delete frame;
+        setErrorHook({});
+        setBusyHooks({}, {});
+        setTraceSink({});
+        setSocketLayerReady(false);
+        resetResolverState();
+        FixedFontOn = false;
+        resetSettings(settings());
+    }
+
+    // Subscribes without the dialog, as the dialog would.
+    void subscribe(const std::string& name)
+    {
+        news->session().refreshGroupList();
+        news->session().setSubscribed(name, true);
+        news->GroupsPane->addString(name);
+    }
+    void selectGroup(const std::string& name)
+    {
+        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
+        news->GroupChanged();
+    }
+    int commandsSent() const
+    {
+        int count = 0;
+        for (const std::string& line : trace)
+            count += line.rfind("C: ", 0) == 0;
+        return count;
+    }
+    QString itemText(int index) const { return news->ItemsPane->item(index)->text(); }
+
+    TempDir dir;
+    MdiFrame* frame = nullptr;
+    NewsWindow* news = nullptr; // owned by the frame's client area
+    std::vector<std::string> errors, busy, trace;
+};
+
+void clickString(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+}
+
+void typeSearch(SubscribeDialog* dialog, const QString& text)
+{
+    QLineEdit* line = dialog->edit(SubscribeDialog::SearchId)->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+}
+
+QStringList strings(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
+{
+    // Command 405: the full list (no NEWS.GRP yet), then the dialog.
+    bool ranDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<SubscribeDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ranDialog = true;
+        EXPECT_FALSE(dialog->showNewGroups()) << "a first full list marks nothing new";
+        QListWidget* hierarchies = dialog->listBox(SubscribeDialog::HierarchyId);
+        QListWidget* subscribed = dialog->listBox(SubscribeDialog::SubscribedId);
+        QListWidget* unsubscribed = dialog->listBox(SubscribeDialog::UnsubscribedId);
+        EXPECT_TRUE(strings(hierarchies).contains("comp"));
+        EXPECT_TRUE(strings(hierarchies).contains("misc"));
+
+        clickString(hierarchies, "comp");
+        EXPECT_EQ(strings(unsubscribed), (QStringList { "comp.lang.c", "comp.lang.c++", "comp.lang.pascal.borland" }));
+
+        typeSearch(dialog, "test");
+        EXPECT_EQ(strings(unsubscribed),
+            (QStringList { "alt.test.corvane", "misc.test", "test.big", "test.empty", "test.moderated" }));
+        clickString(unsubscribed, "alt.test.corvane");
+        EXPECT_EQ(strings(subscribed), (QStringList { "alt.test.corvane" }));
+        EXPECT_EQ(news->session().currentGroup()->name(), "alt.test.corvane") << "the new group is current";
+        // The next group is now selected; a click on it subscribes it too.
+        ASSERT_EQ(unsubscribed->currentItem()->text(), "misc.test");
+        clickString(unsubscribed, "misc.test");
+        EXPECT_EQ(strings(subscribed), (QStringList { "alt.test.corvane", "misc.test" }));
+        EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane", "misc.test" }));
+
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(SubscribeDialog::NewGroupsId)), Qt::LeftButton);
+        EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "nothing is new after a full list";
+
+        typeSearch(dialog, "");
+        EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "an empty search matches nothing";
+        clickString(dialog->listBox(SubscribeDialog::HierarchyId), "misc");
+        clickString(dialog->listBox(SubscribeDialog::SubscribedId), "misc.test");
+        EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane" })) << "unsubscribed at once";
+        EXPECT_EQ(news->session().currentGroup(), nullptr) << "the last group went: none is current";
+        clickString(dialog->listBox(SubscribeDialog::UnsubscribedId), "misc.test");
+        dialog->endDialog(IDOK);
+    });
+    news->command(NewsWindow::SubscribeCommand);
+    ASSERT_TRUE(ranDialog);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(news->session().subscribedGroups().count(), 2);
+
+    // ">>" with no group selected opens the first group with articles.
+    news->GroupsPane->SetSelIndex(-1);
+    busy.clear();
+    news->command(ReaderWindow::NextButtonId);
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning" }));
+    EXPECT_EQ(news->GroupsPane->selIndex(), 0);
+    const int count = std::stoi(stackValue("CORVANE_SEED_ALT_COUNT"));
+    ASSERT_EQ(news->ItemsPane->count(), count);
+    EXPECT_EQ(news->CounterField->text(), "1 of " + std::to_string(count));
+    EXPECT_NE(itemText(0).at(0), ReadMark);
+    EXPECT_EQ(frame->focusWidget(), news->ItemsPane) << "the items have the focus after the scan";
+
+    // Return opens the article; its line gets the read mark.
+    QTest::keyClick(news->ItemsPane, Qt::Key_Return);
+    EXPECT_TRUE(news->Viewing);
+    EXPECT_GT(news->ArticlePane->LineCount(), 3);
+    EXPECT_EQ(itemText(0).at(0), ReadMark);
+    EXPECT_EQ(news->ItemsPane->selIndex(), 0);
+    EXPECT_EQ(news->StatusLine->text().substr(0, 2), "  ");
+    EXPECT_TRUE(news->session().isArticleRead(0));
+
+    // Page Down at the end of each article opens the next, and at the last
+    // article goes back to the lists.
+    int presses = 0;
+    while (news->ItemsPane->selIndex() == 0 && presses++ < 500)
+        QTest::keyClick(news->ArticlePane, Qt::Key_PageDown);
+    EXPECT_EQ(news->ItemsPane->selIndex(), 1);
+    EXPECT_EQ(news->CounterField->text(), "2 of " + std::to_string(count));
+    EXPECT_EQ(itemText(1).at(0), ReadMark);
+    // Page Up at the top goes back to the previous one.
+    QTest::keyClick(news->ArticlePane, Qt::Key_PageUp);
+    EXPECT_EQ(news->ItemsPane->selIndex(), 0);
+
+    presses = 0;
+    while (news->Viewing && presses++ < 5000)
+        QTest::keyClick(news->ArticlePane, Qt::Key_PageDown);
+    EXPECT_FALSE(news->Viewing);
+    EXPECT_EQ(news->ItemsPane->selIndex(), count - 1);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(itemText(i).at(0), ReadMark) << "item " << i;
+    EXPECT_TRUE(errors.empty());
+
+    // The next ">>" goes on to misc.test, where the article cross-posted
+    // from alt.test.corvane is already read.
+    news->command(ReaderWindow::NextButtonId);
+    EXPECT_EQ(news->GroupsPane->selIndex(), 1);
+    // (Other tests post to misc.test, so its count is not fixed.)
+    ASSERT_GT(news->ItemsPane->count(), 0);
+    const int32_t crossPosted = std::stoi(stackValue("CORVANE_SEED_CROSSPOST_MISC_NUMBER"));
+    for (int i = 0; i < news->session().articles().count(); ++i)
+        EXPECT_NE(news->session().articleNumber(i), crossPosted);
+}
+
+TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
+{
+    subscribe("alt.test.corvane");
+    selectGroup("alt.test.corvane");
+    news->OpenGroup();
+    ASSERT_GT(news->ItemsPane->count(), 0);
+    const int sentBefore = commandsSent();
+    std::vector<int> formats;
+    for (int i = 0; i < 4; ++i) {
+        news->command(ReaderWindow::FormatButtonId);
+        formats.push_back(settings().titleFormat);
+        EXPECT_EQ(itemText(0), displayText(news->session().formatArticleLine(0, settings().titleFormat, 255, 30)));
+    }
+    EXPECT_EQ(formats, (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ(commandsSent(), sentBefore) << "redrawn without the server";
+    EXPECT_EQ(news->ItemsPane->selIndex(), 0);
+
+    QTest::keyClick(news->ItemsPane, Qt::Key_Return);
+    ASSERT_TRUE(news->Viewing);
+    news->command(ReaderWindow::FormatButtonId);
+    EXPECT_TRUE(FixedFontOn);
+    EXPECT_EQ(settings().titleFormat, 4) << "the item-line format stays";
+    news->command(ReaderWindow::FormatButtonId);
+    EXPECT_FALSE(FixedFontOn);
+}
+
+TEST_F(NewsWindowTest, ViewOnAnEmptyItemsPaneScansFirstThenLoadsTheFirstArticle)
+{
+    subscribe("alt.test.corvane");
+    subscribe("misc.test");
+    selectGroup("misc.test");
+    ASSERT_EQ(news->ItemsPane->count(), 0);
+    busy.clear();
+    news->command(ReaderWindow::ViewButtonId);
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group", "Loading article" }));
+    EXPECT_TRUE(news->Viewing);
+    EXPECT_GT(news->ArticlePane->LineCount(), 0);
+    EXPECT_EQ(itemText(0).at(0), ReadMark);
+
+    // A group change drops the shown article.
+    news->command(ReaderWindow::ViewButtonId);
+    selectGroup("alt.test.corvane");
+    EXPECT_EQ(news->ArticlePane->LineCount(), 0);
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    EXPECT_EQ(news->StatusLine->text(), "");
+}
+
+TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
+{
+    TempDir other;
+    other.write("NEWS.INI", "misc.test Y 300\r\nalt.test.corvane Y \r\ncomp.lang.c N 5\r\n");
+    settings().newsIniPath = other.file("NEWS.INI");
+    auto* second = new NewsWindow(*frame);
+    frame->addChild(second);
+    second->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strings(second->GroupsPane), (QStringList { "alt.test.corvane", "misc.test" }));
+    EXPECT_FALSE(second->Viewing);
+    EXPECT_FALSE(second->canClose());
+    second->OpenNews();
+    // misc.test is read up to 300: only the articles above are listed.
+    second->GroupsPane->SetSelIndex(second->GroupsPane->selectString("misc.test"));
+    second->GroupChanged();
+    second->OpenGroup();
+    EXPECT_EQ(second->ItemsPane->count(), std::stoi(stackValue("CORVANE_SEED_MISC_COUNT")) - 300);
+    second->CloseNews();
+}
+
+// Without a server: a connection that cannot be opened is reported and the
+// window stays usable with an empty status line.
+TEST(NewsWindowOffline, AnUnreachableServerIsReported)
+{
+    TempDir dir;
+    resetSettings(settings());
+    settings().maildir = dir.path();
+    settings().nntpHost = "127.0.0.1:1"; // nothing listens on port 1
+    setenv("EXCELAN", dir.path().c_str(), 1);
+    resetResolverState();
+    setSocketLayerReady(true);
+    std::vector<std::string> errors;
+    setErrorHook([&](const std::string& text) { errors.push_back(text); });
+
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news);
+    frame->show();
+    news->OpenNews();
+    EXPECT_EQ(errors, (std::vector<std::string>{ "Unable to open NNTP" }));
+    EXPECT_EQ(news->StatusLine->text(), "");
+    // Operations that need a current group do nothing without one.
+    news->command(ReaderWindow::NextButtonId);
+    news->OpenGroup();
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    news->CloseNews();
+    EXPECT_EQ(news->StatusLine->text(), "");
+    delete frame;
+    setErrorHook({});
+    setSocketLayerReady(false);
+    resetResolverState();
+    resetSettings(settings());
+}
+
+} // namespace
