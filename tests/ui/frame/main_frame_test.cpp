@@ -1,11 +1,15 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -20,6 +24,16 @@
 #include "ui/frame/frame_fixture.h"
 
 namespace {
+
+// The help window's push button with this text (mnemonics left out).
+QAbstractButton* helpButton(HelpViewer& help, const QString& text)
+{
+    for (QAbstractButton* button : help.findChildren<QAbstractButton*>()) {
+        if (button->text().remove('&') == text)
+            return button;
+    }
+    return nullptr;
+}
 
 BusyDialog* visibleBusyDialog()
 {
@@ -416,11 +430,74 @@ TEST_F(FrameFixture, HelpCommandsOpenTheirPages)
         frame->command(row.command);
         ASSERT_NE(HelpViewer::current(), nullptr);
         EXPECT_TRUE(HelpViewer::current()->currentPage().endsWith(row.page)) << row.command;
-        EXPECT_FALSE(HelpViewer::current()->toPlainText().isEmpty()) << row.command;
+        EXPECT_FALSE(HelpViewer::current()->pageText().isEmpty()) << row.command;
     }
     // Leaving the program closes help.
     frame->close();
     ASSERT_TRUE(runUntil([] { return HelpViewer::current() == nullptr; }));
+}
+
+// The help window goes on every request to close it: the window manager's
+// close, a close event, Escape and its Close button.
+TEST_F(FrameFixture, HelpWindowClosesOnEveryCloseRequest)
+{
+    startUp();
+    struct Row {
+        const char* name;
+        std::function<void(HelpViewer&)> close;
+    };
+    const Row rows[] = {
+        { "window manager", [](HelpViewer& help) { help.windowHandle()->close(); } },
+        { "close event",
+            [](HelpViewer& help) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(&help, &event);
+            } },
+        { "escape on the page", [](HelpViewer& help) { QTest::keyClick(help.focusWidget(), Qt::Key_Escape); } },
+        { "close button", [](HelpViewer& help) { helpButton(help, "Close")->click(); } },
+    };
+    for (const Row& row : rows) {
+        frame->command(903);
+        QPointer<HelpViewer> help = HelpViewer::current();
+        ASSERT_NE(help, nullptr) << row.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help)) << row.name;
+        help->activateWindow();
+        ASSERT_NE(help->focusWidget(), nullptr) << row.name;
+        row.close(*help);
+        EXPECT_TRUE(runUntil([&] { return help == nullptr; })) << row.name;
+        EXPECT_EQ(HelpViewer::current(), nullptr) << row.name;
+    }
+    // A later help command opens a new viewer.
+    frame->command(901);
+    ASSERT_NE(HelpViewer::current(), nullptr);
+    HelpViewer::quitHelp();
+}
+
+TEST_F(FrameFixture, HelpButtonsGoBackAndForward)
+{
+    startUp();
+    frame->command(901);
+    HelpViewer* help = HelpViewer::current();
+    ASSERT_NE(help, nullptr);
+    QAbstractButton* back = helpButton(*help, "Back");
+    QAbstractButton* forward = helpButton(*help, "Forward");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    frame->command(902);
+    ASSERT_EQ(HelpViewer::current(), help) << "one viewer for every page";
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
+    EXPECT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/index.html"));
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    forward->click();
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
+    EXPECT_FALSE(forward->isEnabled());
+    HelpViewer::quitHelp();
 }
 
 } // namespace
