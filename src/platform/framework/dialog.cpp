@@ -6,6 +6,7 @@
 #include "platform/framework/button.h"
 #include "platform/framework/dialog_units.h"
 #include "platform/framework/edit.h"
+#include "platform/framework/focus_return.h"
 #include "platform/framework/list_box.h"
 #include "platform/framework/static_text.h"
 #include "platform/framework/text_codec.h"
@@ -85,6 +86,7 @@ int Dialog::execute()
 {
     if (!m_valid)
         return -1;
+    FocusReturn focusBack;
     return exec();
 }
 

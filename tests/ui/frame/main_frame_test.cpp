@@ -1,11 +1,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -18,9 +20,12 @@
 #include "platform/framework/button.h"
 #include "platform/framework/edit.h"
 #include "platform/framework/help_viewer.h"
+#include "platform/framework/message_box.h"
 #include "platform/framework/static_text.h"
 #include "settings/settings_file.h"
 #include "settings/textutil.h"
+#include "ui/article_viewer.h"
+#include "ui/choose_viewer_font.h"
 #include "ui/frame/frame_fixture.h"
 
 namespace {
@@ -498,6 +503,80 @@ TEST_F(FrameFixture, HelpButtonsGoBackAndForward)
     EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
     EXPECT_FALSE(forward->isEnabled());
     HelpViewer::quitHelp();
+}
+
+// A message box shows over the window it belongs to, not wherever the window
+// system puts a new window: its centre lies within that window, which here
+// sits in a corner of the screen, far from the screen's centre.
+TEST_F(FrameFixture, MessageBoxesAreCentredOnTheirWindow)
+{
+    startUp();
+    const QRect corner(QPoint(0, 0), QSize(360, 260));
+    frame->setGeometry(corner);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame->frameGeometry().contains(frame->screen()->geometry().center()));
+
+    struct Row {
+        const char* name;
+        const char* caption;
+        std::function<void()> show;
+    };
+    const Row rows[] = {
+        { "error hook, no owner", "Corvane Error", [] { reportError("411 No such group"); } },
+        { "about box, the frame", "Corvane", [this] { frame->command(999); } },
+        { "owner is a child control", "Post Article",
+            [this] { messageBox(news, "No article", "Post Article", MB::Ok); } },
+        { "no owner", "Fetch Mail", [] { messageBox(nullptr, "No messages", "Fetch Mail", MB::Ok); } },
+    };
+    for (const Row& row : rows) {
+        QRect shown;
+        answerer.answer(row.caption, [&](QWidget* box) {
+            shown = box->frameGeometry();
+            DialogAnswerer::pressMessageBoxButton("OK")(box);
+        });
+        QApplication::setActiveWindow(frame.get()); // the window in use
+        row.show();
+        ASSERT_TRUE(shown.isValid()) << row.name;
+        EXPECT_TRUE(frame->frameGeometry().contains(shown.center()))
+            << row.name << ": box centre " << shown.center().x() << "," << shown.center().y();
+    }
+}
+
+// After a modal dialog or box closes, the keys go where they went before:
+// the control that had the focus has it again, without a click.
+TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
+{
+    startUp();
+    auto* pane = new ArticleViewer(news, news, 203); // owned by the news window
+    pane->setGeometry(0, 0, 200, 100);
+    pane->show();
+
+    struct Row {
+        const char* name;
+        const char* caption;
+        DialogAnswerer::Answer answer;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); } },
+        { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
+            [] { reportError("411 No such group"); } },
+        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); } },
+        { "font dialog", "Font", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); },
+            [pane] { ChooseViewerFont(pane); } },
+    };
+    for (const Row& row : rows) {
+        QApplication::setActiveWindow(frame.get());
+        pane->setFocus();
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; })) << row.name;
+        answerer.answer(row.caption, row.answer);
+        log.clear();
+        row.run();
+        EXPECT_EQ(log, std::vector<std::string> { "dialog:" + std::string(row.caption) }) << row.name;
+        EXPECT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; }))
+            << row.name << ": focus on " << (QApplication::focusWidget() ? "another widget" : "nothing");
+        EXPECT_EQ(QApplication::activeWindow(), frame.get()) << row.name;
+    }
 }
 
 } // namespace
