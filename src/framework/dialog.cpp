@@ -6,6 +6,7 @@
 #include "framework/button.h"
 #include "framework/dialog_units.h"
 #include "framework/edit.h"
+#include "framework/focus_return.h"
 #include "framework/list_box.h"
 #include "framework/static_text.h"
 #include "framework/text_codec.h"
@@ -85,6 +86,7 @@ int Dialog::execute()
 {
     if (!m_valid)
         return -1;
+    FocusReturn focusBack;
     return exec();
 }
 

@@ -2,11 +2,13 @@
 
 #include <QFileDialog>
 
+#include "framework/focus_return.h"
 #include "framework/text_codec.h"
 
 std::optional<std::string> chooseFileName(QWidget* parent, FileDialogMode mode, std::string_view caption,
     std::string_view initialPath, std::string_view filter)
 {
+    FocusReturn focusBack;
     QFileDialog dialog(parent, displayText(caption), displayText(initialPath), displayText(filter));
     // Qt's own dialog: the same on every desktop and reachable by tests.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

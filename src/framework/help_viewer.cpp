@@ -1,7 +1,14 @@
 #include "framework/help_viewer.h"
 
+#include <QCloseEvent>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include "framework/message_box.h"
 
@@ -32,11 +39,57 @@ QString pageFor(const QString& book, std::string_view keyword)
 } // namespace
 
 HelpViewer::HelpViewer()
+    : m_page(new QTextBrowser(this))
+    , m_back(new QPushButton(tr("&Back"), this))
+    , m_forward(new QPushButton(tr("&Forward"), this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Corvane Help"));
-    setOpenExternalLinks(false);
+    m_page->setOpenExternalLinks(false);
+    auto* close = new QPushButton(tr("&Close"), this);
+    // The buttons leave the keys to the page: Return and the arrows act there.
+    for (QPushButton* button : { m_back, m_forward, close }) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    connect(m_back, &QPushButton::clicked, m_page, &QTextBrowser::backward);
+    connect(m_forward, &QPushButton::clicked, m_page, &QTextBrowser::forward);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_page, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
+    connect(m_page, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_forward);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_page);
+    setFocusProxy(m_page);
     resize(640, 520);
+}
+
+QString HelpViewer::currentPage() const
+{
+    return m_page->source().toString();
+}
+
+QString HelpViewer::pageText() const
+{
+    return m_page->toPlainText();
+}
+
+void HelpViewer::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Inside close() this is a no-op: the close under way hides and deletes.
+    close();
 }
 
 bool HelpViewer::showHelp(const std::string& helpFile, Command command, std::string_view keyword)
@@ -50,10 +103,11 @@ bool HelpViewer::showHelp(const std::string& helpFile, Command command, std::str
     if (!g_viewer)
         g_viewer = new HelpViewer;
     QString page = command == Command::Key ? pageFor(book, keyword) : index;
-    g_viewer->setSource(QUrl(QStringLiteral("qrc") + page));
+    g_viewer->m_page->setSource(QUrl(QStringLiteral("qrc") + page));
     g_viewer->show();
     g_viewer->raise();
     g_viewer->activateWindow();
+    g_viewer->m_page->setFocus();
     return true;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The help viewer: a window showing the program's HTML help pages. A help
-// file name such as ".../WINCORVA.HLP" names a book of pages; its stem in
-// lower case is the book's folder, ":/help/wincorva/" in the program's
-// resources, holding index.html and one page per keyword.
-#include <QTextBrowser>
+// The help viewer: a window showing the program's HTML help pages, with Back,
+// Forward and Close buttons. A help file name such as ".../WINCORVA.HLP"
+// names a book of pages; its stem in lower case is the book's folder,
+// ":/help/wincorva/" in the program's resources, holding index.html and one
+// page per keyword.
+#include <QWidget>
 #include <string>
 #include <string_view>
 
-class HelpViewer : public QTextBrowser {
+class QPushButton;
+class QTextBrowser;
+
+class HelpViewer : public QWidget {
     Q_OBJECT
 public:
     enum class Command { Index, Key };
@@ -17,11 +21,22 @@ public:
     static bool showHelp(const std::string& helpFile, Command command, std::string_view keyword = {});
     // The program no longer needs help: the viewer closes.
     static void quitHelp();
+    // The open viewer, or null; a viewer deletes itself when it closes.
     static HelpViewer* current();
 
     // The resource path of the page on show.
-    QString currentPage() const { return source().toString(); }
+    QString currentPage() const;
+    QString pageText() const;
+
+protected:
+    // Every close request ends the viewer, also a close event that does not
+    // come through close() (the window system's adapter may send it alone).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     HelpViewer();
+
+    QTextBrowser* m_page; // child, owned by Qt
+    QPushButton* m_back; // child, owned by Qt
+    QPushButton* m_forward; // child, owned by Qt
 };

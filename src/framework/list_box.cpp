@@ -64,6 +64,30 @@ int compareNoCase(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive);
 }
 
+// Each item keeps the bytes it was given: the display text cannot be turned
+// back into them (a byte that is no UTF-8 shows as its Windows-1252 character,
+// and the UTF-8 form of that character shows the same).
+constexpr int BytesRole = Qt::UserRole + 1;
+
+QListWidgetItem* makeItem(std::string_view bytes)
+{
+    auto* item = new QListWidgetItem(displayText(bytes));
+    item->setData(BytesRole, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    return item;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (fold(text[i]) != fold(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ListBox::ListBox(QWidget* parent, MessageTable* owner, int id, unsigned style, int columns)
@@ -103,7 +127,7 @@ int ListBox::addString(std::string_view text)
         index = low;
     }
     QSignalBlocker quiet(this);
-    insertItem(index, display);
+    insertItem(index, makeItem(text));
     return index;
 }
 
@@ -114,7 +138,7 @@ int ListBox::insertString(int index, std::string_view text)
     if (index < 0 || index > count())
         index = count();
     QSignalBlocker quiet(this);
-    insertItem(index, displayText(text));
+    insertItem(index, makeItem(text));
     return index;
 }
 
@@ -137,14 +161,17 @@ std::string ListBox::stringAt(int index) const
 {
     if (index < 0 || index >= count())
         return {};
-    return bytesFromDisplay(item(index)->text());
+    QVariant bytes = item(index)->data(BytesRole);
+    if (!bytes.isValid())
+        return bytesFromDisplay(item(index)->text()); // an item not added through this class
+    QByteArray kept = bytes.toByteArray();
+    return std::string(kept.constData(), size_t(kept.size()));
 }
 
 int ListBox::selectString(std::string_view prefix)
 {
-    QString wanted = displayText(prefix);
     for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().startsWith(wanted, Qt::CaseInsensitive)) {
+        if (startsWithNoCase(stringAt(i), prefix)) {
             setSelIndex(i);
             return i;
         }

@@ -26,8 +26,10 @@ public:
     int deleteString(int index); // remaining count, or Error
     void clearStrings();
     int stringCount() const { return count(); }
+    // The exact bytes the string was added with.
     std::string stringAt(int index) const;
-    // The first string beginning with prefix (case-insensitive), selected; or Error.
+    // The first string whose bytes begin with prefix (ASCII letters without
+    // regard to case), selected; or Error.
     int selectString(std::string_view prefix);
 
     // Single selection: the selected index or -1. Extended: the caret index.

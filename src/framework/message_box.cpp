@@ -1,14 +1,72 @@
 #include "framework/message_box.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <vector>
 
+#include "framework/application.h"
+#include "framework/focus_return.h"
 #include "framework/text_codec.h"
+
+namespace {
+
+// A box shows centred over the window it belongs to; left to itself the
+// window system may put a box without a parent anywhere on the screen.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(QWidget* parent, QWidget* over)
+        : QMessageBox(parent)
+        , m_over(over)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // settles the box's size
+        if (!m_over || !m_over->isVisible())
+            return;
+        QRect area = m_over->frameGeometry();
+        QRect mine = frameGeometry();
+        mine.moveCenter(area.center());
+        if (QScreen* screen = m_over->screen()) {
+            // Never off the screen, even when the window partly is.
+            QRect room = screen->availableGeometry();
+            mine.moveLeft(std::max(room.left(), std::min(mine.left(), room.right() - mine.width() + 1)));
+            mine.moveTop(std::max(room.top(), std::min(mine.top(), room.bottom() - mine.height() + 1)));
+        }
+        move(mine.topLeft());
+    }
+
+private:
+    QPointer<QWidget> m_over; // may go while the box shows
+};
+
+QWidget* mainWindow()
+{
+    Application* application = Application::current();
+    return application ? application->mainWindow() : nullptr;
+}
+
+} // namespace
 
 int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style)
 {
-    QMessageBox box(owner);
+    // Without an owner the box belongs to the window in use: a modal dialog
+    // when one shows, else the active window, else the main window. Its
+    // parent is one that outlives the box (a busy dialog may go meanwhile).
+    FocusReturn focusBack;
+    QWidget* over = owner ? owner->window() : QApplication::activeModalWidget();
+    if (!over)
+        over = QApplication::activeWindow();
+    if (!over)
+        over = mainWindow();
+    CentredMessageBox box(owner ? owner : mainWindow(), over);
     box.setWindowTitle(displayText(caption));
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);

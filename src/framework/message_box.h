@@ -28,5 +28,6 @@ inline constexpr int Yes = 6;
 inline constexpr int No = 7;
 } // namespace ID
 
-// owner may be null (a box without owner). Returns the answer.
+// The box shows centred on its owner's window; with a null owner, on the
+// window in use (the modal dialog, else the active window). Returns the answer.
 int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);

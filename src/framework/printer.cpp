@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 
+#include "framework/focus_return.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
 
@@ -13,6 +14,7 @@ Printer::Printer()
 
 bool Printer::setup(QWidget* parent)
 {
+    FocusReturn focusBack;
     QPrintDialog dialog(m_printer.get(), parent);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -31,6 +33,7 @@ bool Printer::print(QWidget* parent, Printout& printout)
     m_printer->setDocName(displayText(printout.title()));
     int first = 1, last = printout.pageCount();
     if (!m_toFileWithoutDialog) {
+        FocusReturn focusBack;
         QPrintDialog dialog(m_printer.get(), parent);
         dialog.setMinMax(1, last > 0 ? last : 1);
         if (dialog.exec() != QDialog::Accepted)

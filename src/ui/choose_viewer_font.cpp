@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "framework/focus_return.h"
 #include "ui/article_viewer.h"
 #include "ui/viewer_display.h"
 
@@ -27,6 +28,7 @@ ViewerFontDialog::ViewerFontDialog(QWidget* parent, const LogFont& logFont, uint
     colourRow->addWidget(m_colourButton);
     colourRow->addStretch();
     connect(m_colourButton, &QPushButton::clicked, this, [this] {
+        FocusReturn focusBack;
         QColor chosen = QColorDialog::getColor(colourFromValue(m_colour), this, tr("Colour"));
         if (chosen.isValid())
             setChosenColour(valueFromColour(chosen));
@@ -74,6 +76,7 @@ void applyViewerFont(const LogFont& logFont, uint32_t colour, ArticleViewer* pan
 
 bool ChooseViewerFont(ArticleViewer* pane)
 {
+    FocusReturn focusBack;
     ViewerFontDialog dialog(pane ? pane->window() : nullptr, ViewerLogFont(), ViewerColour());
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,11 +1,17 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -14,12 +20,25 @@
 #include "framework/button.h"
 #include "framework/edit.h"
 #include "framework/help_viewer.h"
+#include "framework/message_box.h"
 #include "framework/static_text.h"
 #include "net/user_feedback.h"
 #include "settings/settings_file.h"
 #include "text/textutil.h"
+#include "ui/article_viewer.h"
+#include "ui/choose_viewer_font.h"
 
 namespace {
+
+// The help window's push button with this text (mnemonics left out).
+QAbstractButton* helpButton(HelpViewer& help, const QString& text)
+{
+    for (QAbstractButton* button : help.findChildren<QAbstractButton*>()) {
+        if (button->text().remove('&') == text)
+            return button;
+    }
+    return nullptr;
+}
 
 BusyDialog* visibleBusyDialog()
 {
@@ -416,11 +435,148 @@ TEST_F(FrameFixture, HelpCommandsOpenTheirPages)
         frame->command(row.command);
         ASSERT_NE(HelpViewer::current(), nullptr);
         EXPECT_TRUE(HelpViewer::current()->currentPage().endsWith(row.page)) << row.command;
-        EXPECT_FALSE(HelpViewer::current()->toPlainText().isEmpty()) << row.command;
+        EXPECT_FALSE(HelpViewer::current()->pageText().isEmpty()) << row.command;
     }
     // Leaving the program closes help.
     frame->close();
     ASSERT_TRUE(runUntil([] { return HelpViewer::current() == nullptr; }));
+}
+
+// The help window goes on every request to close it: the window manager's
+// close, a close event, Escape and its Close button.
+TEST_F(FrameFixture, HelpWindowClosesOnEveryCloseRequest)
+{
+    startUp();
+    struct Row {
+        const char* name;
+        std::function<void(HelpViewer&)> close;
+    };
+    const Row rows[] = {
+        { "window manager", [](HelpViewer& help) { help.windowHandle()->close(); } },
+        { "close event",
+            [](HelpViewer& help) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(&help, &event);
+            } },
+        { "escape on the page", [](HelpViewer& help) { QTest::keyClick(help.focusWidget(), Qt::Key_Escape); } },
+        { "close button", [](HelpViewer& help) { helpButton(help, "Close")->click(); } },
+    };
+    for (const Row& row : rows) {
+        frame->command(903);
+        QPointer<HelpViewer> help = HelpViewer::current();
+        ASSERT_NE(help, nullptr) << row.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help)) << row.name;
+        help->activateWindow();
+        ASSERT_NE(help->focusWidget(), nullptr) << row.name;
+        row.close(*help);
+        EXPECT_TRUE(runUntil([&] { return help == nullptr; })) << row.name;
+        EXPECT_EQ(HelpViewer::current(), nullptr) << row.name;
+    }
+    // A later help command opens a new viewer.
+    frame->command(901);
+    ASSERT_NE(HelpViewer::current(), nullptr);
+    HelpViewer::quitHelp();
+}
+
+TEST_F(FrameFixture, HelpButtonsGoBackAndForward)
+{
+    startUp();
+    frame->command(901);
+    HelpViewer* help = HelpViewer::current();
+    ASSERT_NE(help, nullptr);
+    QAbstractButton* back = helpButton(*help, "Back");
+    QAbstractButton* forward = helpButton(*help, "Forward");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    frame->command(902);
+    ASSERT_EQ(HelpViewer::current(), help) << "one viewer for every page";
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
+    EXPECT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/index.html"));
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    forward->click();
+    EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
+    EXPECT_FALSE(forward->isEnabled());
+    HelpViewer::quitHelp();
+}
+
+// A message box shows over the window it belongs to, not wherever the window
+// system puts a new window: its centre lies within that window, which here
+// sits in a corner of the screen, far from the screen's centre.
+TEST_F(FrameFixture, MessageBoxesAreCentredOnTheirWindow)
+{
+    startUp();
+    const QRect corner(QPoint(0, 0), QSize(360, 260));
+    frame->setGeometry(corner);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame->frameGeometry().contains(frame->screen()->geometry().center()));
+
+    struct Row {
+        const char* name;
+        const char* caption;
+        std::function<void()> show;
+    };
+    const Row rows[] = {
+        { "error hook, no owner", "Corvane Error", [] { reportError("411 No such group"); } },
+        { "about box, the frame", "Corvane", [this] { frame->command(999); } },
+        { "owner is a child control", "Post Article",
+            [this] { messageBox(news, "No article", "Post Article", MB::Ok); } },
+        { "no owner", "Fetch Mail", [] { messageBox(nullptr, "No messages", "Fetch Mail", MB::Ok); } },
+    };
+    for (const Row& row : rows) {
+        QRect shown;
+        answerer.answer(row.caption, [&](QWidget* box) {
+            shown = box->frameGeometry();
+            DialogAnswerer::pressMessageBoxButton("OK")(box);
+        });
+        QApplication::setActiveWindow(frame.get()); // the window in use
+        row.show();
+        ASSERT_TRUE(shown.isValid()) << row.name;
+        EXPECT_TRUE(frame->frameGeometry().contains(shown.center()))
+            << row.name << ": box centre " << shown.center().x() << "," << shown.center().y();
+    }
+}
+
+// After a modal dialog or box closes, the keys go where they went before:
+// the control that had the focus has it again, without a click.
+TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
+{
+    startUp();
+    auto* pane = new ArticleViewer(news, news, 203); // owned by the news window
+    pane->setGeometry(0, 0, 200, 100);
+    pane->show();
+
+    struct Row {
+        const char* name;
+        const char* caption;
+        DialogAnswerer::Answer answer;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); } },
+        { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
+            [] { reportError("411 No such group"); } },
+        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); } },
+        { "font dialog", "Font", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); },
+            [pane] { ChooseViewerFont(pane); } },
+    };
+    for (const Row& row : rows) {
+        QApplication::setActiveWindow(frame.get());
+        pane->setFocus();
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; })) << row.name;
+        answerer.answer(row.caption, row.answer);
+        log.clear();
+        row.run();
+        EXPECT_EQ(log, std::vector<std::string> { "dialog:" + std::string(row.caption) }) << row.name;
+        EXPECT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; }))
+            << row.name << ": focus on " << (QApplication::focusWidget() ? "another widget" : "nothing");
+        EXPECT_EQ(QApplication::activeWindow(), frame.get()) << row.name;
+    }
 }
 
 } // namespace

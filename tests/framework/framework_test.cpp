@@ -161,4 +161,58 @@ TEST(ListBox, ReturnActsAsDoubleClick)
     EXPECT_EQ(owner.events, (std::vector<std::pair<int, int>> { { 201, Notify::DoubleClick } }));
 }
 
+// A string keeps the bytes it was added with whatever its display text: a
+// byte that is no UTF-8 shows as Windows-1252 and must not come back as the
+// UTF-8 form of that character.
+TEST(ListBox, EveryByteComesBackAsItWasAdded)
+{
+    QWidget parent;
+    ListOwner owner;
+    for (unsigned style : { unsigned(ControlStyle::Sorted), unsigned(ControlStyle::ExtendedSelection) }) {
+        ListBox list(&parent, &owner, 201, style);
+        std::vector<std::string> added;
+        for (int b = 0; b < 256; ++b) {
+            std::string text = "alt." + std::string(1, char(b)) + "x";
+            added.push_back(text);
+            list.addString(text);
+        }
+        std::multiset<std::string> back;
+        for (int i = 0; i < list.stringCount(); ++i)
+            back.insert(list.stringAt(i));
+        EXPECT_EQ(back, std::multiset<std::string>(added.begin(), added.end())) << "style " << style;
+    }
+}
+
+TEST(ListBox, TextsThatShowAlikeKeepTheirOwnBytes)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string twin; // shows the same characters
+    };
+    const Row rows[] = {
+        { "latin-1 e acute", "alt.caf\xE9", "alt.caf\xC3\xA9" },
+        { "cp1252 quotes", "alt.\x93q\x94", "alt.\xE2\x80\x9Cq\xE2\x80\x9D" },
+        { "unassigned 0x81", "alt.x\x81", "alt.x\xC2\x81" },
+        { "cut sequence", "alt.\xC3x", "alt.\xC3\x83x" },
+        { "read mark", "\xBB Re: x", "\xC2\xBB Re: x" },
+    };
+    QWidget parent;
+    ListOwner owner;
+    for (const Row& row : rows) {
+        ListBox list(&parent, &owner, 201, ControlStyle::Sorted);
+        list.addString(row.twin);
+        int at = list.addString(row.bytes);
+        ASSERT_EQ(list.item(at)->text(), list.item(1 - at)->text()) << row.name << ": not twins";
+        EXPECT_EQ(list.stringAt(at), row.bytes) << row.name;
+        EXPECT_EQ(list.stringAt(1 - at), row.twin) << row.name;
+        // Looked up by its bytes, each finds itself.
+        EXPECT_EQ(list.selectString(row.bytes), at) << row.name;
+        EXPECT_EQ(list.selectString(row.twin), 1 - at) << row.name;
+
+        int inserted = list.insertString(0, row.bytes);
+        EXPECT_EQ(list.stringAt(inserted), row.bytes) << row.name;
+    }
+}
+
 } // namespace
