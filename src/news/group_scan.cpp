@@ -1,9 +1,9 @@
 // Group scan, article index selection and marking, list line formatting.
 #include "net/command_exchange.h"
 #include "net/connection.h"
+#include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "settings/textutil.h"
@@ -116,11 +116,13 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     int batchCount = 0;
     std::string line;
     if (!checkReply(reply, 221)) {
+        TextBlockReader block(m_connection, LineTrace::On);
         for (;;) {
-            if (!readWholeTextLine(m_connection, line))
-                return false;
-            if (line == ".")
+            const BlockRead read = block.readLine(line);
+            if (read == BlockRead::End)
                 break;
+            if (read != BlockRead::Line)
+                return false;
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers.
@@ -156,11 +158,13 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         if (checkReply(reply, 221))
             continue;
         int next = 0;
+        TextBlockReader block(m_connection, LineTrace::On);
         for (;;) {
-            if (!readWholeTextLine(m_connection, line))
-                return false;
-            if (line == ".")
+            const BlockRead read = block.readLine(line);
+            if (read == BlockRead::End)
                 break;
+            if (read != BlockRead::Line)
+                return false;
             int32_t number = takeNumber(line);
             if (next >= batchCount || number != batch[next]->number)
                 continue;

@@ -163,9 +163,9 @@ TEST_F(FetchMailTest, SilenceBeyondTheTimeOut)
     std::string result;
     {
         FastClock clock(2);
-        // The server never answers STAT; the client gives up, says QUIT
-        // (which is not answered either) and closes.
-        result = fetch(Login + "C: STAT\nC: QUIT\n");
+        // The server never answers STAT; the client gives up and closes
+        // without QUIT: a late answer to STAT would pose as QUIT's.
+        result = fetch(Login + "C: STAT\n-- silent\n");
     }
     EXPECT_EQ(result, "");
 }
