@@ -23,6 +23,7 @@
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/socket_endpoint.h"
+#include "net/text_block.h"
 #include "platform/wlibsock/wlibsock.h"
 #include "settings/settings.h"
 
@@ -240,8 +241,9 @@ void exchangeLatency(benchmark::State& state, bool quickAck)
         for (int i = 0; i < Exchanges; ++i) {
             const auto start = Clock::now();
             const std::string reply = sendCommand(conn, "XHDR SUBJECT 100-102");
+            TextBlockReader block(conn, LineTrace::On);
             std::string line;
-            while (readTextLine(conn, line) && line != ".")
+            while (block.readLine(line) == BlockRead::Line)
                 ++lines;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (reply.compare(0, 3, "221") != 0)

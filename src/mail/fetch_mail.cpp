@@ -5,8 +5,8 @@
 #include "mail/mail_store.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
-#include "net/protocol_trace.h"
 #include "net/resolver.h"
+#include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
@@ -26,35 +26,22 @@ bool positive(const std::string& reply)
     return firstWord(reply) == "+OK";
 }
 
-// One piece of a multi-line response. A line longer than 255 characters comes
-// in pieces; `lineStart` tells whether this piece begins a line, because only
-// a whole line "." ends the response and only a line start is dot-stuffed.
-bool readResponsePiece(Connection& conn, std::string& piece, bool& lineStart, bool& nextStartsLine)
-{
-    bool complete = false;
-    if (!conn.readLine(piece, uint8_t(MaxText), complete))
-        return false;
-    traceReceived(piece);
-    lineStart = nextStartsLine;
-    nextStartsLine = complete;
-    return true;
-}
-
 // TOP n 0: true when the header carries "Status: RO" (any case).
 bool markedRead(Connection& conn, int i, bool& ok)
 {
     bool marked = false;
     setProgress("Scanning headers " + numberText(i) + ":");
-    std::string piece;
-    bool lineStart = true, nextStartsLine = true;
+    TextBlockReader block(conn, LineTrace::On);
+    std::string line;
     for (;;) {
-        if (!readResponsePiece(conn, piece, lineStart, nextStartsLine)) {
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::End)
+            break;
+        if (read != BlockRead::Line) {
             ok = false;
             break;
         }
-        if (lineStart && piece == ".")
-            break;
-        if (lineStart && lowerCase(piece).rfind("status: ro", 0) == 0)
+        if (lowerCase(line).rfind("status: ro", 0) == 0)
             marked = true;
         stepProgress();
     }
@@ -67,25 +54,27 @@ bool markedRead(Connection& conn, int i, bool& ok)
 bool readUidList(Connection& conn, std::map<int32_t, std::string>& uids)
 {
     uids.clear();
-    std::string piece;
-    bool lineStart = true, nextStartsLine = true;
+    TextBlockReader block(conn, LineTrace::On);
+    // An id is at most 70 characters: a longer line holds no valid one and
+    // is kept only far enough to fail the parse.
+    constexpr size_t Limit = 255;
+    std::string line;
     for (;;) {
-        // A closed connection would answer every further read at once.
-        if (!conn.isConnected() || !readResponsePiece(conn, piece, lineStart, nextStartsLine))
-            return false;
-        // Only whole lines count; a longer one holds no valid id.
-        if (!lineStart || !nextStartsLine)
-            continue;
-        if (piece == ".")
+        const BlockRead read = block.readLine(line, Limit);
+        if (read == BlockRead::End)
             return true;
+        if (read != BlockRead::Line)
+            return false;
         int32_t number = 0;
         std::string uid;
-        if (parseUidlLine(piece, number, uid))
+        if (parseUidlLine(line, number, uid))
             uids[number] = uid;
     }
 }
 
-// RETR's lines into pop.tmp, as they will be stored.
+// RETR's lines into pop.tmp, as they will be stored: a line longer than 255
+// characters is stored as lines of 255 and the rest, because the folder
+// keeps no longer lines.
 bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sender, std::string& date)
 {
     bool ok = true;
@@ -93,16 +82,18 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
     sender.clear();
     date.clear();
     setProgress("Retrieving document " + numberText(i) + ":");
-    std::string line;
-    bool lineStart = true, nextStartsLine = true;
+    TextBlockReader block(conn, LineTrace::On);
+    TextPiece piece;
     for (;;) {
-        if (!readResponsePiece(conn, line, lineStart, nextStartsLine)) {
+        const BlockRead read = block.readPiece(piece);
+        if (read == BlockRead::End)
+            break;
+        if (read != BlockRead::Line) {
             ok = false;
             break;
         }
-        if (lineStart && line == ".")
-            break;
-        if (lineStart && inHeader) {
+        std::string& line = piece.text;
+        if (piece.lineStart && inHeader) {
             if (line.rfind("From:", 0) == 0 && sender.empty())
                 sender = restAfterFirstWord(line);
             else if (line.rfind("Date:", 0) == 0 && date.empty())
@@ -110,10 +101,10 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
             else if (line.empty())
                 inHeader = false;
         }
+        // Every piece becomes a line of its own in the folder, so every one
+        // is guarded against posing as a separator.
         if (isSeparator(line))
             line.insert(0, 1, '>');
-        else if (lineStart && line.rfind("..", 0) == 0)
-            line.erase(0, 1);
         if (ok
             && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
                 || std::fwrite("\r\n", 1, 2, temporary) != 2))

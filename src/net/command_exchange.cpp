@@ -22,12 +22,20 @@ void readReply(Connection& conn, std::string& reply)
         bool complete = false;
         if (!conn.readLine(reply, MaxLine, complete)) {
             reply = ReplyTimeOut;
+            // A reply that comes after all would be read as the answer to
+            // the next command: the session ends here instead.
+            conn.close();
             break;
         }
         // A reply line longer than a text holds: the rest is dropped, or it
         // would be taken for the reply to the next command.
         std::string rest;
-        while (!complete && conn.isConnected() && conn.readLine(rest, MaxLine, complete)) { }
+        while (!complete && conn.isConnected()) {
+            if (!conn.readLine(rest, MaxLine, complete)) {
+                conn.close();
+                break;
+            }
+        }
     } while (isContinuation(reply));
     traceReceived(reply);
 }
@@ -47,15 +55,6 @@ std::string sendCommandShown(Connection& conn, const std::string& command)
     std::string reply = sendCommand(conn, command);
     showStatus(reply);
     return reply;
-}
-
-bool readTextLine(Connection& conn, std::string& line)
-{
-    bool complete = false;
-    const bool result = conn.readLine(line, MaxLine, complete);
-    if (result)
-        traceReceived(line);
-    return result;
 }
 
 bool checkReply(const std::string& reply, int32_t expected)

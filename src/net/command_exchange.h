@@ -11,17 +11,17 @@ inline constexpr const char* ReplyTimeOut = "599 Command time out";
 inline constexpr const char* ReplyNotConnected = "580 Not connected";
 
 // Reads past continuation lines ("nnn-...") and gives the last line; a line
-// that never came (time-out, closed connection) is "599 Command time out".
-// The final line goes to the trace.
+// that never came (time-out, closed connection) is "599 Command time out",
+// and the connection is then closed, so a late reply can never be taken for
+// the answer to the next command: that command gets "580 Not connected".
+// The final line goes to the trace. Text blocks are read with
+// TextBlockReader (net/text_block.h).
 void readReply(Connection& conn, std::string& reply);
 // Traces the command (passwords masked), sends it, returns readReply.
 std::string sendCommand(Connection& conn, const std::string& command);
 // As sendCommand, and shows the command and then the reply as status texts.
 // Never for a command that carries a password.
 std::string sendCommandShown(Connection& conn, const std::string& command);
-// One line of a text block (at most 255 characters), traced; false when it
-// did not come. The caller recognises the final ".".
-bool readTextLine(Connection& conn, std::string& line);
 // True when the reply's first number differs from expected: the reply was
 // wrong and has been reported with reportError.
 bool checkReply(const std::string& reply, int32_t expected);

@@ -20,15 +20,19 @@ public:
 
     // address in network byte order, port in host byte order. Connects within
     // 30 seconds or fails; a hard error writes "error : <n>" to the trace
-    // destination. A still-open socket is released first.
+    // when the trace is on. A still-open socket is released first.
     virtual bool open(uint32_t address, uint16_t port);
     virtual void close();
     // Reads one line without its line end. Not connected: line := "580 Not
-    // connected", true. Otherwise waits at most the `timeout` setting: false on
-    // time-out or a closed connection; true with complete telling whether the
-    // line end was reached (false when max characters came first; the rest of
-    // the line follows in the next call). A line ends at the first CR or LF:
-    // CR LF, a lone LF, or a CR followed by anything else.
+    // connected", true, complete false, at every call; so a loop that reads
+    // until a line end or a "." never ends on a closed connection: text blocks
+    // are read with TextBlockReader (net/text_block.h), which ends there.
+    // Otherwise waits at most the `timeout` setting: false on time-out or a
+    // closed connection; true with complete telling whether the line end was
+    // reached (false when max characters came first; the rest of the line
+    // follows in the next call). A line ends at the first CR or LF: CR LF, a
+    // lone LF, or a CR followed by anything else. A time-out leaves the
+    // connection open; readReply and TextBlockReader close it.
     virtual bool readLine(std::string& line, uint8_t max, bool& complete);
     // Sends text and CR LF (in two blocks from 253 characters on). flag is 1
     // for command lines and the final "." of a text, 0 otherwise; not used.

@@ -78,6 +78,12 @@ void traceCommand(const std::string& command)
         writeTraceDestination("C: " + maskPassword(command));
 }
 
+void traceNote(const std::string& line)
+{
+    if (traceOn())
+        writeTraceDestination(line);
+}
+
 void traceReceived(const std::string& line)
 {
     if (traceOn())

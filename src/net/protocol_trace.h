@@ -18,9 +18,14 @@ void closeTraceFile();
 // Whether the trace is on (the `debug` / `dbfile` settings).
 bool traceOn();
 
-// Writes one line to the destination whether the trace is on or not (the
-// socket layer's "error : " lines use this).
+// Writes one line to the destination whether the trace is on or not. The
+// program itself writes through the functions below, which ask traceOn:
+// a line written with the trace off would open the GUI's trace window.
 void writeTraceDestination(const std::string& line);
+
+// When the trace is on: the line as it stands (the socket layer's
+// "error : <n>" of a connect that failed).
+void traceNote(const std::string& line);
 
 // When the trace is on: "C: " + the command with any password masked.
 void traceCommand(const std::string& command);

@@ -86,7 +86,9 @@ void connectStep(SocketEndpoint& endpoint)
         endpoint.state = EndpointState::Connected;
         return;
     default:
-        writeTraceDestination("error : " + numberText(error));
+        // Only into a trace the user asked for: with the trace off the GUI
+        // would open a trace window for this line alone.
+        traceNote("error : " + numberText(error));
         endpoint.state = EndpointState::Closed;
         return;
     }

@@ -1,9 +1,9 @@
 // Fetching the current article into the session's ArticleText.
 #include "net/command_exchange.h"
 #include "net/connection.h"
+#include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
 #include "text/textutil.h"
 
@@ -18,6 +18,9 @@ void rotate13(std::string& text)
             c = char('A' + (c - 'A' + 13) % 26);
     }
 }
+
+// How much of a header line longer than 255 characters is kept for display.
+constexpr size_t MaxHeaderTail = 4096;
 
 bool startsWith(const std::string& s, const char* prefix)
 {
@@ -64,22 +67,26 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
         { "Reply-To", &ArticleHeaders::replyTo, false },
     };
 
+    // Header lines are traced, body lines are not.
+    TextBlockReader block(m_connection, LineTrace::On);
     bool ended = false;
-    std::string line, tail;
+    std::string whole, line, tail;
     for (;;) {
         // Stop at once when a line does not come; the progress display stays.
-        if (!readWholeTextLine(m_connection, line, &tail))
+        const BlockRead read = block.readLine(whole, MaxText + MaxHeaderTail);
+        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
             return;
         stepProgress();
-        line = expandTabs(line);
-        if (line == ".") {
+        if (read == BlockRead::End) {
             ended = true;
             break;
         }
+        // The first 255 characters are the header line; the rest of a longer
+        // one is shown after it but never matched as a header of its own.
+        line = expandTabs(whole.substr(0, MaxText));
+        tail = whole.size() > MaxText ? whole.substr(MaxText) : std::string();
         if (line.empty())
             break;
-        if (startsWith(line, ".."))
-            line.erase(0, 1);
         if (headers == Headers::Full)
             addDisplayText(m_articleText, line + tail, wrap, width);
         for (const Name& name : names) {
@@ -94,35 +101,32 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
 
     if (!ended) {
         m_articleText.addLine("");
+        block.setTrace(LineTrace::Off);
+        TextPiece piece;
         while (!ended) {
-            std::string buffer;
-            bool complete = false;
-            if (!m_connection.readLine(buffer, 255, complete))
-                return;
-            if (buffer == ".") {
+            const BlockRead read = block.readPiece(piece, MaxText);
+            if (read == BlockRead::End) {
                 ended = true;
                 break;
             }
-            if (startsWith(buffer, ".."))
-                buffer.erase(0, 1);
+            if (read != BlockRead::Line)
+                return;
+            std::string buffer = std::move(piece.text);
+            bool complete = piece.complete;
             for (;;) {
-                std::string piece
+                std::string shown
                     = wrap == Wrap::On ? takeWrappedLine(buffer, width) : takeDisplayLine(buffer, int(MaxText));
                 if (rot13 == Rot13::On)
-                    rotate13(piece);
-                m_articleText.addLine(piece);
+                    rotate13(shown);
+                m_articleText.addLine(shown);
                 stepProgress();
                 if (complete && buffer.empty())
                     break;
                 if (!complete && buffer.size() < MaxText) {
-                    std::string more;
-                    if (!m_connection.readLine(more, uint8_t(MaxText - buffer.size()), complete))
+                    if (block.readPiece(piece, MaxText - buffer.size()) != BlockRead::Line)
                         return;
-                    buffer += more;
-                    // A line of exactly 255 characters: its end came alone
-                    // and makes no display line of its own.
-                    if (complete && buffer.empty())
-                        break;
+                    buffer += piece.text;
+                    complete = piece.complete;
                 }
             }
         }

@@ -1,9 +1,9 @@
 // Group scan, article index selection and marking, list line formatting.
 #include "net/command_exchange.h"
 #include "net/connection.h"
+#include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -135,11 +135,13 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     if (refused && replyNeverCame(reply))
         return false;
     if (!refused) {
+        TextBlockReader block(m_connection, LineTrace::On);
         for (;;) {
-            if (!readWholeTextLine(m_connection, line))
-                return blockLineLost();
-            if (line == ".")
+            const BlockRead read = block.readLine(line);
+            if (read == BlockRead::End)
                 break;
+            if (read != BlockRead::Line)
+                return blockLineLost();
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers.
@@ -178,11 +180,13 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             continue;
         }
         int next = 0;
+        TextBlockReader block(m_connection, LineTrace::On);
         for (;;) {
-            if (!readWholeTextLine(m_connection, line))
-                return blockLineLost();
-            if (line == ".")
+            const BlockRead read = block.readLine(line);
+            if (read == BlockRead::End)
                 break;
+            if (read != BlockRead::Line)
+                return blockLineLost();
             int32_t number = takeNumber(line);
             if (number < from || number > to)
                 continue;

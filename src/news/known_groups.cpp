@@ -3,10 +3,10 @@
 
 #include "net/command_exchange.h"
 #include "net/connection.h"
+#include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/read_state_file.h"
-#include "news/text_lines.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
@@ -110,12 +110,14 @@ void NewsSession::mergeGroupList()
     setProgress("Merging groups");
     bool memoryLow = false;
     std::string line;
+    TextBlockReader block(m_connection, LineTrace::On);
     for (;;) {
         // A line that does not come ends the merge: no date, no flag.
-        if (!readWholeTextLine(m_connection, line))
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
             return;
         stepProgress();
-        if (line == ".")
+        if (read == BlockRead::End)
             break;
         addKnownGroup(firstWord(line), memoryLow);
     }
@@ -138,11 +140,13 @@ bool NewsSession::mergeNewGroups()
     setProgress("Merging new groups");
     bool memoryLow = false;
     std::string line;
+    TextBlockReader block(m_connection, LineTrace::On);
     for (;;) {
-        if (!readWholeTextLine(m_connection, line))
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
             return added;
         stepProgress();
-        if (line == ".")
+        if (read == BlockRead::End)
             break;
         if (GroupEntry* entry = addKnownGroup(firstWord(line), memoryLow)) {
             entry->setNew(true);

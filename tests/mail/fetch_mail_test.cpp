@@ -231,8 +231,10 @@ TEST_F(FetchMailTest, ReadOnlyUidlCutOff)
         { "closed inside the listing", "C: UIDL\nS: +OK\nS: 1 aaa\n-- close\n" },
         { "closed inside a long line", "C: UIDL\nS: +OK\nR: 1 " + std::string(600, 'a') + "\n-- close\n" },
         { "closed before the reply", "C: UIDL\n-- close\n" },
-        { "silent inside the listing", "C: UIDL\nS: +OK\nS: 1 aaa\nC: QUIT\n" },
-        { "silent instead of the reply", "C: UIDL\nC: QUIT\n" },
+        // A time-out ends the connection: a late answer could otherwise be
+        // taken for the reply to QUIT.
+        { "silent inside the listing", "C: UIDL\nS: +OK\nS: 1 aaa\n-- silent\n" },
+        { "silent instead of the reply", "C: UIDL\n-- silent\n" },
     };
     settings().timeout = 1;
     FastClock clock(2);
@@ -304,9 +306,9 @@ TEST_F(FetchMailTest, SilenceBeyondTheTimeOut)
     std::string result;
     {
         FastClock clock(2);
-        // The server never answers STAT; the client gives up, says QUIT
-        // (which is not answered either) and closes.
-        result = fetch(Login + "C: STAT\nC: QUIT\n");
+        // The server never answers STAT; the client gives up and closes
+        // without QUIT: a late answer to STAT would pose as QUIT's.
+        result = fetch(Login + "C: STAT\n-- silent\n");
     }
     EXPECT_EQ(result, "");
 }

@@ -2,6 +2,7 @@
 
 #include "net/command_exchange.h"
 #include "net/connection.h"
+#include "net/text_block.h"
 #include "net_fixture.h"
 #include "scripted_server.h"
 
@@ -101,6 +102,24 @@ TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)
     EXPECT_EQ(server.problems(), "");
 }
 
+TEST_F(CommandExchange, AReplyThatComesAfterTheTimeOutIsNeverTakenForTheNextOne)
+{
+    settings().timeout = 1;
+    // The server answers GROUP late: only once the client has gone on with
+    // ARTICLE. A client that did would read "211 ..." as ARTICLE's reply.
+    ScriptedServer server("C: GROUP misc.test\nC: ARTICLE 1\nS: 211 3 1 3 misc.test\nS: 220 1 <a@b> article\n");
+    Connection conn;
+    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+    {
+        FastClock clock(2);
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "599 Command time out");
+    }
+    EXPECT_FALSE(conn.isConnected()) << "the session is closed, not left out of step";
+    EXPECT_EQ(sendCommand(conn, "ARTICLE 1"), "580 Not connected");
+    conn.close();
+    EXPECT_EQ(server.problems(), "expected \"ARTICLE 1\", the client sent nothing");
+}
+
 TEST_F(CommandExchange, NotConnectedGivesReply580)
 {
     Connection conn;
@@ -158,9 +177,10 @@ TEST_F(CommandExchange, SendCommandShownShowsCommandThenReply)
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     EXPECT_EQ(sendCommandShown(conn, "LIST"), "215 list follows");
+    TextBlockReader block(conn, LineTrace::On);
     std::string line;
     std::vector<std::string> body;
-    while (readTextLine(conn, line) && line != ".")
+    while (block.readLine(line) == BlockRead::Line)
         body.push_back(line);
     conn.close();
     EXPECT_EQ(server.problems(), "");

@@ -11,6 +11,7 @@
 #include "net/connection.h"
 #include "net_fixture.h"
 #include "scripted_server.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -189,15 +190,30 @@ TEST_F(ConnectionTest, WriteAfterPeerResetStopsInsteadOfRetrying)
     EXPECT_FALSE(conn.isConnected());
 }
 
-TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheError)
+TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheErrorOnlyWhenTracing)
 {
     // A port that was free a moment ago: nothing listens there.
     const uint16_t port = freeLoopbackPort();
-    Connection conn;
-    EXPECT_FALSE(conn.open(ScriptedServer::loopback(), port));
-    EXPECT_FALSE(conn.isConnected());
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), "error : 61"); // connection refused
+    struct Row {
+        const char* settingLine; // "" leaves the trace off
+        std::vector<std::string> traced;
+    } rows[] = {
+        // With the trace off, nothing may reach the destination: in the GUI
+        // it would open a trace window for the one line.
+        { "", {} },
+        { "debug", { "error : 61" } }, // connection refused
+        { "dbfile=corvane-trace.txt", { "error : 61" } },
+    };
+    for (const Row& row : rows) {
+        resetSettings(settings());
+        trace.clear();
+        if (*row.settingLine)
+            applySettingLine(settings(), row.settingLine);
+        Connection conn;
+        EXPECT_FALSE(conn.open(ScriptedServer::loopback(), port)) << row.settingLine;
+        EXPECT_FALSE(conn.isConnected());
+        EXPECT_EQ(trace, row.traced) << row.settingLine;
+    }
 }
 
 TEST_F(ConnectionTest, ConnectStillUnderWayAfterThirtySecondsFails)

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "net/command_exchange.h"
-#include "news/text_lines.h"
+#include "net/text_block.h"
 #include "news_fixture.h"
 #include "support/stack.h"
 #include "text/fileutil.h"
@@ -77,8 +77,9 @@ protected:
         reply = sendCommand(connection, "HEAD " + messageId);
         if (reply.substr(0, 3) != "221")
             return header;
+        TextBlockReader block(connection, LineTrace::On);
         std::string line;
-        while (readWholeTextLine(connection, line) && line != ".")
+        while (block.readLine(line) == BlockRead::Line)
             header.push_back(line);
         return header;
     }
