@@ -42,8 +42,8 @@ public:
             return;
         }
         const double value = median(name);
-        std::printf("%-44s %6.2f  median of %zu pairs (target <= %.2f)%s\n", name.c_str(), value,
-            found->second.size(), target, value <= target ? "" : "  MISSED");
+        std::printf("%-44s %6.2f  median of %zu pairs (target <= %.2f)%s\n", name.c_str(), value, found->second.size(),
+            target, value <= target ? "" : "  MISSED");
     }
 
 private:

@@ -17,8 +17,8 @@
 
 #include "net/connection.h"
 #include "news/news_session.h"
-#include "platform/files/replace_file.h"
 #include "paired_ratio.h"
+#include "platform/files/replace_file.h"
 #include "ratio_reporter.h"
 #include "support/temp_dir.h"
 

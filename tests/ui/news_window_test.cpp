@@ -320,7 +320,7 @@ TEST(NewsWindowOffline, AnUnreachableServerIsReported)
     frame->addChild(news);
     frame->show();
     news->OpenNews();
-    EXPECT_EQ(errors, (std::vector<std::string>{ "Unable to open NNTP" }));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to open NNTP" }));
     EXPECT_EQ(news->StatusLine->text(), "");
     // Operations that need a current group do nothing without one.
     news->command(ReaderWindow::NextButtonId);
