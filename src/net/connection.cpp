@@ -6,6 +6,7 @@
 #include "net/user_feedback.h"
 #include "platform/clock/tick_clock.h"
 #include "settings/settings.h"
+#include "text/line_end.h"
 
 namespace {
 
@@ -97,16 +98,8 @@ bool Connection::readPiece(std::string& line, size_t wanted, bool& complete)
         const size_t available = e.tail - e.head;
         const size_t scan = std::min(available, wanted);
         const uint8_t* start = e.receiveBuffer + e.head;
-        // The line ends at the first CR or LF, whichever comes first.
-        size_t take = scan;
-        if (const void* lf = std::memchr(start, LF, scan)) {
-            take = static_cast<size_t>(static_cast<const uint8_t*>(lf) - start);
-            found = true;
-        }
-        if (const void* cr = std::memchr(start, CR, take)) {
-            take = static_cast<size_t>(static_cast<const uint8_t*>(cr) - start);
-            found = true;
-        }
+        const size_t take = findLineEnd(reinterpret_cast<const char*>(start), scan);
+        found = take < scan;
         line.append(reinterpret_cast<const char*>(start), take);
         e.head = static_cast<uint16_t>(e.head + take);
         wanted -= take;

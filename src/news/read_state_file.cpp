@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/line_end.h"
 #include "text/textutil.h"
 
 namespace {
@@ -13,14 +14,10 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// The first CR or LF in [begin, stop), or stop. memchr scans far faster than
-// a loop over the characters, and lines are long next to their pieces.
-const char* findLineEnd(const char* begin, const char* stop)
+// The first CR or LF in [begin, stop), or stop.
+const char* lineEndIn(const char* begin, const char* stop)
 {
-    const void* lf = std::memchr(begin, '\n', size_t(stop - begin));
-    const char* end = lf ? static_cast<const char*>(lf) : stop;
-    const void* cr = std::memchr(begin, '\r', size_t(end - begin));
-    return cr ? static_cast<const char*>(cr) : end;
+    return begin + findLineEnd(begin, size_t(stop - begin));
 }
 
 } // namespace
@@ -52,7 +49,7 @@ size_t StringLineSource::readPiece(char* out, size_t max, bool& lineEnded)
     }
     size_t start = m_position;
     size_t stop = m_text.size() - m_position < max ? m_text.size() : m_position + max;
-    m_position = size_t(findLineEnd(m_text.data() + start, m_text.data() + stop) - m_text.data());
+    m_position = size_t(lineEndIn(m_text.data() + start, m_text.data() + stop) - m_text.data());
     size_t taken = m_position - start;
     m_text.copy(out, taken, start);
     if (m_position >= m_text.size()) {
@@ -119,7 +116,7 @@ size_t FileLineSource::readPiece(char* out, size_t max, bool& lineEnded)
         // Copy the plain bytes of the buffer in one step.
         const char* begin = m_buffer + m_head;
         const char* stop = begin + std::min(m_tail - m_head, max - taken);
-        const char* p = findLineEnd(begin, stop);
+        const char* p = lineEndIn(begin, stop);
         size_t count = size_t(p - begin);
         std::memcpy(out + taken, begin, count);
         taken += count;
