@@ -107,9 +107,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                 requests += "\r\n";
             requests += HeaderWords[h] + range;
         }
-        reply = sendCommand(m_connection, requests);
+        reply = command(requests);
     } else {
-        reply = sendCommand(m_connection, HeaderWords[0] + range);
+        reply = command(HeaderWords[0] + range);
     }
 
     ArticleItem* batch[10];
@@ -152,7 +152,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         if (batched)
             readReply(m_connection, reply);
         else
-            reply = sendCommand(m_connection, HeaderWords[h] + range);
+            reply = command(HeaderWords[h] + range);
         if (checkReply(reply, 221))
             continue;
         int next = 0;

@@ -24,7 +24,9 @@ std::string lines(std::initializer_list<std::string> items)
     return out;
 }
 
-const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)";
+// The session sends MODE READER right after every greeting it accepts.
+const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
+const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
 const std::string Quit = "C: QUIT\nS: 205 bye\n";
 
 class SessionServer : public NewsTest {
@@ -65,7 +67,7 @@ class Greetings : public SessionServer, public ::testing::WithParamInterface<Gre
 TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 {
     const GreetingCase& c = GetParam();
-    serve(lines({ "S: " + c.greeting, Quit }));
+    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader : "", Quit }));
     NewsSession::OpenResult result = session.open();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.greeting);
