@@ -99,7 +99,27 @@ nnrpd_auth_start() {
     -b 127.0.0.2 -p 119 -n -c "$NEWS_DIR/etc/readers-auth.conf" > "$STACK_DIR/run/nnrpd-auth.pid"
 }
 
-NEWS_PROBES=("innd tcp 127.0.0.1 119 200" "nnrpd-auth tcp 127.0.0.2 119 20")
+# A third reader profile with short idle limits, for tests of a server that
+# drops an idle reader: 2 s before the first command (initialtimeout), 4 s
+# after it (clienttimeout). INN closes such a connection without a word. Its
+# own inn.conf; off port 119, so nnrpd's pid file (named after the port) keeps
+# clear of the other profile's.
+IDLE_NNTP_ADDRESS=127.0.0.3
+IDLE_NNTP_PORT=1119
+IDLE_INITIAL_TIMEOUT=2
+IDLE_CLIENT_TIMEOUT=4
+nnrpd_idle_config() {
+  grep -vE '^[[:space:]]*(initialtimeout|clienttimeout):' "$NEWS_DIR/etc/inn.conf" > "$NEWS_DIR/etc/inn-idle.conf"
+  printf 'initialtimeout: %s\nclienttimeout: %s\n' "$IDLE_INITIAL_TIMEOUT" "$IDLE_CLIENT_TIMEOUT" \
+    >> "$NEWS_DIR/etc/inn-idle.conf"
+}
+nnrpd_idle_start() {
+  spawn "$STACK_DIR/log/nnrpd-idle.out" env INNCONF="$NEWS_DIR/etc/inn-idle.conf" "$INNBIN/nnrpd" -D -f \
+    -b "$IDLE_NNTP_ADDRESS" -p "$IDLE_NNTP_PORT" -n > "$STACK_DIR/run/nnrpd-idle.pid"
+}
+
+NEWS_PROBES=("innd tcp 127.0.0.1 119 200" "nnrpd-auth tcp 127.0.0.2 119 20"
+  "nnrpd-idle tcp $IDLE_NNTP_ADDRESS $IDLE_NNTP_PORT 200")
 
 # CORVANE_STACK_TRACE=1 traces every step with a time stamp (to find slow steps).
 if [ -n "${CORVANE_STACK_TRACE:-}" ]; then

@@ -29,7 +29,7 @@ touch "$D/.corvane-stack"
 
 # Ports are fixed by the protocols; a server of another stack or of the machine
 # holding one is a setup fault worth naming.
-for endpoint in tcp:127.0.0.1:119 tcp:127.0.0.2:119 tcp:127.0.0.1:110 tcp:127.0.0.1:25 \
+for endpoint in tcp:127.0.0.1:119 tcp:127.0.0.2:119 "tcp:$IDLE_NNTP_ADDRESS:$IDLE_NNTP_PORT" tcp:127.0.0.1:110 tcp:127.0.0.1:25 \
             udp:127.0.0.53:53 udp:127.0.0.1:37; do
   IFS=: read -r proto addr port <<< "$endpoint"
   if [ "$proto" = tcp ]; then flags=-Hltnp; else flags=-Hlunp; fi
@@ -135,6 +135,7 @@ access "authenticated" {
     addcanlockuser: none
 }
 EOF
+nnrpd_idle_config
 printf 'test.moderated:moderator@test.lan\n' > "$N/etc/moderators"
 # Mail that INN sends (moderated submissions, reports) is kept in a file.
 cat > "$D/bin/mail-sink" <<EOF
@@ -332,6 +333,7 @@ runuser -u news -- env INNCONF="$INNCONF" "$INNBIN/rnews" -N "$N/tmp/seed.rnews"
 rm -f "$N/tmp/seed.rnews"
 
 nnrpd_auth_start
+nnrpd_idle_start
 "$STACK_SRC/seed-news.py" describe 127.0.0.1 "$D/seed.txt" "$D/seed.env" \
   || die "the seeded news server does not hold what was seeded"
 news_snapshot
@@ -362,6 +364,11 @@ CORVANE_NNTP_HOST=127.0.0.1
 # nnrpd on port 119 that answers 480 until AUTHINFO USER/PASS with the account below.
 CORVANE_NNTP_AUTH_HOST=127.0.0.2
 CORVANE_NNTP_USER=$NNTP_USER
+# nnrpd that drops a reader idle for CORVANE_NNTP_IDLE_INITIAL seconds before its
+# first command, or CORVANE_NNTP_IDLE_CLIENT seconds after one, without a reply.
+CORVANE_NNTP_IDLE_HOST=$IDLE_NNTP_ADDRESS:$IDLE_NNTP_PORT
+CORVANE_NNTP_IDLE_INITIAL=$IDLE_INITIAL_TIMEOUT
+CORVANE_NNTP_IDLE_CLIENT=$IDLE_CLIENT_TIMEOUT
 CORVANE_NNTP_PASS=$NNTP_PASS
 # Command that returns INN to the seeded state (run as root).
 CORVANE_NEWS_RESET=$D/bin/news-reset

@@ -9,6 +9,7 @@ D=$STACK_DIR
 
 # All at once: Dovecot and innd each take about a second to go.
 stop_pidfile "$D/run/nnrpd-auth.pid" nnrpd &
+stop_pidfile "$D/run/nnrpd-idle.pid" nnrpd &
 (
   # ctlinnd shuts innd down in about a second where SIGTERM takes twenty.
   if pid_of "$NEWS_DIR/run/innd.pid" innd >/dev/null; then

@@ -144,9 +144,13 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     Connection conn;
     const Settings& s = settings();
 
+    // No POP host set: nowhere to connect, not even to the last address found.
+    if (s.popHost.empty())
+        return;
     showStatus("Looking up " + s.popHost);
     lookupHost(s.popHost, popAddress, popPort);
     showStatus("Connecting to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
+    // Never found (the lookup has said so): address 0 would reach this machine.
     if (popAddress == 0)
         return;
     if (!conn.open(popAddress, popPort))

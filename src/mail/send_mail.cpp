@@ -103,10 +103,14 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     Connection& conn = mailConnection();
     conn.close();
 
+    // No SMTP host set: nowhere to connect, not even to the last address found.
+    if (s.smtpHost.empty())
+        return false;
     showStatus("Looking up " + s.smtpHost);
     lookupHost(s.smtpHost, smtpAddress, smtpPort);
     const std::string hostText = s.smtpHost + " (" + addressText(smtpAddress) + ")";
     showStatus("Connecting to SMTP host " + hostText);
+    // Never found (the lookup has said so): address 0 would reach this machine.
     if (smtpAddress == 0)
         return false;
     if (!conn.open(smtpAddress, smtpPort))

@@ -31,6 +31,12 @@ bool Connection::open(uint32_t address, uint16_t port)
     // Reconnecting without a close in between must not leak the old socket.
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
+    // Address 0 is "none" (a name that never resolved); connecting to it would
+    // reach whatever listens on this machine.
+    if (address == 0) {
+        m_endpoint.state = EndpointState::Closed;
+        return false;
+    }
     return tcpConnect(address, port, m_endpoint);
 }
 

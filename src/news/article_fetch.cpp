@@ -43,7 +43,7 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
     m_articleText.clear();
     if (!m_currentArticle)
         return;
-    std::string reply = sendCommand(m_connection, "ARTICLE " + numberText(m_currentArticle->number));
+    std::string reply = command("ARTICLE " + numberText(m_currentArticle->number));
     if (checkReply(reply, 220))
         return;
     setProgress("Reading");

@@ -60,7 +60,7 @@ std::string valueOrEmpty(const std::string& rest)
 // gone or out of step, so no later command of the scan can be answered.
 bool replyNeverCame(const std::string& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected;
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost;
 }
 
 // A line of a header block that did not come is a reply that never came too.
@@ -121,9 +121,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                 requests += "\r\n";
             requests += HeaderWords[h] + range;
         }
-        reply = sendCommand(m_connection, requests);
+        reply = command(requests);
     } else {
-        reply = sendCommand(m_connection, HeaderWords[0] + range);
+        reply = command(HeaderWords[0] + range);
     }
 
     ArticleItem* batch[10];
@@ -173,7 +173,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         if (batched)
             readReply(m_connection, reply);
         else
-            reply = sendCommand(m_connection, HeaderWords[h] + range);
+            reply = command(HeaderWords[h] + range);
         if (checkReply(reply, 221)) {
             if (replyNeverCame(reply))
                 return false;

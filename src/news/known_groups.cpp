@@ -104,7 +104,7 @@ void NewsSession::mergeGroupList()
     m_modified = true;
     if (m_groupListComplete)
         return;
-    std::string reply = sendCommand(m_connection, "LIST");
+    std::string reply = command("LIST");
     if (checkReply(reply, 215))
         return;
     setProgress("Merging groups");
@@ -134,7 +134,7 @@ bool NewsSession::mergeNewGroups()
     bool added = false;
     if (m_newGroupsDate == 0)
         m_newGroupsDate = 700101;
-    std::string reply = sendCommand(m_connection, "NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
+    std::string reply = command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
     if (checkReply(reply, 231))
         return false;
     setProgress("Merging new groups");

@@ -33,16 +33,37 @@ int32_t replyCode(const std::string& reply)
 
 NewsSession::OpenResult NewsSession::open()
 {
+    m_serverGroup.clear();
+    bool lost = false;
+    OpenResult result = connectToServer(lost);
+    // A server that hangs up right after its greeting gets one more try, as
+    // a command would.
+    if (!result.ok && lost)
+        result = connectToServer(lost);
+    m_sessionOpen = result.ok;
+    return result;
+}
+
+NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
+{
     OpenResult result;
+    lost = false;
+    result.text = "Not allowed to connect";
     const std::string& host = settings().nntpHost;
+    // No news host (a first start whose Setup was cancelled): nothing to look
+    // up and nowhere to connect.
+    if (host.empty())
+        return result;
     showStatus("Looking up " + host);
     lookupHost(host, m_serverAddress, m_serverPort);
     std::string where = host + " (" + addressText(m_serverAddress) + ")";
     showStatus("Connecting to NNTP host " + where);
-    if (!m_connection.open(m_serverAddress, m_serverPort) || !m_connection.isConnected()) {
-        result.text = "Not allowed to connect";
+    // Never found: the lookup has said so. Address 0 would reach whatever
+    // listens on this machine.
+    if (m_serverAddress == 0)
         return result;
-    }
+    if (!m_connection.open(m_serverAddress, m_serverPort) || !m_connection.isConnected())
+        return result;
     showStatus("Connected to NNTP host " + where);
 
     bool complete = false;
@@ -52,26 +73,46 @@ NewsSession::OpenResult NewsSession::open()
         return result;
     if (!m_connection.isConnected())
         return result;
+    const std::string greeting = result.text;
+
+    // At once: a server drops a reader that sends nothing for a while after
+    // the greeting (INN after 10 s) and gives it the longer idle limit from
+    // the first command on. Before AUTHINFO, which MODE READER may not follow.
+    // Its reply does not matter: a server that does not know it reads already.
+    std::string reply = sendCommand(m_connection, "MODE READER");
+    if (connectionLost(reply)) {
+        m_connection.close();
+        lost = true;
+        result.text = reply;
+        return result;
+    }
 
     const std::string& user = settings().nntpUsername;
     if (!user.empty()) {
-        std::string reply = sendCommand(m_connection, "AUTHINFO USER " + user);
-        if (replyCode(reply) / 100 == 3) {
+        reply = sendCommand(m_connection, "AUTHINFO USER " + user);
+        bool asked = replyCode(reply) / 100 == 3;
+        if (asked) {
             reply = sendCommand(m_connection, "AUTHINFO PASS " + settings().nntpPassword);
             showStatus(reply);
-            if (replyCode(reply) / 100 != 2) {
-                m_connection.close();
-                result.text = reply;
-                return result;
-            }
+        }
+        // Any other answer to AUTHINFO USER leaves the session open, but not
+        // one that never came.
+        lost = connectionLost(reply);
+        if (lost || (asked && replyCode(reply) / 100 != 2)) {
+            m_connection.close();
+            result.text = reply;
+            return result;
         }
     }
+    result.text = greeting;
     result.ok = true;
     return result;
 }
 
 std::string NewsSession::close()
 {
+    m_sessionOpen = false;
+    m_serverGroup.clear();
     std::string text;
     if (m_connection.isConnected())
         m_connection.writeLine("QUIT", 1);
@@ -84,12 +125,67 @@ std::string NewsSession::close()
     return text;
 }
 
+bool NewsSession::connectionLost(const std::string& reply)
+{
+    // 400: the server's notice that it is closing the connection.
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || replyCode(reply) == 400;
+}
+
+std::string NewsSession::command(const std::string& line, Shown shown)
+{
+    auto send = [this, &line, shown] {
+        return shown == Shown::Yes ? sendCommandShown(m_connection, line) : sendCommand(m_connection, line);
+    };
+    std::string reply = send();
+    if (!m_sessionOpen || !connectionLost(reply))
+        return reply;
+    if (!reconnect(line, reply))
+        return reply;
+    reply = send();
+    if (connectionLost(reply)) {
+        m_connection.close();
+        reply = ReplyServerLost;
+    }
+    return reply;
+}
+
+bool NewsSession::reconnect(const std::string& line, std::string& reply)
+{
+    // Also after a time-out with the connection still open: a reply that may
+    // still come would be taken for the answer to the next command.
+    m_connection.close();
+    bool lost = false;
+    if (!connectToServer(lost).ok) {
+        m_connection.close();
+        reply = ReplyServerLost;
+        return false;
+    }
+    // Article numbers and XHDR ranges mean something only in the group the
+    // server had selected; a GROUP command selects its own.
+    if (m_serverGroup.empty() || line.rfind("GROUP ", 0) == 0)
+        return true;
+    std::string selected = sendCommand(m_connection, "GROUP " + m_serverGroup);
+    if (connectionLost(selected)) {
+        m_connection.close();
+        reply = ReplyServerLost;
+        return false;
+    }
+    if (replyCode(selected) != 211) {
+        // The group went away meanwhile: that reply is the answer.
+        m_serverGroup.clear();
+        reply = selected;
+        return false;
+    }
+    return true;
+}
+
 NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
 {
     GroupReply result;
-    std::string reply = sendCommand(m_connection, "GROUP " + group.name());
+    std::string reply = command("GROUP " + group.name());
     if (checkReply(reply, 211))
         return result;
+    m_serverGroup = group.name();
     takeNumber(reply);
     result.count = takeNumber(reply);
     result.first = takeNumber(reply);

@@ -16,6 +16,11 @@
 
 class Connection;
 
+// The reply a session command gets when the server dropped the connection and
+// one reconnect could not bring it back; like the stand-ins of the command
+// exchange it matches no reply code, so the caller's check shows it.
+inline constexpr const char* ReplyServerLost = "The news server closed the connection and could not be reached again";
+
 enum class Wrap { Off, On };
 enum class Headers { Short, Full };
 enum class Rot13 { Off, On };
@@ -44,12 +49,15 @@ public:
         bool ok = false;
         std::string text; // the greeting, "Not allowed to connect" or the last line received
     };
-    // Connects to the nntp-host setting and checks the greeting; with an
-    // nntp-username set, logs in with AUTHINFO. A refused greeting leaves the
-    // connection open for close to end.
+    // Connects to the nntp-host setting and checks the greeting, sends MODE
+    // READER at once (it switches a transit server to reading and starts the
+    // server's longer idle limit) and, with an nntp-username set, logs in with
+    // AUTHINFO. A refused greeting leaves the connection open for close to
+    // end. An empty host or one that never resolved connects nowhere.
     OpenResult open();
     // Sends QUIT when connected, returns the reply (empty when the connection
-    // was already gone) and closes the connection in every case.
+    // was already gone) and closes the connection in every case. After close
+    // the session no longer reconnects by itself.
     std::string close();
 
     struct GroupReply {
@@ -111,6 +119,22 @@ public:
     int32_t newGroupsDate() const { return m_newGroupsDate; }
 
 private:
+    enum class Shown { No, Yes };
+    // Every command of the session whose reply comes first goes through here.
+    // When the reply shows the server dropped the connection (it never came,
+    // "580 Not connected", or the closing notice 400) on a session that was
+    // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
+    // GROUP of the group the server had selected) and sends the command
+    // again; when that fails too the reply is ReplyServerLost. Never for a
+    // reply that follows lines the caller already read.
+    std::string command(const std::string& line, Shown shown = Shown::No);
+    bool connectionLost(const std::string& reply);
+    // The steps of open, also used to reconnect; lost tells that the server
+    // closed the connection after its greeting.
+    OpenResult connectToServer(bool& lost);
+    // Reconnects and selects the server's group again; false with the reply
+    // to give the caller when that did not work.
+    bool reconnect(const std::string& line, std::string& reply);
     void emptyArticles();
     // Adds an unread number, reporting a set that could not take it.
     void addUnread(ReadState& state, int32_t n);
@@ -134,6 +158,11 @@ private:
     int16_t m_currentGroupIndex = -1;
     int16_t m_currentArticleIndex = -1;
     int32_t m_newGroupsDate = 700101;
+    // Opened and not closed by the user: a dropped connection is reconnected.
+    bool m_sessionOpen = false;
+    // The group the server has selected on this connection, selected again
+    // after a reconnect.
+    std::string m_serverGroup;
     uint32_t m_serverAddress = 0;
     uint16_t m_serverPort = 119;
 };

@@ -65,7 +65,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         host = s.site;
     std::string path = host + "!" + s.user;
 
-    std::string reply = sendCommandShown(m_connection, "POST");
+    std::string reply = command("POST", Shown::Yes);
     if (replyCode(reply) != 340)
         return false;
     setProgress("Posting");

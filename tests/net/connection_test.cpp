@@ -190,6 +190,23 @@ TEST_F(ConnectionTest, WriteAfterPeerResetStopsInsteadOfRetrying)
     EXPECT_FALSE(conn.isConnected());
 }
 
+TEST_F(ConnectionTest, AddressZeroIsNeverConnectedTo)
+{
+    // Address 0 on a port where this machine listens on every address: a
+    // connect would reach the listener.
+    AnyAddressListener listener;
+    settings().timeout = 1; // a connection made by mistake must not wait long for a line
+    Connection conn;
+    EXPECT_FALSE(conn.open(0, listener.port()));
+    EXPECT_FALSE(conn.isConnected());
+    EXPECT_LT(conn.endpoint().handle, 0) << "no socket is made";
+    EXPECT_FALSE(listener.attempted());
+    std::string line;
+    bool complete = false;
+    EXPECT_TRUE(conn.readLine(line, 255, complete));
+    EXPECT_EQ(line, "580 Not connected");
+}
+
 TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheErrorOnlyWhenTracing)
 {
     // A port that was free a moment ago: nothing listens there.

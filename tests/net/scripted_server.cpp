@@ -44,12 +44,12 @@ std::vector<std::string> scriptLines(const std::string& script)
     return lines;
 }
 
-int listenOn(int type, uint16_t& port)
+int listenOn(int type, uint16_t& port, uint32_t address = INADDR_LOOPBACK)
 {
     const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in in {};
     in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in.sin_addr.s_addr = htonl(address);
     in.sin_port = 0;
     ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
     if (type == SOCK_STREAM)
@@ -107,6 +107,9 @@ std::string ScriptedServer::problems()
 {
     if (m_thread.joinable())
         m_thread.join();
+    // The client is done: a connection it made beyond the script is waiting.
+    if (waitReadable(m_listener, 0))
+        fail("client connected again");
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_problems;
 }
@@ -119,26 +122,34 @@ void ScriptedServer::fail(const std::string& problem)
     m_problems += problem;
 }
 
-void ScriptedServer::run()
+int ScriptedServer::acceptClient()
 {
     if (!waitReadable(m_listener, PeerWaitMs)) {
         fail("no client connected");
-        return;
+        return -1;
     }
     const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         fail("accept failed");
-        return;
+        return -1;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+void ScriptedServer::run()
+{
+    int fd = acceptClient();
+    if (fd < 0)
+        return;
     std::mt19937 random(m_seed);
     std::string pending; // server bytes not yet written
     std::string received; // client bytes not yet matched
 
     auto flush = [&]() {
         size_t at = 0;
-        while (at < pending.size()) {
+        while (fd >= 0 && at < pending.size()) {
             size_t n = pending.size() - at;
             if (m_feed == Feed::ByteAtATime)
                 n = 1;
@@ -161,7 +172,7 @@ void ScriptedServer::run()
                 received.erase(0, lf + 1);
                 return true;
             }
-            if (!waitReadable(fd, PeerWaitMs))
+            if (fd < 0 || !waitReadable(fd, PeerWaitMs))
                 return false;
             char buffer[4096];
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -170,40 +181,8 @@ void ScriptedServer::run()
             received.append(buffer, static_cast<size_t>(got));
         }
     };
-
-    bool closed = false;
-    for (const std::string& step : scriptLines(m_script)) {
-        if (step.rfind("S: ", 0) == 0 || step == "S:") {
-            pending += (step.size() > 3 ? step.substr(3) : std::string()) + "\r\n";
-        } else if (step.rfind("R: ", 0) == 0) {
-            pending += unescape(step.substr(3));
-        } else {
-            flush();
-            if (step.rfind("C: ", 0) == 0 || step == "C:") {
-                const std::string want = step.size() > 3 ? step.substr(3) : std::string();
-                std::string line;
-                if (!readLine(line)) {
-                    fail("expected \"" + want + "\", the client sent nothing");
-                    closed = true;
-                    break;
-                }
-                if (line != want) {
-                    fail("expected \"" + want + "\", got \"" + line + "\"");
-                }
-            } else if (step == "-- close") {
-                closed = true;
-                break;
-            } else if (step == "-- silent") {
-                // Fall through to the end: wait for the client to close.
-                break;
-            } else {
-                fail("bad script line: " + step);
-            }
-        }
-    }
-    flush();
-    if (!closed) {
-        // The client must send nothing beyond the script.
+    // The client must close the connection and send nothing beyond the script.
+    auto awaitClientClose = [&]() {
         for (;;) {
             if (!waitReadable(fd, PeerWaitMs)) {
                 fail("client did not close");
@@ -217,8 +196,74 @@ void ScriptedServer::run()
         }
         if (!received.empty())
             fail("client sent more: \"" + received + "\"");
+        received.clear();
+    };
+
+    bool closed = false;
+    for (const std::string& step : scriptLines(m_script)) {
+        if (step.rfind("S: ", 0) == 0 || step == "S:") {
+            pending += (step.size() > 3 ? step.substr(3) : std::string()) + "\r\n";
+        } else if (step.rfind("R: ", 0) == 0) {
+            pending += unescape(step.substr(3));
+        } else {
+            flush();
+            if (closed && step != "-- accept") {
+                fail("script goes on after -- close without -- accept: " + step);
+                break;
+            }
+            if (step.rfind("C: ", 0) == 0 || step == "C:") {
+                const std::string want = step.size() > 3 ? step.substr(3) : std::string();
+                std::string line;
+                if (!readLine(line)) {
+                    fail("expected \"" + want + "\", the client sent nothing");
+                    closed = true;
+                    break;
+                }
+                if (line != want) {
+                    fail("expected \"" + want + "\", got \"" + line + "\"");
+                }
+            } else if (step == "-- close") {
+                ::close(fd);
+                fd = -1;
+                closed = true;
+            } else if (step == "-- accept") {
+                if (fd >= 0) {
+                    awaitClientClose();
+                    ::close(fd);
+                }
+                received.clear();
+                fd = acceptClient();
+                closed = fd < 0;
+                if (fd < 0)
+                    break;
+            } else if (step == "-- silent") {
+                // Fall through to the end: wait for the client to close.
+                break;
+            } else {
+                fail("bad script line: " + step);
+            }
+        }
     }
-    ::close(fd);
+    flush();
+    if (!closed && fd >= 0)
+        awaitClientClose();
+    if (fd >= 0)
+        ::close(fd);
+}
+
+AnyAddressListener::AnyAddressListener()
+{
+    m_listener = listenOn(SOCK_STREAM, m_port, INADDR_ANY);
+}
+
+AnyAddressListener::~AnyAddressListener()
+{
+    ::close(m_listener);
+}
+
+bool AnyAddressListener::attempted() const
+{
+    return waitReadable(m_listener, 0);
 }
 
 ScriptedUdpServer::ScriptedUdpServer(Handler handler)

@@ -7,6 +7,9 @@
 //   R: bytes     the server sends bytes as written, with \r, \n and \\ escapes
 //   C: text      the server expects this line from the client (CR LF or LF)
 //   -- close     the server closes the connection
+//   -- accept    the client closes this connection (if the script did not),
+//                sending nothing more on it, and connects again; the script
+//                goes on on the new connection
 //   -- silent    the server says nothing more until the client closes
 // Consecutive S:/R: lines are written together, byte by byte, or in random
 // chunks, as the feed says. After the script the server reads until the
@@ -39,12 +42,14 @@ public:
     static uint32_t loopback();
 
     // Waits for the server to finish (the client must have closed, or the
-    // script ended with "-- close"); empty when the script was used up and the
-    // client sent nothing more, else what went wrong.
+    // script ended with "-- close"); empty when the script was used up, the
+    // client sent nothing more and did not connect again, else what went wrong.
     std::string problems();
 
 private:
     void run();
+    // The next client connection, or -1 (and a problem) when none came.
+    int acceptClient();
     void fail(const std::string& problem);
 
     std::string m_script;
@@ -55,6 +60,24 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::string m_problems;
+};
+
+// A listener on 0.0.0.0 (port 0) that accepts nothing: a client that connects
+// to address 0 on its port reaches it, which attempted() then shows.
+class AnyAddressListener {
+public:
+    AnyAddressListener();
+    ~AnyAddressListener();
+    AnyAddressListener(const AnyAddressListener&) = delete;
+    AnyAddressListener& operator=(const AnyAddressListener&) = delete;
+
+    uint16_t port() const { return m_port; }
+    // A connection is waiting to be accepted (the client's connect completed).
+    bool attempted() const;
+
+private:
+    int m_listener = -1;
+    uint16_t m_port = 0;
 };
 
 class ScriptedUdpServer {

@@ -160,6 +160,32 @@ TEST(SocketLibrary, HeldBytesGoWithTheClosedSocket)
     SOCLOSE(again);
 }
 
+TEST(SocketLibrary, ConnectionResetByThePeerReadsAsTheEnd)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t size = sizeof in;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&in), &size);
+    const int16_t s = connectedSocket(ntohs(in.sin_port));
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    // Closing with a zero linger time resets the connection instead of ending it.
+    const linger reset { 1, 0 };
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(peer);
+    ::close(listener);
+    ASSERT_TRUE(waitForSocket(s, false, 5000));
+    char buffer[64];
+    EXPECT_EQ(SOREAD(s, buffer, sizeof buffer), 0);
+    EXPECT_NE(GETERRNO(), 0);
+    EXPECT_NE(GETERRNO(), ErrorWouldBlock);
+    SOCLOSE(s);
+}
+
 TEST(SocketLibrary, GetSockNameGivesTheBoundPort)
 {
     const int16_t s = SOCKET(AddressFamilyInternet, SocketDatagram, 0);

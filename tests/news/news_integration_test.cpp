@@ -1,10 +1,11 @@
 // The session against the real INN of the local server stack: open and
 // close, scan against the seeded facts, article views, post and cancel,
 // cross-posted marks, NEWGROUPS after a new group, the full LIST merge and
-// AUTHINFO. The tests leave the server as they found it (posts are
+// AUTHINFO, and a reader that the server drops when it idles. The tests leave the server as they found it (posts are
 // cancelled, a created group is removed), so they never need a reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "net/command_exchange.h"
 #include "net/text_block.h"
 #include "news_fixture.h"
+#include "platform/wlibsock/wlibsock.h"
 #include "support/stack.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
@@ -347,6 +349,88 @@ TEST_F(AuthServer, AuthinfoRefused)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text.substr(0, 3), "481") << result.text;
     EXPECT_FALSE(connection.isConnected());
+}
+
+// The nnrpd with short idle limits: it closes, without a reply, a
+// connection that sent no command for CORVANE_NNTP_IDLE_INITIAL seconds
+// after the greeting, or CORVANE_NNTP_IDLE_CLIENT seconds after a command.
+class IdleServer : public NewsTest {
+protected:
+    void SetUp() override
+    {
+        NewsTest::SetUp();
+        settings().nntpHost = stackValue("CORVANE_NNTP_IDLE_HOST");
+        settings().timeout = 30;
+        settings().trace = true;
+    }
+    // Waits for the server's own timer to close the connection: true once
+    // the end of the stream is there to read.
+    static bool serverHangsUp(Connection& conn, int limitSeconds)
+    {
+        return waitForSocket(conn.endpoint().handle, false, (limitSeconds + 5) * 1000);
+    }
+    // Times the command went out, from the trace.
+    int traced(const std::string& command) const
+    {
+        return int(std::count(trace.begin(), trace.end(), "C: " + command));
+    }
+};
+
+TEST_F(IdleServer, ReaderDroppedForIdlingReconnectsAndRepeatsTheCommand)
+{
+    CORVANE_REQUIRE_STACK();
+    if (settings().nntpHost.empty())
+        GTEST_SKIP() << "the stack has no idle-limit news server (started by an older start.sh)";
+    const int limit = std::stoi(stackValue("CORVANE_NNTP_IDLE_CLIENT"));
+    NewsSession session(connection);
+    ASSERT_TRUE(session.open().ok);
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    ASSERT_TRUE(session.groupCommand(group).ok);
+    const std::string number = stackValue("CORVANE_SEED_CROSSPOST_MISC_NUMBER");
+    auto item = std::make_unique<ArticleItem>();
+    item->number = std::stoi(number);
+    session.articles().insert(item);
+    session.selectArticle(0);
+    ASSERT_TRUE(serverHangsUp(connection, limit));
+
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(session.articleText().headers.subject, stackValue("CORVANE_SEED_CROSSPOST_SUBJECT"));
+    EXPECT_EQ(traced("GROUP misc.test"), 2) << "the group is selected again on the new connection";
+    EXPECT_EQ(traced("MODE READER"), 2);
+    EXPECT_EQ(traced("ARTICLE " + number), 2);
+    session.close();
+}
+
+TEST_F(IdleServer, ModeReaderRightAfterTheGreetingOutlastsTheFirstIdleLimit)
+{
+    CORVANE_REQUIRE_STACK();
+    if (settings().nntpHost.empty())
+        GTEST_SKIP() << "the stack has no idle-limit news server (started by an older start.sh)";
+    const int initial = std::stoi(stackValue("CORVANE_NNTP_IDLE_INITIAL"));
+    NewsSession session(connection);
+    ASSERT_TRUE(session.open().ok);
+    // A reader that says nothing after the greeting, connected after the
+    // session: the server drops it at the first limit, and the session,
+    // older, must still be open then.
+    Connection silent;
+    uint32_t address = 0;
+    uint16_t port = 119;
+    lookupHost(settings().nntpHost, address, port);
+    ASSERT_TRUE(silent.open(address, port));
+    std::string greeting;
+    bool complete = false;
+    ASSERT_TRUE(silent.readLine(greeting, 255, complete));
+    EXPECT_EQ(greeting.substr(0, 3), "200");
+    ASSERT_TRUE(serverHangsUp(silent, initial));
+    EXPECT_FALSE(waitForSocket(connection.endpoint().handle, false, 0)) << "the session was dropped as well";
+
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    EXPECT_TRUE(session.groupCommand(group).ok);
+    EXPECT_EQ(traced("MODE READER"), 1) << "no reconnect was needed";
+    silent.close();
+    session.close();
 }
 
 } // namespace

@@ -24,7 +24,9 @@ std::string lines(std::initializer_list<std::string> items)
     return out;
 }
 
-const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)";
+// The session sends MODE READER right after every greeting it accepts.
+const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
+const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
 const std::string Quit = "C: QUIT\nS: 205 bye\n";
 
 class SessionServer : public NewsTest {
@@ -65,7 +67,7 @@ class Greetings : public SessionServer, public ::testing::WithParamInterface<Gre
 TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 {
     const GreetingCase& c = GetParam();
-    serve(lines({ "S: " + c.greeting, Quit }));
+    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader : "", Quit }));
     NewsSession::OpenResult result = session.open();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.greeting);
@@ -353,6 +355,9 @@ struct ScanCut {
     bool silent; // the server falls silent instead of closing
     int listed;
     std::string newsIni;
+    // The cut comes before a command's reply: the session connects once more,
+    // and the server is gone for good.
+    bool reconnects = false;
 };
 
 std::string batchCommands(const std::string& range)
@@ -387,7 +392,15 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
     settings().batching = c.batched;
     settings().timeout = 2;
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
-    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", c.afterGroup }));
+    std::string afterGroup = c.afterGroup;
+    if (c.reconnects) {
+        // "-- accept" itself waits, silent, for the client to give up first.
+        const std::string silence = "\n-- silent";
+        if (afterGroup.size() >= silence.size() && afterGroup.ends_with(silence))
+            afterGroup.erase(afterGroup.size() - silence.size());
+        afterGroup += "\n-- accept\n-- close";
+    }
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", afterGroup }));
     openOk();
     session.selectGroup(0);
     {
@@ -397,7 +410,9 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
     connection.close();
     EXPECT_EQ(server->problems(), "");
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-    if (c.silent)
+    if (c.reconnects)
+        EXPECT_EQ(errors[0], ReplyServerLost);
+    else if (c.silent)
         EXPECT_EQ(errors[0], "599 Command time out");
     else
         EXPECT_TRUE(errors[0] == "599 Command time out" || errors[0] == "580 Not connected") << errors[0];
@@ -413,7 +428,8 @@ const ScanCut scanCuts[] = {
         .afterGroup = batchCommands("100-109") + "-- close",
         .silent = false,
         .listed = 0,
-        .newsIni = "misc.test Y 99" },
+        .newsIni = "misc.test Y 99",
+        .reconnects = true },
     { .name = "CloseInsideTheSubjectReply",
         .batched = true,
         .afterGroup = batchCommands("100-109") + "S: 221 Header follows\nS: 100 First post\n-- close",
@@ -438,25 +454,29 @@ const ScanCut scanCuts[] = {
         .afterGroup = batchScript(FirstBatch, true) + "-- close",
         .silent = false,
         .listed = 3,
-        .newsIni = "misc.test Y 99 100 103 107" },
+        .newsIni = "misc.test Y 99 100 103 107",
+        .reconnects = true },
     { .name = "OneAtATimeCloseAfterTheSubjectReply",
         .batched = false,
         .afterGroup = "C: XHDR SUBJECT 100-109\n" + firstRepliesBefore(1) + "-- close",
         .silent = false,
         .listed = 3,
-        .newsIni = "misc.test Y 99 100 103 107" },
+        .newsIni = "misc.test Y 99 100 103 107",
+        .reconnects = true },
     { .name = "OneAtATimeCloseBetweenBatches",
         .batched = false,
         .afterGroup = batchScript(FirstBatch, false) + "-- close",
         .silent = false,
         .listed = 3,
-        .newsIni = "misc.test Y 99 100 103 107" },
+        .newsIni = "misc.test Y 99 100 103 107",
+        .reconnects = true },
     { .name = "SilentBeforeTheFirstReply",
         .batched = true,
         .afterGroup = batchCommands("100-109") + "-- silent",
         .silent = true,
         .listed = 0,
-        .newsIni = "misc.test Y 99" },
+        .newsIni = "misc.test Y 99",
+        .reconnects = true },
     { .name = "SilentAfterTheSubjectReply",
         .batched = true,
         .afterGroup = batchCommands("100-109") + firstRepliesBefore(1) + "-- silent",
@@ -475,7 +495,8 @@ const ScanCut scanCuts[] = {
         .afterGroup = "C: XHDR SUBJECT 100-109\n" + firstRepliesBefore(1) + "C: XHDR FROM 100-109\n-- silent",
         .silent = true,
         .listed = 3,
-        .newsIni = "misc.test Y 99 100 103 107" },
+        .newsIni = "misc.test Y 99 100 103 107",
+        .reconnects = true },
 };
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ScanCuts, ::testing::ValuesIn(scanCuts), [](const auto& info) { return std::string(info.param.name); });

@@ -16,6 +16,7 @@
 #include "framework/static_text.h"
 #include "framework/text_codec.h"
 #include "gui_app.h"
+#include "net/connection.h"
 #include "net/protocol_trace.h"
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
@@ -328,6 +329,36 @@ TEST(NewsWindowOffline, AnUnreachableServerIsReported)
     EXPECT_EQ(news->ItemsPane->count(), 0);
     news->CloseNews();
     EXPECT_EQ(news->StatusLine->text(), "");
+    delete frame;
+    setErrorHook({});
+    setSocketLayerReady(false);
+    resetResolverState();
+    resetSettings(settings());
+}
+
+// A first start whose Setup was cancelled: no news host. Nothing is looked
+// up or connected to (address 0 would reach this machine's own port 119),
+// and the user sees only that the news server could not be opened.
+TEST(NewsWindowOffline, NoNewsHostConnectsNowhere)
+{
+    TempDir dir;
+    resetSettings(settings());
+    settings().maildir = dir.path();
+    settings().nntpHost = "";
+    setenv("EXCELAN", dir.path().c_str(), 1);
+    resetResolverState();
+    setSocketLayerReady(true);
+    std::vector<std::string> errors;
+    setErrorHook([&](const std::string& text) { errors.push_back(text); });
+
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news);
+    news->OpenNews();
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to open NNTP" }));
+    EXPECT_FALSE(news->connection().isConnected());
+    EXPECT_LT(news->connection().endpoint().handle, 0) << "no socket was made";
+    news->CloseNews();
     delete frame;
     setErrorHook({});
     setSocketLayerReady(false);

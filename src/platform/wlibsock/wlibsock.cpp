@@ -346,6 +346,13 @@ int16_t SOREAD(int16_t handle, void* buffer, int16_t count)
             if ((error == EAGAIN || error == EWOULDBLOCK) && g_quickAck)
                 rearmQuickAcknowledgement(handle);
             errno = error;
+            // A peer that reset the connection (it closed with our bytes
+            // unread) has ended the stream: 0 bytes with the error number, so
+            // the caller sees the end instead of waiting for more.
+            if (error == ECONNRESET || error == EPIPE) {
+                fail();
+                return 0;
+            }
             return fail();
         }
         if (n == 0)
