@@ -31,26 +31,25 @@ constexpr int16_t ShowNormal = 1;
 constexpr int16_t ShowMinimized = 2;
 constexpr int16_t ShowMaximized = 3;
 
+// What each field shows and how much it keeps come from the settings table.
 struct SetupField {
     int control;
     const char* key;
-    std::string Settings::*field;
-    size_t limit;
 };
 
 const SetupField SetupFields[] = {
-    { 101, SettingKey::NntpHost, &Settings::nntpHost, HostLimit },
-    { 102, SettingKey::SmtpHost, &Settings::smtpHost, HostLimit },
-    { 103, SettingKey::User, &Settings::user, NameLimit },
-    { 104, SettingKey::Site, &Settings::site, NameLimit },
-    { 105, SettingKey::Fullname, &Settings::fullname, NameLimit },
-    { 106, SettingKey::Organization, &Settings::organization, NameLimit },
-    { 107, SettingKey::Signame, &Settings::signame, MaxText }, // a path: saving refuses what a line cannot hold
-    { 108, SettingKey::PopHost, &Settings::popHost, HostLimit },
-    { 109, SettingKey::PopUsername, &Settings::popUsername, NameLimit },
-    { 110, SettingKey::PopPassword, &Settings::popPassword, NameLimit },
-    { 112, SettingKey::NntpUsername, &Settings::nntpUsername, NameLimit },
-    { 113, SettingKey::NntpPassword, &Settings::nntpPassword, NameLimit },
+    { 101, SettingKey::NntpHost },
+    { 102, SettingKey::SmtpHost },
+    { 103, SettingKey::User },
+    { 104, SettingKey::Site },
+    { 105, SettingKey::Fullname },
+    { 106, SettingKey::Organization },
+    { 107, SettingKey::Signame },
+    { 108, SettingKey::PopHost },
+    { 109, SettingKey::PopUsername },
+    { 110, SettingKey::PopPassword },
+    { 112, SettingKey::NntpUsername },
+    { 113, SettingKey::NntpPassword },
 };
 constexpr int ReadOnlyBox = 111;
 
@@ -74,7 +73,7 @@ protected:
     {
         Settings& s = settings();
         for (const SetupField& f : SetupFields) {
-            edit(f.control)->setText(s.*f.field);
+            edit(f.control)->setText(findSettingKey(f.key)->text(s));
             edit(f.control)->setReadOnly(isLocked(s, f.key));
         }
         checkBox(ReadOnlyBox)->setChecked(s.popReadonly != 0);
@@ -85,8 +84,11 @@ protected:
     {
         Settings& s = settings();
         for (const SetupField& f : SetupFields) {
+            // The control's text counts up to 255 characters, then the
+            // setting keeps what its limit allows (a path keeps them all).
+            const SettingKeyRow& row = *findSettingKey(f.key);
             if (!isLocked(s, f.key))
-                assignBounded(s.*f.field, edit(f.control)->text(), f.limit);
+                assignBounded(row.text(s), bounded(edit(f.control)->text()), row.limit);
         }
         if (!isLocked(s, SettingKey::PopReadonly))
             s.popReadonly = checkBox(ReadOnlyBox)->isChecked() ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
 
@@ -60,39 +61,6 @@ std::string keyOf(std::string_view line)
     return splitSettingLine(line).key;
 }
 
-uint32_t dottedQuadValue(std::string_view value)
-{
-    return parseAddress(value);
-}
-
-void applyWinPosn(Settings& s, std::string value)
-{
-    WindowPlacement& p = s.winPosn;
-    int16_t* fields[]
-        = { &p.flags, &p.showCommand, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom };
-    for (int16_t* field : fields)
-        *field = int16_t(takeNumber(value));
-    s.winPosnGiven = true;
-}
-
-std::string winPosnText(const WindowPlacement& p)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d", p.flags, p.showCommand, p.minX, p.minY, p.maxX,
-        p.maxY, p.left, p.top, p.right, p.bottom);
-    return text;
-}
-
-std::string maildirValue(std::string_view value)
-{
-    std::string dir = removeBlanks(value);
-    if (!dir.empty() && dir.back() == '\\')
-        dir.back() = '/';
-    else if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
 // In NetWare mode the NEWS.PRM beside the program is the file every user
 // shares; a maildir that points there must not let one user rewrite it.
 bool isSharedSettingsFile(const Settings& s, const std::string& path)
@@ -139,70 +107,9 @@ SettingLine splitSettingLine(std::string_view line)
 std::string applySettingLine(Settings& s, std::string_view line)
 {
     SettingLine split = splitSettingLine(line);
-    const std::string& key = split.key;
-    const std::string& value = split.value;
-    using namespace SettingKey;
-
-    if (key == "protect") {
-        s.protect = true;
-    } else if (key == NntpHost) {
-        assignBounded(s.nntpHost, lowerCase(removeBlanks(value)), HostLimit);
-    } else if (key == SmtpHost) {
-        assignBounded(s.smtpHost, lowerCase(removeBlanks(value)), HostLimit);
-    } else if (key == Site) {
-        assignBounded(s.site, value, NameLimit);
-    } else if (key == Organization) {
-        assignBounded(s.organization, value, NameLimit);
-    } else if (key == PopHost) {
-        assignBounded(s.popHost, value, HostLimit);
-    } else if (key == PopUsername) {
-        assignBounded(s.popUsername, value, NameLimit);
-    } else if (key == NntpUsername) {
-        assignBounded(s.nntpUsername, value, NameLimit);
-    } else if (key == Domain) {
-        assignBounded(s.net.domain, value, MaxText);
-    } else if (key == User) {
-        assignBounded(s.user, value == "*" ? s.netwareLoginName : removeBlanks(value), NameLimit);
-    } else if (key == Fullname) {
-        assignBounded(s.fullname, value == "*" ? s.netwareFullName : value, NameLimit);
-    } else if (key == Signame) {
-        s.signame = removeBlanks(value);
-    } else if (key == Maildir) {
-        s.maildir = maildirValue(value);
-    } else if (key == "nobatch") {
-        s.batching = false;
-    } else if (key == Options) {
-        s.options = uint16_t(toNumber(value));
-        s.fullHeaders = (s.options & 1) != 0;
-        s.wordWrap = (s.options & 4) != 0;
-    } else if (key == TitleFormat) {
-        s.titleFormat = int16_t(toNumber(value));
-    } else if (key == Timeout) {
-        s.timeout = int16_t(toNumber(value));
-    } else if (key == ViewerFont) {
-        s.viewerFont = ParseViewerFont(value);
-    } else if (key == ViewerColour) {
-        s.viewerColour = uint32_t(toNumber(value));
-    } else if (key == WinPosn) {
-        applyWinPosn(s, value);
-    } else if (key == PopPassword) {
-        assignBounded(s.popPassword, unscramblePassword(value), NameLimit);
-    } else if (key == NntpPassword) {
-        assignBounded(s.nntpPassword, unscramblePassword(value), NameLimit);
-    } else if (key == PopReadonly) {
-        std::string rest = value;
-        s.popReadonly = uint8_t(takeNumber(rest));
-    } else if (key == "debug") {
-        s.trace = true;
-    } else if (key == "dbfile") {
-        s.dbfile = lowerCase(removeBlanks(value));
-        s.trace = true;
-    } else if (key == TimeHost) {
-        s.net.setTimeServer(1, dottedQuadValue(value));
-    } else if (key == DnsHost) {
-        s.net.setNameServer(1, dottedQuadValue(value));
-    }
-    return key;
+    if (const SettingKeyRow* row = findSettingKey(split.key))
+        applySettingValue(s, *row, split.value);
+    return split.key;
 }
 
 bool loadSettingsFile(Settings& s, const std::string& path, bool lock)
@@ -256,29 +163,10 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         lines.push_back(line);
     };
 
-    using namespace SettingKey;
-    s.options = uint16_t((s.options & ~5u) | (s.fullHeaders ? 1u : 0u) | (s.wordWrap ? 4u : 0u));
-    setLine(User, s.user);
-    setLine(Site, s.site);
-    setLine(Fullname, s.fullname);
-    setLine(NntpHost, s.nntpHost);
-    setLine(SmtpHost, s.smtpHost);
-    setLine(TimeHost, addressText(s.net.timeServers[0]));
-    setLine(DnsHost, addressText(s.net.nameServers[0]));
-    setLine(Domain, s.net.domain);
-    setLine(Organization, s.organization);
-    setLine(Signame, s.signame);
-    setLine(Options, numberText(s.options));
-    setLine(TitleFormat, numberText(s.titleFormat));
-    setLine(ViewerFont, FormatViewerFont(s.viewerFont));
-    setLine(ViewerColour, numberText(int32_t(s.viewerColour)));
-    setLine(WinPosn, winPosnText(s.winPosn));
-    setLine(PopHost, s.popHost);
-    setLine(PopUsername, s.popUsername);
-    setLine(PopPassword, scramblePassword(s.popPassword));
-    setLine(PopReadonly, numberText(s.popReadonly));
-    setLine(NntpUsername, s.nntpUsername);
-    setLine(NntpPassword, scramblePassword(s.nntpPassword));
+    for (const SettingKeyRow& row : settingKeys()) {
+        if (row.written != Written::Never)
+            setLine(row.key, settingValueText(s, row));
+    }
 
     // The file holds the passwords: readable by its owner only.
     ReplacementFile file(path);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings_keys.h"
+
 struct Settings;
 
 struct SettingLine {
@@ -46,30 +48,3 @@ std::optional<std::string> findOption(std::string_view name);
 
 std::string scramblePassword(std::string_view text);
 std::string unscramblePassword(std::string_view text);
-
-// The key names the program reads and writes.
-namespace SettingKey {
-inline constexpr const char* NntpHost = "nntp-host";
-inline constexpr const char* SmtpHost = "smtp-host";
-inline constexpr const char* PopHost = "pop-host";
-inline constexpr const char* User = "user";
-inline constexpr const char* Site = "site";
-inline constexpr const char* Fullname = "fullname";
-inline constexpr const char* Organization = "organization";
-inline constexpr const char* Signame = "signame";
-inline constexpr const char* Maildir = "maildir";
-inline constexpr const char* PopUsername = "pop-username";
-inline constexpr const char* PopPassword = "pop-password";
-inline constexpr const char* PopReadonly = "pop-readonly";
-inline constexpr const char* NntpUsername = "nntp-username";
-inline constexpr const char* NntpPassword = "nntp-password";
-inline constexpr const char* Options = "options";
-inline constexpr const char* TitleFormat = "title-format";
-inline constexpr const char* Timeout = "timeout";
-inline constexpr const char* ViewerFont = "viewer-font";
-inline constexpr const char* ViewerColour = "viewer-colour";
-inline constexpr const char* WinPosn = "win-posn";
-inline constexpr const char* TimeHost = "time-host";
-inline constexpr const char* DnsHost = "dns-host";
-inline constexpr const char* Domain = "domain";
-} // namespace SettingKey

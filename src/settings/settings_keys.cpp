@@ -1,0 +1,204 @@
+#include "settings/settings_keys.h"
+
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "text/textutil.h"
+
+#include <cstdio>
+
+namespace {
+
+template <std::string Settings::*Member>
+std::string& field(Settings& s)
+{
+    return s.*Member;
+}
+
+std::string& domainField(Settings& s)
+{
+    return s.net.domain;
+}
+
+std::string shaped(std::string_view value, TextForm form)
+{
+    switch (form) {
+    case TextForm::AsSplit:
+        break;
+    case TextForm::NoBlanks:
+        return removeBlanks(value);
+    case TextForm::NoBlanksLowerCase:
+        return lowerCase(removeBlanks(value));
+    case TextForm::Directory: {
+        std::string dir = removeBlanks(value);
+        if (!dir.empty() && dir.back() == '\\')
+            dir.back() = '/';
+        else if (dir.empty() || dir.back() != '/')
+            dir += '/';
+        return dir;
+    }
+    }
+    return std::string(value);
+}
+
+void readOptions(Settings& s, const std::string& value)
+{
+    s.options = uint16_t(toNumber(value));
+    s.fullHeaders = (s.options & 1) != 0;
+    s.wordWrap = (s.options & 4) != 0;
+}
+
+// Bits 0 and 2 follow the view flags; the others go back as they were read.
+// The record keeps the folded value.
+std::string writeOptions(Settings& s)
+{
+    s.options = uint16_t((s.options & ~5u) | (s.fullHeaders ? 1u : 0u) | (s.wordWrap ? 4u : 0u));
+    return numberText(s.options);
+}
+
+void readWinPosn(Settings& s, const std::string& value)
+{
+    std::string rest = value;
+    WindowPlacement& p = s.winPosn;
+    int16_t* fields[]
+        = { &p.flags, &p.showCommand, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom };
+    for (int16_t* f : fields)
+        *f = int16_t(takeNumber(rest));
+    s.winPosnGiven = true;
+}
+
+std::string writeWinPosn(Settings& s)
+{
+    const WindowPlacement& p = s.winPosn;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d", p.flags, p.showCommand, p.minX, p.minY, p.maxX,
+        p.maxY, p.left, p.top, p.right, p.bottom);
+    return text;
+}
+
+const SettingKeyRow Rows[] = {
+    { .key = SettingKey::User,
+        .text = field<&Settings::user>,
+        .limit = NameLimit,
+        .form = TextForm::NoBlanks,
+        .star = &Settings::netwareLoginName },
+    { .key = SettingKey::Site, .text = field<&Settings::site>, .limit = NameLimit },
+    { .key = SettingKey::Fullname,
+        .text = field<&Settings::fullname>,
+        .limit = NameLimit,
+        .star = &Settings::netwareFullName },
+    { .key = SettingKey::NntpHost,
+        .text = field<&Settings::nntpHost>,
+        .limit = HostLimit,
+        .form = TextForm::NoBlanksLowerCase },
+    { .key = SettingKey::SmtpHost,
+        .text = field<&Settings::smtpHost>,
+        .limit = HostLimit,
+        .form = TextForm::NoBlanksLowerCase },
+    { .key = SettingKey::TimeHost,
+        .read = [](Settings& s, const std::string& v) { s.net.setTimeServer(1, parseAddress(v)); },
+        .write = [](Settings& s) { return addressText(s.net.timeServers[0]); } },
+    { .key = SettingKey::DnsHost,
+        .read = [](Settings& s, const std::string& v) { s.net.setNameServer(1, parseAddress(v)); },
+        .write = [](Settings& s) { return addressText(s.net.nameServers[0]); } },
+    { .key = SettingKey::Domain, .text = domainField, .limit = MaxText },
+    { .key = SettingKey::Organization, .text = field<&Settings::organization>, .limit = NameLimit },
+    { .key = SettingKey::Signame, .text = field<&Settings::signame>, .form = TextForm::NoBlanks },
+    { .key = SettingKey::Options, .read = readOptions, .write = writeOptions, .written = Written::UserOwn },
+    { .key = SettingKey::TitleFormat,
+        .read = [](Settings& s, const std::string& v) { s.titleFormat = int16_t(toNumber(v)); },
+        .write = [](Settings& s) { return numberText(s.titleFormat); },
+        .written = Written::UserOwn },
+    { .key = SettingKey::ViewerFont,
+        .read = [](Settings& s, const std::string& v) { s.viewerFont = ParseViewerFont(v); },
+        .write = [](Settings& s) { return FormatViewerFont(s.viewerFont); },
+        .written = Written::UserOwn },
+    { .key = SettingKey::ViewerColour,
+        .read = [](Settings& s, const std::string& v) { s.viewerColour = uint32_t(toNumber(v)); },
+        .write = [](Settings& s) { return numberText(int32_t(s.viewerColour)); },
+        .written = Written::UserOwn },
+    { .key = SettingKey::WinPosn, .read = readWinPosn, .write = writeWinPosn, .written = Written::UserOwn },
+    { .key = SettingKey::PopHost, .text = field<&Settings::popHost>, .limit = HostLimit },
+    { .key = SettingKey::PopUsername,
+        .text = field<&Settings::popUsername>,
+        .limit = NameLimit,
+        .written = Written::UserOwn },
+    { .key = SettingKey::PopPassword,
+        .text = field<&Settings::popPassword>,
+        .limit = NameLimit,
+        .stored = Stored::Scrambled,
+        .written = Written::UserOwn },
+    { .key = SettingKey::PopReadonly,
+        .read =
+            [](Settings& s, const std::string& v) {
+                std::string rest = v;
+                s.popReadonly = uint8_t(takeNumber(rest));
+            },
+        .write = [](Settings& s) { return numberText(s.popReadonly); },
+        .written = Written::UserOwn },
+    { .key = SettingKey::NntpUsername, .text = field<&Settings::nntpUsername>, .limit = NameLimit },
+    { .key = SettingKey::NntpPassword,
+        .text = field<&Settings::nntpPassword>,
+        .limit = NameLimit,
+        .stored = Stored::Scrambled },
+
+    // Read, never written.
+    { .key = SettingKey::Protect,
+        .read = [](Settings& s, const std::string&) { s.protect = true; },
+        .written = Written::Never },
+    { .key = SettingKey::Maildir,
+        .text = field<&Settings::maildir>,
+        .form = TextForm::Directory,
+        .written = Written::Never },
+    { .key = SettingKey::Nobatch,
+        .read = [](Settings& s, const std::string&) { s.batching = false; },
+        .written = Written::Never },
+    { .key = SettingKey::Timeout,
+        .read = [](Settings& s, const std::string& v) { s.timeout = int16_t(toNumber(v)); },
+        .written = Written::Never },
+    { .key = SettingKey::Debug,
+        .read = [](Settings& s, const std::string&) { s.trace = true; },
+        .written = Written::Never },
+    { .key = SettingKey::Dbfile,
+        .text = field<&Settings::dbfile>,
+        .form = TextForm::NoBlanksLowerCase,
+        .read = [](Settings& s, const std::string&) { s.trace = true; },
+        .written = Written::Never },
+};
+
+} // namespace
+
+std::span<const SettingKeyRow> settingKeys()
+{
+    return Rows;
+}
+
+const SettingKeyRow* findSettingKey(std::string_view key)
+{
+    for (const SettingKeyRow& row : Rows) {
+        if (key == row.key)
+            return &row;
+    }
+    return nullptr;
+}
+
+void applySettingValue(Settings& s, const SettingKeyRow& row, const std::string& value)
+{
+    if (row.text) {
+        std::string text = row.star && value == "*" ? s.*row.star : shaped(value, row.form);
+        if (row.stored == Stored::Scrambled)
+            text = unscramblePassword(text);
+        assignBounded(row.text(s), text, row.limit);
+    }
+    if (row.read)
+        row.read(s, value);
+}
+
+std::string settingValueText(Settings& s, const SettingKeyRow& row)
+{
+    if (row.write)
+        return row.write(s);
+    if (!row.text)
+        return std::string();
+    const std::string& text = row.text(s);
+    return row.stored == Stored::Scrambled ? scramblePassword(text) : text;
+}
