@@ -19,7 +19,8 @@
 
 namespace {
 
-const std::string Greeting = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)\n";
+const std::string Greeting
+    = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)\n";
 
 struct CutCase {
     const char* name;
