@@ -109,6 +109,16 @@ void loadSettings(Settings& s)
     for (const std::string& argument : commandLineArguments()) {
         if (!argument.empty() && argument[0] == '-') {
             applySettingLine(s, std::string_view(argument).substr(1));
+        } else if (std::optional<StartLink> link = parseStartLink(argument)) {
+            // A link names the server only in its news:// or nntp:// form;
+            // the first other argument is still the news host.
+            if (!s.startLink) {
+                if (!link->host.empty() && !hostTaken) {
+                    assignBounded(s.nntpHost, lowerCase(link->host), HostLimit);
+                    hostTaken = true;
+                }
+                s.startLink = std::move(link);
+            }
         } else if (!hostTaken) {
             assignBounded(s.nntpHost, argument, HostLimit);
             hostTaken = true;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "settings/start_link.h"
 #include "settings/viewer_font.h"
 
 // The Windows placement record: length (always 22) and ten signed 16-bit values.
@@ -78,6 +79,9 @@ struct Settings {
     std::set<std::string> lockedKeys;
     std::set<std::string> userKeys;
     bool winPosnGiven = false;
+    // The first news: or mailto: link of the command line, for the windows
+    // to open once the program has started.
+    std::optional<StartLink> startLink;
 
     // View flags: full headers and word wrap mirror options bits 0 and 2.
     bool fullHeaders = false;

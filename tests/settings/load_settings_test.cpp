@@ -74,6 +74,34 @@ TEST_F(LoadSettings, LaterSourcesOverrideEarlierOnes)
     EXPECT_TRUE(s.trace);
 }
 
+TEST_F(LoadSettings, LinksOnTheCommandLineLeaveTheFirstOtherArgumentTheHost)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* host;
+        std::optional<StartLink::Kind> link;
+        const char* group;
+    };
+    const Row rows[] = {
+        { { "news:misc.test", "cmdhost" }, "cmdhost", StartLink::Kind::Group, "misc.test" },
+        { { "cmdhost", "news:misc.test" }, "cmdhost", StartLink::Kind::Group, "misc.test" },
+        { { "nntp://Links.Host:1119/alt.test" }, "links.host:1119", StartLink::Kind::Group, "alt.test" },
+        { { "cmdhost", "news://other.host/alt.test" }, "cmdhost", StartLink::Kind::Group, "alt.test" },
+        { { "news:<a@b>", "news:misc.test" }, "", StartLink::Kind::Article, "" },
+        { { "mailto:ann@example.org" }, "", StartLink::Kind::Mail, "" },
+        { { "plainhost" }, "plainhost", std::nullopt, "" },
+    };
+    for (const Row& row : rows) {
+        start({}, row.arguments);
+        EXPECT_EQ(s.nntpHost, row.host) << row.arguments[0];
+        ASSERT_EQ(s.startLink.has_value(), row.link.has_value()) << row.arguments[0];
+        if (!s.startLink)
+            continue;
+        EXPECT_EQ(s.startLink->kind, *row.link) << row.arguments[0];
+        EXPECT_EQ(s.startLink->group, row.group) << row.arguments[0];
+    }
+}
+
 TEST_F(LoadSettings, MaildirInTheFileMovesTheWrittenFileButNotTheReadState)
 {
     std::filesystem::create_directories(userDir);

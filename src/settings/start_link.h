@@ -1,0 +1,28 @@
+#pragma once
+// A link given on the command line, as a desktop hands over a news: or
+// mailto: address the user clicked: news:group.name, news:<message-id>,
+// news://host/group, nntp://host[:port]/group[/number] (RFC 5538) and
+// mailto:to?subject=...&cc=...&body=... (RFC 6068).
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct StartLink {
+    enum class Kind { Group, Article, Mail };
+    Kind kind = Kind::Group;
+    // news:// and nntp:// name the server: "host" or "host:port", the form
+    // of the nntp-host setting. Empty for news:group and news:<id>.
+    std::string host;
+    std::string group; // Kind::Group
+    std::string messageId; // Kind::Article, with its angle brackets
+    // Kind::Mail: the fields of the message to write, percent-decoded.
+    std::string to;
+    std::string cc;
+    std::string subject;
+    std::string body;
+};
+
+// Nothing when the text is no such link (an ordinary host name, for one).
+// A link whose parts are malformed (a group name with blanks, a port that
+// is no number) is no link either.
+std::optional<StartLink> parseStartLink(std::string_view text);
