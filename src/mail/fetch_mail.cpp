@@ -8,6 +8,7 @@
 #include "net/protocol_trace.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -131,12 +132,10 @@ bool storeMessage(
     if (folder < 0)
         return false;
     store.selectFolder(folder);
-    FILE* source = openFile(temporaryPath, "rb");
+    FileHandle source(openFile(temporaryPath, "rb"));
     if (!source)
         return false;
-    bool ok = store.appendFile(source, ExtractName(sender), date);
-    std::fclose(source);
-    return ok;
+    return store.appendFile(source.get(), ExtractName(sender), date);
 }
 
 } // namespace
@@ -232,7 +231,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             if (marked)
                 continue;
         }
-        FILE* temporary = openPrivateFile(temporaryPath, "wb");
+        FileHandle temporary(openPrivateFile(temporaryPath, "wb"));
         if (!temporary) {
             ok = false;
             break;
@@ -240,8 +239,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
         std::string sender, date;
         if (ok)
-            ok = receiveMessage(conn, temporary, i, sender, date);
-        ok = std::fclose(temporary) == 0 && ok;
+            ok = receiveMessage(conn, temporary.get(), i, sender, date);
+        ok = closeFile(temporary) && ok;
         if (ok)
             ok = storeMessage(store, temporaryPath, sender, date);
         // Recorded once stored: a fetch that stops later must not store it

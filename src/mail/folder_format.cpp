@@ -63,6 +63,19 @@ std::string folderTitle(std::string_view firstLine, std::string_view fileName)
     return title;
 }
 
+std::string titleLine(std::string_view title)
+{
+    std::string line = "/title ";
+    line.append(title);
+    return line;
+}
+
+void appendStoredLine(std::string& out, std::string_view line)
+{
+    out.append(line.substr(0, MaxText));
+    out.append("\r\n", 2);
+}
+
 std::string quotedBodyLine(std::string_view line)
 {
     if (isSeparator(line)) {

@@ -33,6 +33,12 @@ void splitSeparator(std::string_view separator, std::string& from, std::string& 
 // word "/title" (exact case), else "[" + fileName + "]".
 std::string folderTitle(std::string_view firstLine, std::string_view fileName);
 
+// The first line of a folder file that lists under `title`.
+std::string titleLine(std::string_view title);
+
+// Appends `line` as the file stores it: cut to 255 bytes, ended with CR LF.
+void appendStoredLine(std::string& out, std::string_view line);
+
 // The stored form of a body line: ">" in front of a line that begins with
 // "From ", cut to 255.
 std::string quotedBodyLine(std::string_view line);

@@ -1,0 +1,23 @@
+#pragma once
+// The stored form of one message as a copy writes it (a compress, a move to
+// another folder): its separator and every line after it up to the next
+// separator or the end of the file, each cut to 255 bytes and ended with
+// CR LF. Lines keep their ">" quoting. No I/O: the caller reads the lines,
+// feeds them and writes what gathered.
+#include <string>
+#include <string_view>
+
+class MessageCopy {
+public:
+    // The stored lines are appended to `out`, which the caller keeps.
+    explicit MessageCopy(std::string& out);
+
+    // Feeds the next line, the message's separator first, with whether the
+    // file ends after it. False once the message has ended; a separator
+    // after the first line belongs to the next message and is not copied.
+    bool feed(std::string_view line, bool last);
+
+private:
+    std::string& m_out;
+    bool m_first = true;
+};
