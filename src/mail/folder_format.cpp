@@ -2,11 +2,6 @@
 
 #include "text/textutil.h"
 
-bool isSeparator(std::string_view line)
-{
-    return line.substr(0, 5) == "From ";
-}
-
 namespace {
 
 // A sender word that begins with "*" could make a separator pass for the

@@ -8,14 +8,20 @@
 // ">" in front. A deleted message keeps its separator's length, with every
 // character after "From " up to its line end turned into "*".
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 inline constexpr std::string_view FolderExtension = ".MFL";
 inline constexpr std::string_view BackupExtension = ".MFB";
 
-// True when `line` begins with "From " (exact case).
-bool isSeparator(std::string_view line);
+// True when `line` begins with "From " (exact case). Inline: a scan asks it
+// of every line.
+inline bool isSeparator(std::string_view line)
+{
+    // A compare of fixed length, which the compiler turns into two loads.
+    return line.size() >= 5 && std::memcmp(line.data(), "From ", 5) == 0;
+}
 
 // "From " + first word of sender + " " + date, cut to 255. A sender word that
 // begins with "*" or a backslash is written with a backslash in front, so

@@ -3,19 +3,9 @@
 #include "mail/folder_format.h"
 #include "text/textutil.h"
 
-namespace {
+#include <utility>
 
-// Enough of a body line to tell a separator.
-constexpr size_t SeparatorPrefix = 5;
-
-} // namespace
-
-size_t FolderScanner::lineLimit() const
-{
-    return m_state == State::Body ? SeparatorPrefix : MaxText;
-}
-
-FolderScanner::Step FolderScanner::feed(std::string_view line, int64_t position, bool last)
+FolderScanner::Step FolderScanner::feedLine(std::string_view line, int64_t position, bool last)
 {
     switch (m_state) {
     case State::FirstLine:
@@ -47,8 +37,10 @@ FolderScanner::Step FolderScanner::expectSeparator(std::string_view line, int64_
         return {};
     }
     m_enteredMessages = true;
-    m_current = ScannedMessage {};
+    // The texts are assigned, not made anew: their buffers serve every
+    // message of the file.
     splitSeparator(line, m_current.from, m_current.date);
+    m_current.subject.clear();
     m_current.offset = position;
     m_current.deleted = isDeletedSeparator(line);
     m_state = State::Header;
@@ -108,8 +100,7 @@ FolderScanner::Step FolderScanner::body(std::string_view line, bool last)
 
 void FolderScanner::finishMessage()
 {
-    m_finished = std::move(m_current);
-    m_current = ScannedMessage {};
+    std::swap(m_finished, m_current);
 }
 
 void FolderScanner::stop(bool sawWholeFile)

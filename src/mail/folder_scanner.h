@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "mail/folder_format.h"
+#include "text/textutil.h"
+
 // One message as the folder's index lists it.
 struct ScannedMessage {
     // The sender's name from a From: header, else the separator's sender word.
@@ -37,10 +40,17 @@ public:
 
     // How many bytes of the next line the scan needs; a longer line may be
     // fed cut to that. A body line only matters by how it begins.
-    size_t lineLimit() const;
+    size_t lineLimit() const { return m_state == State::Body ? SeparatorPrefix : MaxText; }
 
     // Feeds the next line. Not to be called once done().
-    Step feed(std::string_view line, int64_t position, bool last);
+    Step feed(std::string_view line, int64_t position, bool last)
+    {
+        // Inline for the lines most of a folder is made of: body lines that
+        // end nothing.
+        if (m_state == State::Body && !last && !isSeparator(line))
+            return {};
+        return feedLine(line, position, last);
+    }
 
     // The message that ended at the last feed that said so; valid until the
     // next feed.
@@ -57,6 +67,12 @@ public:
 
 private:
     enum class State { FirstLine, Separator, Header, Body, Done };
+
+    // Enough of a body line to tell a separator; every other line is wanted
+    // whole.
+    static constexpr size_t SeparatorPrefix = 5;
+
+    Step feedLine(std::string_view line, int64_t position, bool last);
 
     Step expectSeparator(std::string_view line, int64_t position, bool last);
     Step header(std::string_view line, int64_t position, bool last);

@@ -343,12 +343,12 @@ bool MailStore::scanFolder()
     bool ok = true;
     bool outOfMemory = false;
     std::string line;
-    while (ok && !scanner.done()) {
+    while (!scanner.done()) {
         const int64_t position = reader.position();
         ok = reader.readLine(line, scanner.lineLimit());
         // A read error also looks like the end of the file to atEnd.
         const bool last = reader.atEnd();
-        if (!ok || reader.failed()) {
+        if (!ok || (last && reader.failed())) {
             ok = false;
             break;
         }
