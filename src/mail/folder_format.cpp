@@ -65,12 +65,6 @@ std::string titleLine(std::string_view title)
     return line;
 }
 
-void appendStoredLine(std::string& out, std::string_view line)
-{
-    out.append(line.substr(0, MaxText));
-    out.append("\r\n", 2);
-}
-
 std::string quotedBodyLine(std::string_view line)
 {
     if (isSeparator(line)) {

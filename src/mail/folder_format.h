@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/textutil.h"
+
 inline constexpr std::string_view FolderExtension = ".MFL";
 inline constexpr std::string_view BackupExtension = ".MFB";
 
@@ -43,7 +45,11 @@ std::string folderTitle(std::string_view firstLine, std::string_view fileName);
 std::string titleLine(std::string_view title);
 
 // Appends `line` as the file stores it: cut to 255 bytes, ended with CR LF.
-void appendStoredLine(std::string& out, std::string_view line);
+inline void appendStoredLine(std::string& out, std::string_view line)
+{
+    out.append(line.substr(0, MaxText));
+    out.append("\r\n", 2);
+}
 
 // The stored form of a body line: ">" in front of a line that begins with
 // "From ", cut to 255.

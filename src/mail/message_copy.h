@@ -7,15 +7,28 @@
 #include <string>
 #include <string_view>
 
+#include "mail/folder_format.h"
+
 class MessageCopy {
 public:
     // The stored lines are appended to `out`, which the caller keeps.
-    explicit MessageCopy(std::string& out);
+    explicit MessageCopy(std::string& out)
+        : m_out(out)
+    {
+    }
 
     // Feeds the next line, the message's separator first, with whether the
     // file ends after it. False once the message has ended; a separator
     // after the first line belongs to the next message and is not copied.
-    bool feed(std::string_view line, bool last);
+    // Inline: a compress feeds every line of the folder.
+    bool feed(std::string_view line, bool last)
+    {
+        if (!m_first && isSeparator(line))
+            return false;
+        m_first = false;
+        appendStoredLine(m_out, line);
+        return !last;
+    }
 
 private:
     std::string& m_out;
