@@ -8,6 +8,7 @@
 #include "net/resolver.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -122,12 +123,10 @@ bool storeMessage(
     if (folder < 0)
         return false;
     store.selectFolder(folder);
-    FILE* source = openFile(temporaryPath, "rb");
+    FileHandle source(openFile(temporaryPath, "rb"));
     if (!source)
         return false;
-    bool ok = store.appendFile(source, ExtractName(sender), date);
-    std::fclose(source);
-    return ok;
+    return store.appendFile(source.get(), ExtractName(sender), date);
 }
 
 } // namespace
@@ -227,7 +226,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             if (marked)
                 continue;
         }
-        FILE* temporary = openPrivateFile(temporaryPath, "wb");
+        FileHandle temporary(openPrivateFile(temporaryPath, "wb"));
         if (!temporary) {
             ok = false;
             break;
@@ -235,8 +234,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
         std::string sender, date;
         if (ok)
-            ok = receiveMessage(conn, temporary, i, sender, date);
-        ok = std::fclose(temporary) == 0 && ok;
+            ok = receiveMessage(conn, temporary.get(), i, sender, date);
+        ok = closeFile(temporary) && ok;
         if (ok)
             ok = storeMessage(store, temporaryPath, sender, date);
         // Recorded once stored: a fetch that stops later must not store it

@@ -1,6 +1,7 @@
 #include "mail/fetched_uids.h"
 
 #include "mail/folder_reader.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
 #include "text/textutil.h"
@@ -59,10 +60,10 @@ bool FetchedUids::load(const std::string& path, const std::string& account)
     m_account = account;
     m_uids.clear();
     m_otherAccounts.clear();
-    FILE* file = openFile(path, "rb");
+    FileHandle file(openFile(path, "rb"));
     if (!file)
         return errno == ENOENT;
-    FolderReader reader(file);
+    FolderReader reader(file.get());
     std::string line;
     bool ok = true;
     while (ok && !reader.atEnd()) {
@@ -76,9 +77,7 @@ bool FetchedUids::load(const std::string& path, const std::string& account)
         else
             m_otherAccounts.push_back(line);
     }
-    ok = ok && !reader.failed();
-    std::fclose(file);
-    return ok;
+    return ok && !reader.failed();
 }
 
 bool FetchedUids::add(const std::string& uid)

@@ -2,11 +2,6 @@
 
 #include "text/textutil.h"
 
-bool isSeparator(std::string_view line)
-{
-    return line.substr(0, 5) == "From ";
-}
-
 namespace {
 
 // A sender word that begins with "*" could make a separator pass for the
@@ -61,6 +56,13 @@ std::string folderTitle(std::string_view firstLine, std::string_view fileName)
     title.append(fileName);
     title += ']';
     return title;
+}
+
+std::string titleLine(std::string_view title)
+{
+    std::string line = "/title ";
+    line.append(title);
+    return line;
 }
 
 std::string quotedBodyLine(std::string_view line)

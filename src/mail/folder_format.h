@@ -8,14 +8,22 @@
 // ">" in front. A deleted message keeps its separator's length, with every
 // character after "From " up to its line end turned into "*".
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "text/textutil.h"
 
 inline constexpr std::string_view FolderExtension = ".MFL";
 inline constexpr std::string_view BackupExtension = ".MFB";
 
-// True when `line` begins with "From " (exact case).
-bool isSeparator(std::string_view line);
+// True when `line` begins with "From " (exact case). Inline: a scan asks it
+// of every line.
+inline bool isSeparator(std::string_view line)
+{
+    // A compare of fixed length, which the compiler turns into two loads.
+    return line.size() >= 5 && std::memcmp(line.data(), "From ", 5) == 0;
+}
 
 // "From " + first word of sender + " " + date, cut to 255. A sender word that
 // begins with "*" or a backslash is written with a backslash in front, so
@@ -32,6 +40,16 @@ void splitSeparator(std::string_view separator, std::string& from, std::string& 
 // The title a folder file lists under: the rest of the first line after the
 // word "/title" (exact case), else "[" + fileName + "]".
 std::string folderTitle(std::string_view firstLine, std::string_view fileName);
+
+// The first line of a folder file that lists under `title`.
+std::string titleLine(std::string_view title);
+
+// Appends `line` as the file stores it: cut to 255 bytes, ended with CR LF.
+inline void appendStoredLine(std::string& out, std::string_view line)
+{
+    out.append(line.substr(0, MaxText));
+    out.append("\r\n", 2);
+}
 
 // The stored form of a body line: ">" in front of a line that begins with
 // "From ", cut to 255.

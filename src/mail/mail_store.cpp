@@ -2,11 +2,15 @@
 
 #include "mail/folder_format.h"
 #include "mail/folder_reader.h"
+#include "mail/folder_scanner.h"
 #include "mail/folder_sync.h"
+#include "mail/message_copy.h"
+#include "mail/message_loader.h"
 #include "net/date_text.h"
 #include "net/user_feedback.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
 #include "text/fileutil.h"
@@ -23,12 +27,6 @@ constexpr size_t ScanBufferSize = 8192;
 constexpr size_t TitleLimit = 80;
 constexpr size_t CompressBlockSize = 1 << 20;
 
-void appendLine(std::string& out, std::string_view line)
-{
-    out.append(line.substr(0, MaxText));
-    out.append("\r\n", 2);
-}
-
 bool writeText(FILE* file, const std::string& text)
 {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -43,7 +41,7 @@ bool writeLine(FILE* file, std::string_view line)
 
 // A folder file opened to take one more message at its end.
 struct FolderAppend {
-    FILE* file = nullptr;
+    FileHandle file;
     // The file's length before the append: what a failed append cuts it
     // back to.
     int64_t oldLength = -1;
@@ -59,25 +57,26 @@ struct FolderAppend {
 FolderAppend beginAppend(const std::string& path)
 {
     FolderAppend append;
-    append.file = openPrivateFile(path, "a+b");
-    if (!append.file || fseeko(append.file, 0, SEEK_END) != 0)
+    append.file.reset(openPrivateFile(path, "a+b"));
+    FILE* file = append.file.get();
+    if (!file || fseeko(file, 0, SEEK_END) != 0)
         return append;
-    append.oldLength = int64_t(ftello(append.file));
+    append.oldLength = int64_t(ftello(file));
     if (append.oldLength < 0)
         return append;
     bool lineOpen = false;
     if (append.oldLength > 0) {
-        if (fseeko(append.file, -1, SEEK_END) != 0)
+        if (fseeko(file, -1, SEEK_END) != 0)
             return append;
-        int last = std::fgetc(append.file);
+        int last = std::fgetc(file);
         if (last == EOF)
             return append;
         lineOpen = last != '\n' && last != '\r';
         // A write after a read needs a positioning call in between.
-        if (fseeko(append.file, 0, SEEK_END) != 0)
+        if (fseeko(file, 0, SEEK_END) != 0)
             return append;
     }
-    if (lineOpen && std::fwrite("\r\n", 1, 2, append.file) != 2)
+    if (lineOpen && std::fwrite("\r\n", 1, 2, file) != 2)
         return append;
     append.offset = append.oldLength + (lineOpen ? 2 : 0);
     return append;
@@ -86,9 +85,9 @@ FolderAppend beginAppend(const std::string& path)
 // Closes an appending stream; when the append failed (or the close does), the
 // file is cut back to its old length so that no partial message stays
 // behind.
-bool finishAppend(const FolderAppend& append, const std::string& path, bool ok)
+bool finishAppend(FolderAppend& append, const std::string& path, bool ok)
 {
-    ok = std::fclose(append.file) == 0 && ok;
+    ok = closeFile(append.file) && ok;
     if (!ok && append.oldLength >= 0)
         (void)::truncate(hostPath(path).c_str(), off_t(append.oldLength));
     return ok;
@@ -96,22 +95,19 @@ bool finishAppend(const FolderAppend& append, const std::string& path, bool ok)
 
 bool copyFileBytes(const std::string& from, const std::string& to)
 {
-    FILE* in = openFile(from, "rb");
+    FileHandle in(openFile(from, "rb"));
     if (!in)
         return false;
-    FILE* out = openPrivateFile(to, "wb");
-    if (!out) {
-        std::fclose(in);
+    FileHandle out(openPrivateFile(to, "wb"));
+    if (!out)
         return false;
-    }
     char block[65536];
     bool ok = true;
     size_t got;
-    while (ok && (got = std::fread(block, 1, sizeof block, in)) > 0)
-        ok = std::fwrite(block, 1, got, out) == got;
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    return std::fclose(out) == 0 && ok;
+    while (ok && (got = std::fread(block, 1, sizeof block, in.get())) > 0)
+        ok = std::fwrite(block, 1, got, out.get()) == got;
+    ok = ok && !std::ferror(in.get());
+    return closeFile(out) && ok;
 }
 
 std::string withoutExtension(const std::string& name)
@@ -137,6 +133,20 @@ void noteHeaderLine(const std::string& line, MailItem& item)
         item.subject = line;
     else if (key == "date:")
         item.date = line;
+}
+
+// Appends the message at `offset` to `out`, line by line in the stored form.
+bool copyMessage(FolderReader& reader, int64_t offset, std::string& out)
+{
+    if (!reader.seek(offset))
+        return false;
+    MessageCopy copy(out);
+    std::string line;
+    do {
+        if (!reader.readLine(line))
+            return false;
+    } while (copy.feed(line, reader.atEnd()));
+    return !reader.failed();
 }
 
 } // namespace
@@ -206,12 +216,11 @@ void MailStore::loadFolders()
     for (int found = findFirstFile(m_mailDir + "*" + std::string(FolderExtension), 0, entry); found == SearchFound;
          found = findNextFile(entry)) {
         std::string title = "[" + entry.name + "]";
-        if (FILE* file = openFile(m_mailDir + entry.name, "rb")) {
-            FolderReader reader(file);
+        if (FileHandle file { openFile(m_mailDir + entry.name, "rb") }) {
+            FolderReader reader(file.get());
             std::string line;
             if (reader.readLine(line))
                 title = folderTitle(line, entry.name);
-            std::fclose(file);
         }
         if (outOfMemory)
             continue;
@@ -244,11 +253,13 @@ bool MailStore::createFolder(std::string_view title)
         if (!fileExists(m_mailDir + name))
             break;
     }
-    FILE* file = openPrivateFile(m_mailDir + name, "wb");
-    if (!file)
-        return false;
-    (void)writeLine(file, "/title " + shortTitle);
-    std::fclose(file);
+    {
+        // A title line that fails to be written shows at the next listing.
+        FileHandle file(openPrivateFile(m_mailDir + name, "wb"));
+        if (!file)
+            return false;
+        (void)writeLine(file.get(), titleLine(shortTitle));
+    }
 
     auto folder = std::make_unique<MailFolder>(MailFolder { shortTitle, name, 0 });
     MailFolder* added = folder.get();
@@ -321,78 +332,42 @@ bool MailStore::scanFolder()
     if (!m_currentFolder)
         return true;
     clearItems();
-    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    FileHandle file(openFile(folderPath(*m_currentFolder), "rb"));
     if (!file)
         return false;
-    FolderReader reader(file, ScanBufferSize);
+    FolderReader reader(file.get(), ScanBufferSize);
 
     m_currentFolder->deletedCount = 0;
-    std::string line;
-    int64_t linePosition = reader.position();
-    bool ok = reader.readLine(line);
-    if (ok && firstWord(line) == "/title" && !reader.atEnd()) {
-        linePosition = reader.position();
-        ok = reader.readLine(line);
-    }
     setProgress("Scanning");
+    FolderScanner scanner;
+    bool ok = true;
     bool outOfMemory = false;
-    bool enteredMessages = false;
-
-    std::string separator, from, date, subject;
-    while (ok && isSeparator(line) && !reader.atEnd()) {
-        enteredMessages = true;
-        separator = line;
-        int64_t separatorPosition = linePosition;
-        splitSeparator(separator, from, date);
-        subject.clear();
-
-        bool headerEndedEmpty = false;
-        for (;;) {
-            linePosition = reader.position();
-            if (!reader.readLine(line)) {
-                ok = false;
-                break;
-            }
-            std::string key = lowerCase(firstWord(line));
-            if (key == "from:")
-                from = ExtractName(restAfterFirstWord(line));
-            else if (key == "subject:")
-                subject = restAfterFirstWord(line);
-            else if (key == "date:")
-                date = restAfterFirstWord(line);
-            if (line.empty()) {
-                headerEndedEmpty = true;
-                break;
-            }
-            if (isSeparator(line) || reader.atEnd())
-                break;
-        }
-        if (ok && headerEndedEmpty && !reader.atEnd()) {
-            // Body lines matter only by how they begin; the next separator
-            // is then read again whole.
-            do {
-                linePosition = reader.position();
-                if (!reader.readLine(line, 5)) {
-                    ok = false;
-                    break;
-                }
-            } while (!isSeparator(line) && !reader.atEnd());
-            if (ok && isSeparator(line))
-                ok = reader.seek(linePosition) && reader.readLine(line);
-        }
-        if (reader.failed())
+    std::string line;
+    while (!scanner.done()) {
+        const int64_t position = reader.position();
+        ok = reader.readLine(line, scanner.lineLimit());
+        // A read error also looks like the end of the file to atEnd.
+        const bool last = reader.atEnd();
+        if (!ok || (last && reader.failed())) {
             ok = false;
-        if (!ok)
             break;
-
-        if (isDeletedSeparator(separator)) {
+        }
+        const FolderScanner::Step step = scanner.feed(line, position, last);
+        if (step.rereadWhole && !reader.seek(position)) {
+            ok = false;
+            break;
+        }
+        if (!step.message)
+            continue;
+        const ScannedMessage& message = scanner.message();
+        if (message.deleted) {
             ++m_currentFolder->deletedCount;
         } else if (!outOfMemory) {
             auto item = std::make_unique<MailItem>();
-            item->from = from;
-            item->subject = subject;
-            item->date = date;
-            item->offset = int32_t(separatorPosition);
+            item->from = message.from;
+            item->subject = message.subject;
+            item->date = message.date;
+            item->offset = int32_t(message.offset);
             // Reported once: a box for every further message of a large
             // folder would keep the user clicking for thousands of boxes.
             if (!addItem(std::move(item))) {
@@ -402,31 +377,13 @@ bool MailStore::scanFolder()
         }
         stepProgress();
     }
-    // What the loop did not reach is not listed: content before the first
-    // separator, or the rest after a read error.
-    bool reachedEnd = reader.atEnd() && !reader.failed();
-    bool leadInOnly = enteredMessages || line.empty() || isSeparator(line) || firstWord(line) == "/title";
-    m_scanComplete = ok && !outOfMemory && reachedEnd && leadInOnly;
+    // A compress drops whatever the scan did not list: content before the
+    // first separator, or the rest after a read error.
+    m_scanComplete = ok && !outOfMemory && scanner.sawWholeFile();
 
     clearProgress();
-    bool closed = std::fclose(file) == 0;
+    bool closed = closeFile(file);
     return ok && closed;
-}
-
-bool MailStore::copyMessage(FolderReader& reader, int64_t offset, std::string& out)
-{
-    std::string line;
-    if (!reader.seek(offset) || !reader.readLine(line))
-        return false;
-    appendLine(out, line);
-    while (!reader.atEnd()) {
-        if (!reader.readLine(line))
-            return false;
-        if (isSeparator(line))
-            break;
-        appendLine(out, line);
-    }
-    return !reader.failed();
 }
 
 bool MailStore::compressFolder()
@@ -450,12 +407,12 @@ bool MailStore::compressFolder()
         return false;
     }
     FILE* out = replacement.stream();
-    bool ok = writeLine(out, "/title " + m_currentFolder->title);
-    FILE* source = openFile(path, "rb");
+    bool ok = writeLine(out, titleLine(m_currentFolder->title));
+    FileHandle source(openFile(path, "rb"));
     if (!source) {
         ok = false;
     } else {
-        FolderReader reader(source, ScanBufferSize);
+        FolderReader reader(source.get(), ScanBufferSize);
         // Messages are gathered into blocks so the new file is written in
         // large pieces.
         std::string block;
@@ -469,7 +426,6 @@ bool MailStore::compressFolder()
             }
         }
         ok = ok && writeText(out, block);
-        std::fclose(source);
     }
     ok = ok && std::fflush(out) == 0 && !std::ferror(out);
     if (!ok) {
@@ -513,79 +469,26 @@ bool MailStore::loadItem(bool fullHeaders)
 {
     if (!m_currentFolder || !m_currentItem)
         return false;
-    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    FileHandle file(openFile(folderPath(*m_currentFolder), "rb"));
     if (!file)
         return false;
-    FolderReader reader(file);
+    FolderReader reader(file.get());
     std::string line;
-    bool ok = reader.seek(m_currentItem->offset) && reader.readLine(line);
-    if (!ok) {
-        std::fclose(file);
+    if (!reader.seek(m_currentItem->offset) || !reader.readLine(line))
         return false;
-    }
     m_text.clear();
-    ArticleHeaders& headers = m_text.headers;
-
-    struct HeaderName {
-        std::string_view name;
-        std::string ArticleHeaders::*value;
-        bool shown;
-    };
-    static const HeaderName names[] = {
-        { "From", &ArticleHeaders::from, true },
-        { "Date", &ArticleHeaders::date, true },
-        { "Subject", &ArticleHeaders::subject, true },
-        { "Keywords", &ArticleHeaders::keywords, true },
-        { "Summary", &ArticleHeaders::summary, true },
-        { "Reply-To", &ArticleHeaders::replyTo, true },
-        { "Newsgroups", &ArticleHeaders::newsgroups, false },
-        { "References", &ArticleHeaders::references, false },
-        { "Distribution", &ArticleHeaders::distribution, false },
-        { "Message-ID", &ArticleHeaders::messageId, false },
-    };
-
-    bool headerEndedEmpty = false;
-    while (ok) {
+    MessageLoader loader(m_text, fullHeaders ? Headers::Full : Headers::Short);
+    bool ok = true;
+    do {
         if (!reader.readLine(line)) {
             ok = false;
             break;
         }
-        // The next message's separator ends this one; it is not a header.
-        if (isSeparator(line))
-            break;
-        bool shown = false;
-        for (const HeaderName& header : names) {
-            if (std::string_view(line).substr(0, header.name.size()) == header.name) {
-                headers.*header.value = restAfterFirstWord(line);
-                shown = header.shown;
-                break;
-            }
-        }
-        if (fullHeaders || line.empty() || shown)
-            m_text.addLine(line);
-        if (line.empty()) {
-            headerEndedEmpty = true;
-            break;
-        }
-        if (reader.atEnd())
-            break;
-    }
-    if (ok && headerEndedEmpty) {
-        while (!reader.atEnd()) {
-            if (!reader.readLine(line)) {
-                ok = false;
-                break;
-            }
-            if (isSeparator(line))
-                break;
-            m_text.addLine(expandTabs(line));
-        }
-    }
+    } while (loader.feed(line, reader.atEnd()));
     ok = ok && !reader.failed();
     bool overflowed = m_text.takeOverflow();
     if (reserveInUse() || overflowed)
         reportError("Low memory - Article truncated");
-    std::fclose(file);
     return ok;
 }
 
@@ -594,7 +497,8 @@ bool MailStore::deleteItem(int index)
     if (index < 0 || index >= m_items.count() || !m_currentFolder)
         return false;
     const int64_t offset = m_items.at(index)->offset;
-    FILE* file = openFile(folderPath(*m_currentFolder), "r+b");
+    FileHandle handle(openFile(folderPath(*m_currentFolder), "r+b"));
+    FILE* file = handle.get();
     if (!file)
         return false;
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -611,7 +515,7 @@ bool MailStore::deleteItem(int index)
     if (ok) {
         ok = fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, length, file) == length;
     }
-    ok = std::fclose(file) == 0 && ok;
+    ok = closeFile(handle) && ok;
     if (!ok)
         return false;
 
@@ -628,14 +532,12 @@ bool MailStore::copyItem(int index, FILE* target)
 {
     if (index < 0 || index >= m_items.count() || !m_currentFolder || !target)
         return false;
-    FILE* file = openFile(folderPath(*m_currentFolder), "rb");
+    FileHandle file(openFile(folderPath(*m_currentFolder), "rb"));
     if (!file)
         return false;
-    FolderReader reader(file);
+    FolderReader reader(file.get());
     std::string message;
-    bool ok = copyMessage(reader, m_items.at(index)->offset, message) && writeText(target, message);
-    std::fclose(file);
-    return ok;
+    return copyMessage(reader, m_items.at(index)->offset, message) && writeText(target, message);
 }
 
 bool MailStore::copyItemTo(int index, const MailFolder& folder)
@@ -645,7 +547,7 @@ bool MailStore::copyItemTo(int index, const MailFolder& folder)
     if (!append.file)
         return false;
     // Synced: a move deletes the source message next.
-    bool ok = append.offset >= 0 && copyItem(index, append.file) && syncFolderFile(append.file);
+    bool ok = append.offset >= 0 && copyItem(index, append.file.get()) && syncFolderFile(append.file.get());
     return finishAppend(append, path, ok);
 }
 
@@ -657,7 +559,7 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     FolderAppend append = beginAppend(path);
     if (!append.file)
         return false;
-    FILE* file = append.file;
+    FILE* file = append.file.get();
     bool ok = append.offset >= 0 && source && writeLine(file, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
@@ -701,7 +603,7 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     bool added = addItem(std::move(item));
     if (!added)
         reportError("Memory low - unable to add mail item");
-    bool closed = std::fclose(file) == 0;
+    bool closed = closeFile(append.file);
     relocateCurrentItem();
     return added && closed;
 }
@@ -715,7 +617,7 @@ bool MailStore::appendLines(
     FolderAppend append = beginAppend(path);
     if (!append.file)
         return false;
-    FILE* file = append.file;
+    FILE* file = append.file.get();
     bool ok = append.offset >= 0 && writeLine(file, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
@@ -742,7 +644,7 @@ bool MailStore::appendLines(
             reportError("Memory low - unable to add mail item");
         relocateCurrentItem();
     }
-    bool closed = std::fclose(file) == 0;
+    bool closed = closeFile(append.file);
     return added && closed;
 }
 

@@ -17,8 +17,6 @@
 #include "news/article_text.h"
 #include "platform/collections/collection.h"
 
-class FolderReader;
-
 using FolderList = SortedCollection<std::unique_ptr<MailFolder>, std::string_view>;
 using ItemList = SortedCollection<std::unique_ptr<MailItem>, int32_t>;
 
@@ -92,8 +90,6 @@ public:
 
 private:
     bool addItem(std::unique_ptr<MailItem> item);
-    // Appends the message at `offset` to `out`, line by line in the stored form.
-    bool copyMessage(FolderReader& reader, int64_t offset, std::string& out);
     void resetSelection();
     void clearItems();
     void relocateCurrentFolder();

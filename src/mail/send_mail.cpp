@@ -9,6 +9,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/post_log.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/fileutil.h"
@@ -39,10 +40,10 @@ int32_t replyCode(const std::string& reply)
 // kept.
 bool readFileLines(const std::string& path, std::vector<std::string>& lines)
 {
-    FILE* file = openFile(path, "rb");
+    FileHandle file(openFile(path, "rb"));
     if (!file)
         return false;
-    FolderReader reader(file);
+    FolderReader reader(file.get());
     std::string line;
     while (!reader.atEnd()) {
         bool read = reader.readLine(line);
@@ -50,9 +51,7 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
         if (!read)
             break;
     }
-    bool complete = !reader.failed();
-    std::fclose(file);
-    return complete;
+    return !reader.failed();
 }
 
 // RCPT TO for each comma-separated piece; false at the first refusal.

@@ -1,10 +1,13 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/environment.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -174,6 +177,41 @@ TEST(Environment, ValueAsWrittenMatchesTheNameExactly)
     EXPECT_EQ(environmentValueAsWritten("broken"), std::nullopt);
     EXPECT_EQ(environmentValueAsWritten("b"), "1=2");
     setEnvironmentStrings({});
+}
+
+// The handle closes its stream on every way out of a scope; closeFile closes
+// it early, says whether the close (which writes the buffered bytes) worked,
+// and leaves nothing for the handle to close twice.
+TEST(FileHandle, ClosesItsStreamOnceAndReportsTheClose)
+{
+    TempDir dir;
+    int descriptor = -1;
+    {
+        FileHandle file(openFile(dir.file("a.txt"), "wb"));
+        ASSERT_TRUE(file);
+        descriptor = fileno(file.get());
+        ASSERT_NE(fcntl(descriptor, F_GETFD), -1);
+    }
+    errno = 0;
+    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+
+    FileHandle file(openFile(dir.file("b.txt"), "wb"));
+    ASSERT_TRUE(file);
+    ASSERT_GE(std::fputs("kept", file.get()), 0);
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(dir.read("b.txt"), "kept");
+    // Nothing left to close.
+    EXPECT_FALSE(closeFile(file));
+
+    // A close that cannot write the buffered bytes fails.
+    FileHandle full(openFile("/dev/full", "wb"));
+    if (full) {
+        ASSERT_GE(std::fputs("lost", full.get()), 0);
+        EXPECT_FALSE(closeFile(full));
+        EXPECT_FALSE(full);
+    }
 }
 
 } // namespace
