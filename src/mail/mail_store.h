@@ -20,7 +20,7 @@
 class FolderReader;
 
 using FolderList = SortedCollection<std::unique_ptr<MailFolder>, std::string_view>;
-using ItemList = SortedCollection<std::unique_ptr<MailItem>, int32_t>;
+using ItemList = SortedCollection<std::unique_ptr<MailItem>, int32_t, ItemCollectionLimit>;
 
 class MailStore {
 public:

@@ -106,8 +106,8 @@ public:
     bool groupListComplete() const { return m_groupListComplete; }
     bool modified() const { return m_modified; }
     void setModified(bool on) { m_modified = on; }
-    int16_t currentGroupIndex() const { return m_currentGroupIndex; }
-    int16_t currentArticleIndex() const { return m_currentArticleIndex; }
+    int32_t currentGroupIndex() const { return m_currentGroupIndex; }
+    int32_t currentArticleIndex() const { return m_currentArticleIndex; }
     int32_t newGroupsDate() const { return m_newGroupsDate; }
 
 private:
@@ -131,8 +131,8 @@ private:
     ArticleText m_articleText;
     bool m_groupListComplete = false;
     bool m_modified = false;
-    int16_t m_currentGroupIndex = -1;
-    int16_t m_currentArticleIndex = -1;
+    int32_t m_currentGroupIndex = -1;
+    int32_t m_currentArticleIndex = -1;
     int32_t m_newGroupsDate = 700101;
     uint32_t m_serverAddress = 0;
     uint16_t m_serverPort = 119;

@@ -249,16 +249,16 @@ TEST_P(MarksAtTheLimit, AllOrNothing)
     const MarkAtTheLimit& c = GetParam();
     GroupEntry group("misc.full");
     ReadState& state = group.ensureReadState();
-    for (int32_t b = 1; b < MaxCollectionSize; ++b)
+    for (int32_t b = 1; b < DefaultCollectionLimit; ++b)
         ASSERT_TRUE(state.unread.add(b * 256));
     // readTo is the last number of the last full block: the next number starts block 16,380.
-    state.readTo = MaxCollectionSize * 256 - 1;
+    state.readTo = DefaultCollectionLimit * 256 - 1;
     const int32_t before = state.readTo;
     const int32_t n = int32_t(before + c.aboveReadTo);
     EXPECT_EQ(group.markArticle(n, c.read), c.recorded);
     if (c.recorded) {
         EXPECT_EQ(state.readTo, n);
-        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize);
+        EXPECT_EQ(state.unread.blockCount(), DefaultCollectionLimit);
         EXPECT_FALSE(state.unread.contains(before));
         EXPECT_TRUE(state.unread.contains(before + 1));
         EXPECT_TRUE(state.unread.contains(n - 1));
@@ -266,8 +266,8 @@ TEST_P(MarksAtTheLimit, AllOrNothing)
         EXPECT_EQ(group.isArticleRead(n), c.read);
     } else {
         EXPECT_EQ(state.readTo, before);
-        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize - 1);
-        EXPECT_EQ(state.unread.highest(), (MaxCollectionSize - 1) * 256);
+        EXPECT_EQ(state.unread.blockCount(), DefaultCollectionLimit - 1);
+        EXPECT_EQ(state.unread.highest(), (DefaultCollectionLimit - 1) * 256);
     }
 }
 
