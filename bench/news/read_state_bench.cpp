@@ -239,8 +239,17 @@ void BM_PairedRatios(benchmark::State& state)
     pairedRatios(state, Segment);
 }
 
+// The large file is written only when this runs.
 void BM_PairedRatiosLargeServer(benchmark::State& state)
 {
+    static bool written = false;
+    if (!written) {
+        writeSource(LargeServer);
+        (void)std::system("sync");
+        std::printf("%s: %d groups, 20 ranges each, %zu bytes\n", LargeServer.name, LargeServer.groups,
+            sourceBytes(LargeServer).size());
+        written = true;
+    }
     pairedRatios(state, LargeServer);
 }
 
@@ -285,13 +294,10 @@ BENCHMARK(BM_PairedRatiosLargeServer)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv)
 {
     writeSource(Segment);
-    writeSource(LargeServer);
-    // The sources' pages go to disk before any timing, so no write-back of
+    // The source's pages go to disk before any timing, so no write-back of
     // them lands in a timed save.
     (void)std::system("sync");
-    for (const Source* source : { &Segment, &LargeServer })
-        std::printf(
-            "%s: %d groups, 20 ranges each, %zu bytes\n", source->name, source->groups, sourceBytes(*source).size());
+    std::printf("%s: %d groups, 20 ranges each, %zu bytes\n", Segment.name, Segment.groups, sourceBytes().size());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -82,6 +82,50 @@ TEST_F(SessionState, LowMemoryStopsAddingGroupsAndReportsOnce)
     EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
 }
 
+// NEWS.INI and NEWS.GRP with more groups than the list holds: the first
+// 1,048,576 are kept, the rest dropped, one report.
+struct OverfullFile {
+    const char* name;
+    const char* file;
+    std::string firstLine; // before the group lines
+    std::string lineTail; // after each group name
+    void (NewsSession::*load)(const std::string& path);
+    bool subscribed; // what the kept groups are
+};
+
+void PrintTo(const OverfullFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OverfullGroupFile : public SessionState, public ::testing::WithParamInterface<OverfullFile> { };
+
+TEST_P(OverfullGroupFile, KeepsWhatFitsAndReportsOnce)
+{
+    const OverfullFile& c = GetParam();
+    const int limit = GroupCollectionLimit;
+    auto name = [](int i) { return "g" + std::to_string(10000000 + i); };
+    std::string text = c.firstLine;
+    for (int i = 0; i < limit + 3; ++i)
+        text += name(i) + c.lineTail + "\r\n";
+    dir.write(c.file, text);
+    (session.*c.load)(dir.file(c.file));
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
+    ASSERT_EQ(session.allGroups().count(), limit);
+    EXPECT_EQ(session.allGroups().at(limit - 1).name(), name(limit - 1));
+    EXPECT_EQ(session.allGroups().find(name(limit)), nullptr);
+    EXPECT_EQ(session.allGroups().at(limit - 1).isSubscribed(), c.subscribed);
+    EXPECT_EQ(session.subscribedGroups().count(), c.subscribed ? limit : 0);
+}
+
+const OverfullFile overfullFiles[] = {
+    { "NewsIni", "NEWS.INI", "", " Y 10 3-4", &NewsSession::loadReadState, true },
+    { "NewsGrp", "NEWS.GRP", "240101\r\n", "", &NewsSession::loadKnownGroups, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OverfullGroupFile, ::testing::ValuesIn(overfullFiles),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionState, FailedSaveKeepsTheOldFile)
 {
     dir.write("NEWS.INI", "misc.test Y 5\r\n");
