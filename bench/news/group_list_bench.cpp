@@ -119,7 +119,7 @@ int main()
     std::printf("  merge   %7.1f ms client CPU, %7.1f ms wall\n", 1000 * median(mergeCpu), 1000 * median(mergeWall));
     std::printf("  NEWS.GRP %6.1f ms client CPU, %7.1f ms wall\n", 1000 * median(saveCpu), 1000 * median(saveWall));
     const double client = median(total);
-    std::printf("  merge and save %7.1f ms client CPU (target < 1000 ms)%s\n", 1000 * client,
-        client < 1.0 ? "" : "  MISSED");
+    std::printf(
+        "  merge and save %7.1f ms client CPU (target < 1000 ms)%s\n", 1000 * client, client < 1.0 ? "" : "  MISSED");
     return 0;
 }
