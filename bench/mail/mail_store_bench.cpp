@@ -24,9 +24,9 @@
 
 namespace {
 
-// A folder lists at most MaxCollectionSize messages; a larger folder would
+// A folder lists at most ItemCollectionLimit messages; a larger folder would
 // time a scan that stops early.
-constexpr int MessageCount = MaxCollectionSize;
+constexpr int MessageCount = ItemCollectionLimit;
 constexpr int LiveAfterCompress = MessageCount - MessageCount / 4;
 
 PairedRatios g_pairs;

@@ -1,5 +1,5 @@
 // Memory of the article index and of the unread set: peak resident memory
-// for an ArticleIndex of 16,380 items with typical header values, and the
+// for a full ArticleIndex (65,536 items) with typical header values, and the
 // heap bytes one unread block of an ArticleSet costs.
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,7 @@ void BM_ArticleIndexMemory(benchmark::State& state)
     for (auto _ : state) {
         heapBefore = heapInUse();
         ArticleIndex index;
-        for (int i = 0; i < MaxCollectionSize; ++i) {
+        for (int i = 0; i < ItemCollectionLimit; ++i) {
             auto item = typicalItem(i);
             if (!index.insert(item))
                 state.SkipWithError("the index refused an item");
@@ -56,8 +56,8 @@ void BM_ArticleIndexMemory(benchmark::State& state)
         heapAfter = heapInUse();
         benchmark::DoNotOptimize(index.count());
     }
-    state.counters["items"] = MaxCollectionSize;
-    state.counters["heap_bytes_per_item"] = double(heapAfter - heapBefore) / MaxCollectionSize;
+    state.counters["items"] = ItemCollectionLimit;
+    state.counters["heap_bytes_per_item"] = double(heapAfter - heapBefore) / ItemCollectionLimit;
     state.counters["heap_KiB"] = double(heapAfter - heapBefore) / 1024.0;
     state.counters["peak_rss_KiB"] = double(peakResidentKb());
     state.counters["peak_rss_growth_KiB"] = double(peakResidentKb() - peakBefore);

@@ -1,5 +1,7 @@
-// NEWS.INI with 16,380 groups of 20 ranges each: loading and saving it,
-// against reading and writing the same bytes with plain buffered I/O. Also
+// NEWS.INI with 16,380 groups of 20 ranges each (as many as the old bound of
+// every collection allowed), and with 300,000 groups as a large server's user
+// may have: loading and saving it, against reading and writing the same bytes
+// with plain buffered I/O. Also
 // the growth of one large unread set: a mark far ahead, and a sparse scan.
 // Baselines: reading is stdio's fgets line by line; writing is fwrite line by
 // line into a new file that is then closed, and, since the save must be
@@ -8,12 +10,15 @@
 // for both sides of the read.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "net/connection.h"
 #include "news/news_session.h"
@@ -30,15 +35,23 @@ TempDir& directory()
     return dir;
 }
 
-std::string sourcePath()
+// The two files: their names in the directory and their group counts.
+struct Source {
+    const char* name;
+    int groups;
+};
+constexpr Source Segment { "NEWS.INI", 16380 };
+constexpr Source LargeServer { "LARGE.INI", 300000 };
+
+std::string sourcePath(const Source& source = Segment)
 {
-    return directory().file("NEWS.INI");
+    return directory().file(source.name);
 }
 
-void writeSource()
+void writeSource(const Source& source)
 {
     std::string text;
-    for (int g = 0; g < MaxCollectionSize; ++g) {
+    for (int g = 0; g < source.groups; ++g) {
         text += "comp.bench.group" + std::to_string(100000 + g) + " Y 100000";
         for (int r = 0; r < 20; ++r) {
             int first = 90000 + r * 97 + g % 13;
@@ -46,7 +59,7 @@ void writeSource()
         }
         text += "\r\n";
     }
-    directory().write("NEWS.INI", text);
+    directory().write(source.name, text);
 }
 
 // The load alone: the session is released with the clock stopped, as the
@@ -58,7 +71,7 @@ void BM_LoadReadState(benchmark::State& state)
     for (auto _ : state) {
         auto session = std::make_unique<NewsSession>(connection);
         session->loadReadState(sourcePath());
-        if (session->allGroups().count() != MaxCollectionSize)
+        if (session->allGroups().count() != Segment.groups)
             state.SkipWithError("not every group was read");
         benchmark::DoNotOptimize(session->allGroups().count());
         state.PauseTiming();
@@ -104,10 +117,15 @@ void BM_SaveReadState(benchmark::State& state)
         state.SkipWithError("the saved file differs from the one read");
 }
 
-std::string& sourceBytes()
+const std::string& sourceBytes(const Source& source = Segment)
 {
-    static std::string bytes = directory().read("NEWS.INI");
-    return bytes;
+    static std::string segment = directory().read(Segment.name);
+    static std::string large;
+    if (&source == &Segment)
+        return segment;
+    if (large.empty())
+        large = directory().read(LargeServer.name);
+    return large;
 }
 
 // The same bytes, line by line through stdio, into a file created afresh as
@@ -137,11 +155,11 @@ void BM_PlainWrite(benchmark::State& state)
 
 // As the save does it for safety: the twin synced to disk, renamed over the
 // target, and the directory synced so the rename itself is durable.
-void writePlainSyncedRenamed(const std::string& target)
+void writePlainSyncedRenamed(const std::string& target, const Source& source = Segment)
 {
     const std::string twin = directory().file("PLAIN.$$$");
     FILE* file = std::fopen(twin.c_str(), "wb");
-    std::fwrite(sourceBytes().data(), 1, sourceBytes().size(), file);
+    std::fwrite(sourceBytes(source).data(), 1, sourceBytes(source).size(), file);
     std::fflush(file);
     ::fsync(fileno(file));
     std::fclose(file);
@@ -163,23 +181,33 @@ void BM_PlainWriteSyncedRename(benchmark::State& state)
 PairedRatios g_pairs;
 
 // A load and a plain read, then a save and a synced plain write, in each
-// iteration; the ratios of each pair go to g_pairs.
-void BM_PairedRatios(benchmark::State& state)
+// iteration; the ratios of each pair go to g_pairs under the source's name,
+// the load and save times (seconds) to g_times.
+std::map<std::string, std::vector<double>> g_times;
+
+double median(std::vector<double> values)
 {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void pairedRatios(benchmark::State& state, const Source& source)
+{
+    const std::string prefix = std::string(source.name) + " ";
     Connection connection;
     NewsSession saved(connection);
-    saved.loadReadState(sourcePath());
+    saved.loadReadState(sourcePath(source));
     const std::string target = directory().file("SAVED.INI");
     const std::string plainTarget = directory().file("PLAIN.INI");
     for (auto _ : state) {
         auto start = PairedRatios::Clock::now();
         auto session = std::make_unique<NewsSession>(connection);
-        session->loadReadState(sourcePath());
+        session->loadReadState(sourcePath(source));
         const double load = PairedRatios::secondsSince(start);
-        const bool loaded = session->allGroups().count() == MaxCollectionSize;
+        const bool loaded = session->allGroups().count() == source.groups;
         session.reset();
         start = PairedRatios::Clock::now();
-        FILE* file = std::fopen(sourcePath().c_str(), "rb");
+        FILE* file = std::fopen(sourcePath(source).c_str(), "rb");
         char line[4096];
         size_t bytes = 0;
         while (file && std::fgets(line, sizeof line, file))
@@ -192,16 +220,37 @@ void BM_PairedRatios(benchmark::State& state)
         saved.saveReadState(target);
         const double save = PairedRatios::secondsSince(start);
         start = PairedRatios::Clock::now();
-        writePlainSyncedRenamed(plainTarget);
+        writePlainSyncedRenamed(plainTarget, source);
         const double write = PairedRatios::secondsSince(start);
-        if (!loaded || bytes != sourceBytes().size() || directory().read("SAVED.INI") != sourceBytes()) {
+        if (!loaded || bytes != sourceBytes(source).size() || directory().read("SAVED.INI") != sourceBytes(source)) {
             state.SkipWithError("a side of a pair did not do its work in full");
             break;
         }
         state.SetIterationTime(load + read + save + write);
-        g_pairs.add("load / plain read", load, read);
-        g_pairs.add("save / plain write, synced and renamed", save, write);
+        g_pairs.add(prefix + "load / plain read", load, read);
+        g_pairs.add(prefix + "save / plain write, synced and renamed", save, write);
+        g_times[prefix + "load"].push_back(load);
+        g_times[prefix + "save"].push_back(save);
     }
+}
+
+void BM_PairedRatios(benchmark::State& state)
+{
+    pairedRatios(state, Segment);
+}
+
+// The large file is written only when this runs.
+void BM_PairedRatiosLargeServer(benchmark::State& state)
+{
+    static bool written = false;
+    if (!written) {
+        writeSource(LargeServer);
+        (void)std::system("sync");
+        std::printf("%s: %d groups, 20 ranges each, %zu bytes\n", LargeServer.name, LargeServer.groups,
+            sourceBytes(LargeServer).size());
+        written = true;
+    }
+    pairedRatios(state, LargeServer);
 }
 
 // Marking an article far ahead of readTo: the numbers passed over (about
@@ -222,7 +271,7 @@ void BM_AddOneNumberPerBlock(benchmark::State& state)
 {
     for (auto _ : state) {
         ArticleSet set;
-        for (int32_t block = 1; block <= MaxCollectionSize; ++block)
+        for (int32_t block = 1; block <= DefaultCollectionLimit; ++block)
             if (!set.add(block * 256 + 7))
                 state.SkipWithError("a block was refused");
         benchmark::DoNotOptimize(set.blockCount());
@@ -240,20 +289,27 @@ BENCHMARK(BM_SaveReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSyncedRename)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_PairedRatiosLargeServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char** argv)
 {
-    writeSource();
+    writeSource(Segment);
     // The source's pages go to disk before any timing, so no write-back of
     // them lands in a timed save.
     (void)std::system("sync");
-    std::printf("NEWS.INI: %d groups, 20 ranges each, %zu bytes\n", MaxCollectionSize, sourceBytes().size());
+    std::printf("%s: %d groups, 20 ranges each, %zu bytes\n", Segment.name, Segment.groups, sourceBytes().size());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npaired:\n");
-    g_pairs.print("load / plain read", 3);
-    g_pairs.print("save / plain write, synced and renamed", 3);
+    for (const Source* source : { &Segment, &LargeServer }) {
+        const std::string prefix = std::string(source->name) + " ";
+        g_pairs.print(prefix + "load / plain read", 3);
+        g_pairs.print(prefix + "save / plain write, synced and renamed", 3);
+        if (!g_times[prefix + "load"].empty())
+            std::printf("%-44s %6.1f ms load, %6.1f ms save (medians)\n", source->name,
+                1000 * median(g_times[prefix + "load"]), 1000 * median(g_times[prefix + "save"]));
+    }
     std::printf("separate runs:\n");
     reporter.printRatio("load / plain read", "BM_LoadReadState", "BM_PlainRead");
     reporter.printRatio("load and release / plain read", "BM_LoadAndReleaseReadState", "BM_PlainRead");

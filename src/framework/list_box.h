@@ -9,6 +9,7 @@
 
 #include "framework/control.h"
 #include "framework/resource.h"
+#include "platform/collections/collection.h"
 
 class ListBox : public QListWidget, public Control {
     Q_OBJECT
@@ -51,6 +52,8 @@ private:
     bool m_sorted;
     bool m_extended;
     int m_columns;
-    int m_limit = 32767;
+    // The window system's list held 32,767 strings; here a list has room for
+    // the largest collection it may show, a server's full group list.
+    int m_limit = GroupCollectionLimit;
     std::vector<int> m_tabStops; // pixels
 };

@@ -6,5 +6,5 @@
 struct MailFolder {
     std::string title; // at most 255; at most 80 when the program made it
     std::string fileName; // name within the mail directory
-    uint16_t deletedCount = 0; // deleted messages the last scan of it found
+    int32_t deletedCount = 0; // deleted messages the last scan of it found
 };

@@ -18,7 +18,7 @@
 #include "platform/collections/collection.h"
 
 using FolderList = SortedCollection<std::unique_ptr<MailFolder>, std::string_view>;
-using ItemList = SortedCollection<std::unique_ptr<MailItem>, int32_t>;
+using ItemList = SortedCollection<std::unique_ptr<MailItem>, int32_t, ItemCollectionLimit>;
 
 class MailStore {
 public:

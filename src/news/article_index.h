@@ -44,7 +44,7 @@ public:
     bool takeOverflow() { return m_items.takeOverflow(); }
 
 private:
-    Collection<std::unique_ptr<ArticleItem>> m_items;
+    Collection<std::unique_ptr<ArticleItem>, ItemCollectionLimit> m_items;
 };
 
 // "RE:" prefix test and subject containment as the threading uses them

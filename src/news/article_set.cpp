@@ -64,14 +64,14 @@ bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
 bool ArticleSet::makeRoom(int more)
 {
     const int64_t needed = int64_t(m_blocks.count()) + more;
-    if (needed > MaxCollectionSize)
+    if (needed > Blocks::limit)
         return false;
     if (needed <= m_blocks.capacity())
         return true;
     // Doubling keeps a set that grows block by block linear in its size; a
     // few blocks at a time would copy the whole set every few blocks.
     int64_t capacity = std::max<int64_t>({ needed, int64_t(m_blocks.capacity()) * 2, GrowBy });
-    Collection<Block> bigger(int(std::min<int64_t>(capacity, MaxCollectionSize)), GrowBy);
+    Blocks bigger(int(std::min<int64_t>(capacity, Blocks::limit)), GrowBy);
     for (Block& block : m_blocks)
         bigger.add(std::move(block));
     m_blocks = std::move(bigger);
@@ -107,7 +107,7 @@ bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
         ++end;
     const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (end - low);
     // All or nothing: a range that does not fit leaves the set as it was.
-    if (!makeRoom(int(std::min<int64_t>(missing, MaxCollectionSize + 1))))
+    if (!makeRoom(int(std::min<int64_t>(missing, Blocks::limit + 1))))
         return false;
     auto fill = [first, last](Block& block) {
         const int64_t start = int64_t(block.number) * 256;
@@ -130,7 +130,7 @@ bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
     }
     // New blocks among existing ones: one pass that builds the merged set,
     // instead of shifting the blocks behind each new one.
-    Collection<Block> merged(m_blocks.capacity(), GrowBy);
+    Blocks merged(m_blocks.capacity(), GrowBy);
     for (int index = 0; index < low; ++index)
         merged.add(std::move(m_blocks.at(index)));
     int next = low;

@@ -76,7 +76,10 @@ private:
 
     static constexpr int GrowBy = 4;
 
-    Collection<Block> m_blocks;
+    // The blocks keep the collections' first bound: 16,380 blocks span four
+    // million article numbers.
+    using Blocks = Collection<Block>;
+    Blocks m_blocks;
 };
 
 template <typename Run>

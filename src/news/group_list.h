@@ -1,6 +1,6 @@
 #pragma once
 // A list of newsgroups sorted by name (byte by byte; a prefix sorts first),
-// looked up by binary search, at most 16,380 entries. GroupList owns its
+// looked up by binary search, at most 1,048,576 entries. GroupList owns its
 // entries (the session's allGroups); GroupRefList refers to entries owned
 // elsewhere (subscribedGroups) and never releases them.
 #include <memory>
@@ -88,7 +88,7 @@ public:
     auto end() const { return m_entries.end(); }
 
 private:
-    Collection<Pointer> m_entries;
+    Collection<Pointer, GroupCollectionLimit> m_entries;
 };
 
 using GroupList = GroupListOf<std::unique_ptr<GroupEntry>>;

@@ -20,7 +20,7 @@ void NewsSession::selectGroup(int index)
 {
     if (index >= 0 && index < m_subscribedGroups.count()) {
         m_currentGroup = &m_subscribedGroups.at(index);
-        m_currentGroupIndex = int16_t(index);
+        m_currentGroupIndex = index;
     } else {
         m_currentGroup = nullptr;
         m_currentGroupIndex = -1;
@@ -32,7 +32,7 @@ void NewsSession::selectArticle(int index)
 {
     if (index >= 0 && index < m_articles.count()) {
         m_currentArticle = &m_articles.at(index);
-        m_currentArticleIndex = int16_t(index);
+        m_currentArticleIndex = index;
     } else {
         m_currentArticle = nullptr;
         m_currentArticleIndex = -1;

@@ -200,7 +200,7 @@ void NewsSession::setSubscribed(const std::string& name, bool subscribed)
     }
     // The list moved under the current group: keep its index true.
     if (m_currentGroup)
-        m_currentGroupIndex = int16_t(m_subscribedGroups.indexOf(m_currentGroup->name()));
+        m_currentGroupIndex = m_subscribedGroups.indexOf(m_currentGroup->name());
     m_modified = true;
 }
 

@@ -114,8 +114,8 @@ public:
     bool groupListComplete() const { return m_groupListComplete; }
     bool modified() const { return m_modified; }
     void setModified(bool on) { m_modified = on; }
-    int16_t currentGroupIndex() const { return m_currentGroupIndex; }
-    int16_t currentArticleIndex() const { return m_currentArticleIndex; }
+    int32_t currentGroupIndex() const { return m_currentGroupIndex; }
+    int32_t currentArticleIndex() const { return m_currentArticleIndex; }
     int32_t newGroupsDate() const { return m_newGroupsDate; }
 
 private:
@@ -155,8 +155,8 @@ private:
     ArticleText m_articleText;
     bool m_groupListComplete = false;
     bool m_modified = false;
-    int16_t m_currentGroupIndex = -1;
-    int16_t m_currentArticleIndex = -1;
+    int32_t m_currentGroupIndex = -1;
+    int32_t m_currentArticleIndex = -1;
     int32_t m_newGroupsDate = 700101;
     // Opened and not closed by the user: a dropped connection is reconnected.
     bool m_sessionOpen = false;

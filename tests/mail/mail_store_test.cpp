@@ -274,11 +274,11 @@ TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
 TEST_F(MailStoreTest, ScanOverflowIsReportedOnce)
 {
     std::string contents;
-    for (int i = 0; i < MaxCollectionSize + 2; ++i)
+    for (int i = 0; i < ItemCollectionLimit + 2; ++i)
         contents += "From a " + Date1 + "\r\n\r\n";
     contents += "From a " + Date1 + "\r\n"; // trailing separator: no message
     openFolder(contents);
-    EXPECT_EQ(store.items().count(), MaxCollectionSize);
+    EXPECT_EQ(store.items().count(), ItemCollectionLimit);
     EXPECT_EQ(errors.texts, std::vector<std::string> { "Memory is low - unable to fully scan folder" });
     // The compress would drop what is not listed: it refuses and leaves the file.
     EXPECT_FALSE(store.compressFolder());

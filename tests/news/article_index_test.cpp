@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Subjects, Threading, ::testing::ValuesIn(threadCases),
 TEST(ArticleIndex, FullIndexKeepsTheItemAndMarksOverflow)
 {
     ArticleIndex index;
-    for (int i = 0; i < MaxCollectionSize; ++i) {
+    for (int i = 0; i < ItemCollectionLimit; ++i) {
         auto item = std::make_unique<ArticleItem>();
         item->number = i + 1;
         ASSERT_NE(index.insert(item), nullptr);

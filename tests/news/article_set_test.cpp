@@ -68,19 +68,19 @@ TEST(ArticleSet, FullCollectionRefusesNewBlocksAndKeepsTheSet)
 {
     ArticleSet set;
     // Every block holds one number: 16,380 blocks is the limit.
-    for (int32_t b = 1; b <= MaxCollectionSize; ++b)
+    for (int32_t b = 1; b <= DefaultCollectionLimit; ++b)
         ASSERT_TRUE(set.add(b * 256));
-    EXPECT_FALSE(set.add(MaxCollectionSize * 256 + 256));
-    EXPECT_FALSE(set.contains(MaxCollectionSize * 256 + 256));
+    EXPECT_FALSE(set.add(DefaultCollectionLimit * 256 + 256));
+    EXPECT_FALSE(set.contains(DefaultCollectionLimit * 256 + 256));
     EXPECT_TRUE(set.add(256 + 1)); // an existing block still takes numbers
-    EXPECT_EQ(set.blockCount(), MaxCollectionSize);
+    EXPECT_EQ(set.blockCount(), DefaultCollectionLimit);
     // A range that needs more blocks than are left is refused whole: the set
     // is as it was, and it is refused at once instead of running for ever.
     // Here the last block is there, the one after it is not.
-    EXPECT_FALSE(set.addRange(MaxCollectionSize * 256 + 255, MaxCollectionSize * 256 + 256));
-    EXPECT_EQ(set.blockCount(), MaxCollectionSize);
-    EXPECT_EQ(set.highest(), MaxCollectionSize * 256);
-    EXPECT_FALSE(set.contains(MaxCollectionSize * 256 + 255));
+    EXPECT_FALSE(set.addRange(DefaultCollectionLimit * 256 + 255, DefaultCollectionLimit * 256 + 256));
+    EXPECT_EQ(set.blockCount(), DefaultCollectionLimit);
+    EXPECT_EQ(set.highest(), DefaultCollectionLimit * 256);
+    EXPECT_FALSE(set.contains(DefaultCollectionLimit * 256 + 255));
     ArticleSet other;
     ASSERT_TRUE(other.add(7));
     EXPECT_FALSE(other.addRange(1, 2000000000));

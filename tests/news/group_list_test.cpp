@@ -69,8 +69,8 @@ TEST(GroupList, FullListSetsTheOverflowMark)
 {
     GroupRefList list;
     std::vector<std::unique_ptr<GroupEntry>> owned;
-    for (int i = 0; i < MaxCollectionSize; ++i) {
-        owned.push_back(std::make_unique<GroupEntry>("g" + std::to_string(100000 + i)));
+    for (int i = 0; i < GroupCollectionLimit; ++i) {
+        owned.push_back(std::make_unique<GroupEntry>("g" + std::to_string(10000000 + i)));
         GroupEntry* raw = owned.back().get();
         ASSERT_TRUE(list.insert(raw));
     }
@@ -80,7 +80,7 @@ TEST(GroupList, FullListSetsTheOverflowMark)
     EXPECT_FALSE(list.insert(raw));
     EXPECT_TRUE(list.takeOverflow());
     EXPECT_FALSE(list.takeOverflow());
-    EXPECT_EQ(list.count(), MaxCollectionSize);
+    EXPECT_EQ(list.count(), GroupCollectionLimit);
 }
 
 TEST(GroupListDeathTest, IndexOutsideIsRuntimeError212)

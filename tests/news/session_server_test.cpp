@@ -3,6 +3,7 @@
 // paths a real server will not produce on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <sstream>
 
@@ -1035,3 +1036,30 @@ TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
 }
 
 } // namespace
+
+// A server with more groups than the list holds: the merge keeps the first
+// 1,048,576 names it was sent, reports once, and still counts as complete.
+TEST_F(SessionServer, ListLongerThanTheGroupListKeepsWhatFitsAndReportsOnce)
+{
+    const int limit = GroupCollectionLimit;
+    auto name = [](int i) { return "g" + std::to_string(10000000 + i); };
+    std::string script = lines({ Greeting, "C: LIST", "S: 215 list follows" });
+    for (int i = 0; i < limit + 3; ++i)
+        script += "S: " + name(i) + " 0000000002 0000000001 y\n";
+    script += lines({ "S: .", Quit });
+    serve(script);
+    openOk();
+    EXPECT_FALSE(session.refreshGroupList());
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
+    ASSERT_EQ(session.allGroups().count(), limit);
+    EXPECT_EQ(session.allGroups().at(0).name(), name(0));
+    EXPECT_EQ(session.allGroups().at(limit - 1).name(), name(limit - 1));
+    EXPECT_EQ(session.allGroups().find(name(limit)), nullptr);
+    EXPECT_TRUE(session.groupListComplete());
+    EXPECT_EQ(session.newGroupsDate(), todayAsNewGroupsDate());
+    const std::string written = dir.read("NEWS.GRP");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), limit + 1);
+    EXPECT_NE(written.find("\r\n" + name(limit - 1) + "\r\n"), std::string::npos);
+    EXPECT_EQ(written.find(name(limit)), std::string::npos);
+}

@@ -82,6 +82,50 @@ TEST_F(SessionState, LowMemoryStopsAddingGroupsAndReportsOnce)
     EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
 }
 
+// NEWS.INI and NEWS.GRP with more groups than the list holds: the first
+// 1,048,576 are kept, the rest dropped, one report.
+struct OverfullFile {
+    const char* name;
+    const char* file;
+    std::string firstLine; // before the group lines
+    std::string lineTail; // after each group name
+    void (NewsSession::*load)(const std::string& path);
+    bool subscribed; // what the kept groups are
+};
+
+void PrintTo(const OverfullFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OverfullGroupFile : public SessionState, public ::testing::WithParamInterface<OverfullFile> { };
+
+TEST_P(OverfullGroupFile, KeepsWhatFitsAndReportsOnce)
+{
+    const OverfullFile& c = GetParam();
+    const int limit = GroupCollectionLimit;
+    auto name = [](int i) { return "g" + std::to_string(10000000 + i); };
+    std::string text = c.firstLine;
+    for (int i = 0; i < limit + 3; ++i)
+        text += name(i) + c.lineTail + "\r\n";
+    dir.write(c.file, text);
+    (session.*c.load)(dir.file(c.file));
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - too many groups" });
+    ASSERT_EQ(session.allGroups().count(), limit);
+    EXPECT_EQ(session.allGroups().at(limit - 1).name(), name(limit - 1));
+    EXPECT_EQ(session.allGroups().find(name(limit)), nullptr);
+    EXPECT_EQ(session.allGroups().at(limit - 1).isSubscribed(), c.subscribed);
+    EXPECT_EQ(session.subscribedGroups().count(), c.subscribed ? limit : 0);
+}
+
+const OverfullFile overfullFiles[] = {
+    { "NewsIni", "NEWS.INI", "", " Y 10 3-4", &NewsSession::loadReadState, true },
+    { "NewsGrp", "NEWS.GRP", "240101\r\n", "", &NewsSession::loadKnownGroups, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OverfullGroupFile, ::testing::ValuesIn(overfullFiles),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionState, FailedSaveKeepsTheOldFile)
 {
     dir.write("NEWS.INI", "misc.test Y 5\r\n");
@@ -249,16 +293,16 @@ TEST_P(MarksAtTheLimit, AllOrNothing)
     const MarkAtTheLimit& c = GetParam();
     GroupEntry group("misc.full");
     ReadState& state = group.ensureReadState();
-    for (int32_t b = 1; b < MaxCollectionSize; ++b)
+    for (int32_t b = 1; b < DefaultCollectionLimit; ++b)
         ASSERT_TRUE(state.unread.add(b * 256));
     // readTo is the last number of the last full block: the next number starts block 16,380.
-    state.readTo = MaxCollectionSize * 256 - 1;
+    state.readTo = DefaultCollectionLimit * 256 - 1;
     const int32_t before = state.readTo;
     const int32_t n = int32_t(before + c.aboveReadTo);
     EXPECT_EQ(group.markArticle(n, c.read), c.recorded);
     if (c.recorded) {
         EXPECT_EQ(state.readTo, n);
-        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize);
+        EXPECT_EQ(state.unread.blockCount(), DefaultCollectionLimit);
         EXPECT_FALSE(state.unread.contains(before));
         EXPECT_TRUE(state.unread.contains(before + 1));
         EXPECT_TRUE(state.unread.contains(n - 1));
@@ -266,8 +310,8 @@ TEST_P(MarksAtTheLimit, AllOrNothing)
         EXPECT_EQ(group.isArticleRead(n), c.read);
     } else {
         EXPECT_EQ(state.readTo, before);
-        EXPECT_EQ(state.unread.blockCount(), MaxCollectionSize - 1);
-        EXPECT_EQ(state.unread.highest(), (MaxCollectionSize - 1) * 256);
+        EXPECT_EQ(state.unread.blockCount(), DefaultCollectionLimit - 1);
+        EXPECT_EQ(state.unread.highest(), (DefaultCollectionLimit - 1) * 256);
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The program's bounded collection: ordered, at most 16,380 entries, growing
+// The program's bounded collection: ordered, at most `Limit` entries, growing
 // in steps. An insertion that cannot be made sets the overflow mark instead of
 // failing; the inserting operation tests and clears it. An index outside the
 // collection is a program error that ends the program (run-time error 212).
@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
-inline constexpr int MaxCollectionSize = 16380;
+// Each kind of collection has its own bound. 16,380 entries was one 64 KB
+// segment of the platform the program was first written for; the lists a large
+// server fills are given room beyond it.
+inline constexpr int DefaultCollectionLimit = 16380;
+// allGroups, subscribedGroups and so the read state: a large server lists
+// 100,000 to 300,000 groups.
+inline constexpr int GroupCollectionLimit = 1048576;
+// The article index of a group and the item list of a mail folder.
+inline constexpr int ItemCollectionLimit = 65536;
 
 // Reports "Collection out of range (<index>) - Please report" through the
 // fatal-error hook and ends the program with exit status 212.
@@ -21,14 +29,16 @@ inline constexpr int MaxCollectionSize = 16380;
 // The GUI shows the text in a message box before the program ends.
 void setFatalErrorHook(std::function<void(const std::string& text)> hook);
 
-template <typename T>
+template <typename T, int Limit = DefaultCollectionLimit>
 class Collection {
 public:
+    static constexpr int limit = Limit;
+
     explicit Collection(int initialCapacity = 0, int growBy = 256)
         : m_growBy(std::max(1, growBy))
     {
         if (initialCapacity > 0)
-            m_items.reserve(size_t(std::min(initialCapacity, MaxCollectionSize)));
+            m_items.reserve(size_t(std::min(initialCapacity, Limit)));
     }
 
     int count() const { return int(m_items.size()); }
@@ -53,7 +63,7 @@ public:
     {
         if (index < 0 || index > count())
             collectionIndexError(index);
-        if (count() >= MaxCollectionSize) {
+        if (count() >= Limit) {
             m_overflow = true;
             return false;
         }
@@ -107,11 +117,14 @@ protected:
         if (index < 0 || index >= count())
             collectionIndexError(index);
     }
+    // Steps of growBy while the collection is small; once it is large, steps
+    // of half its size, so a list of a million entries is not copied four
+    // thousand times on its way there.
     void grow()
     {
         if (m_items.size() == m_items.capacity()) {
-            size_t next = std::min(m_items.capacity() + size_t(m_growBy), size_t(MaxCollectionSize));
-            m_items.reserve(next);
+            size_t step = std::max(size_t(m_growBy), m_items.capacity() / 2);
+            m_items.reserve(std::min(m_items.capacity() + step, size_t(Limit)));
         }
     }
 
@@ -122,14 +135,14 @@ protected:
 
 // A collection kept in the order of `keyCompare`, which returns <0, 0, >0 like
 // strcmp. With duplicates off, insert of an equal key does nothing.
-template <typename T, typename Key>
-class SortedCollection : public Collection<T> {
+template <typename T, typename Key, int Limit = DefaultCollectionLimit>
+class SortedCollection : public Collection<T, Limit> {
 public:
     using KeyOf = std::function<Key(const T&)>;
     using Compare = std::function<int(const Key&, const Key&)>;
 
     SortedCollection(KeyOf keyOf, Compare compare, int initialCapacity = 0, int growBy = 256, bool duplicates = false)
-        : Collection<T>(initialCapacity, growBy)
+        : Collection<T, Limit>(initialCapacity, growBy)
         , m_keyOf(std::move(keyOf))
         , m_compare(std::move(compare))
         , m_duplicates(duplicates)
