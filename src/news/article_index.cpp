@@ -12,51 +12,67 @@ bool hasReplyPrefix(std::string_view s)
     return s.size() >= 3 && upper(s[0]) == 'R' && upper(s[1]) == 'E' && s[2] == ':';
 }
 
-// Whether `needle` occurs in `haystack`, ASCII letters without case. An empty
-// text contains nothing and is contained in nothing.
-bool containsNoCase(std::string_view haystack, std::string_view needle)
+int pairBit(char a, char b)
 {
-    if (needle.empty() || haystack.empty() || needle.size() > haystack.size())
-        return false;
-    char first = upper(needle[0]);
-    size_t lastStart = haystack.size() - needle.size();
-    for (size_t i = 0; i <= lastStart; ++i) {
-        if (upper(haystack[i]) != first)
-            continue;
-        size_t j = 1;
-        while (j < needle.size() && upper(haystack[i + j]) == upper(needle[j]))
-            ++j;
-        if (j == needle.size())
-            return true;
-    }
-    return false;
+    uint32_t pair = uint32_t(uint8_t(a)) << 8 | uint8_t(b);
+    return int((pair * 0x9E3779B1u) >> 26);
 }
 
 } // namespace
 
-bool threadSubjectsMatch(std::string_view replyRest, std::string_view otherSubject)
+ArticleIndex::ThreadKey ArticleIndex::makeKey(std::string_view subject)
 {
-    if (hasReplyPrefix(otherSubject))
-        otherSubject.remove_prefix(3);
-    return containsNoCase(otherSubject, replyRest) || containsNoCase(replyRest, otherSubject);
+    if (hasReplyPrefix(subject))
+        subject.remove_prefix(3);
+    ThreadKey key;
+    key.offset = uint32_t(m_keyText.size());
+    key.length = uint32_t(subject.size());
+    char previous = 0;
+    for (size_t i = 0; i < subject.size(); ++i) {
+        char c = upper(subject[i]);
+        m_keyText.push_back(c);
+        if (i > 0)
+            key.pairs |= uint64_t(1) << pairBit(previous, c);
+        previous = c;
+    }
+    return key;
+}
+
+// An empty text contains nothing and is contained in nothing; a key of one
+// character has no pairs, which the test below lets through to the compare.
+bool ArticleIndex::keysMatch(const ThreadKey& reply, const ThreadKey& other) const
+{
+    if (other.length == 0)
+        return false;
+    if (other.length >= reply.length) {
+        if (reply.pairs & ~other.pairs)
+            return false;
+        return keyText(other).find(keyText(reply)) != std::string_view::npos;
+    }
+    if (other.pairs & ~reply.pairs)
+        return false;
+    return keyText(reply).find(keyText(other)) != std::string_view::npos;
 }
 
 ArticleItem* ArticleIndex::insert(std::unique_ptr<ArticleItem>& item)
 {
+    const size_t textBefore = m_keyText.size();
+    const ThreadKey key = makeKey(item->subject);
     int position = count();
-    std::string_view subject = item->subject;
-    if (hasReplyPrefix(subject)) {
-        subject.remove_prefix(3);
+    if (hasReplyPrefix(item->subject) && key.length > 0) {
         for (int i = count() - 1; i >= 0; --i) {
-            if (threadSubjectsMatch(subject, m_items.at(i)->subject)) {
+            if (keysMatch(key, m_keys[size_t(i)])) {
                 position = i + 1;
                 break;
             }
         }
     }
     ArticleItem* raw = item.get();
-    if (!m_items.insertAt(position, std::move(item)))
+    if (!m_items.insertAt(position, std::move(item))) {
+        m_keyText.resize(textBefore);
         return nullptr;
+    }
+    m_keys.insert(m_keys.begin() + position, key);
     return raw;
 }
 
@@ -65,7 +81,15 @@ void ArticleIndex::removeItem(const ArticleItem* item)
     for (int i = count() - 1; i >= 0; --i) {
         if (m_items.at(i).get() == item) {
             m_items.removeAt(i);
+            m_keys.erase(m_keys.begin() + i);
             return;
         }
     }
+}
+
+void ArticleIndex::clear()
+{
+    m_items.clear();
+    std::vector<ThreadKey>().swap(m_keys);
+    std::string().swap(m_keyText);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/collections/collection.h"
 
@@ -34,19 +35,33 @@ public:
     // own "RE:", contains the reply's remaining text or is contained in it;
     // anything else goes to the end. Returns the item (still owned by the
     // index), or nullptr with the overflow mark set and `item` untouched when
-    // the index is full.
+    // the index is full. The subject is read here once: changing it later
+    // does not move the item or change what later replies match.
     ArticleItem* insert(std::unique_ptr<ArticleItem>& item);
 
     // Removes and releases the item.
     void removeItem(const ArticleItem* item);
     // Releases every item; the capacity goes back to 256.
-    void clear() { m_items.clear(); }
+    void clear();
     bool takeOverflow() { return m_items.takeOverflow(); }
 
 private:
-    Collection<std::unique_ptr<ArticleItem>> m_items;
-};
+    // What the thread search compares of one item: its subject upper-cased
+    // without a leading "RE:", and a 64-bit set of its adjacent character
+    // pairs. A text can only contain another when it holds all of the other's
+    // pairs, so one AND rules out nearly every unrelated item before a
+    // character is compared.
+    struct ThreadKey {
+        uint64_t pairs = 0;
+        uint32_t offset = 0; // into m_keyText
+        uint32_t length = 0; // 0: matches nothing
+    };
 
-// "RE:" prefix test and subject containment as the threading uses them
-// (ASCII letters compared without case).
-bool threadSubjectsMatch(std::string_view replyRest, std::string_view otherSubject);
+    ThreadKey makeKey(std::string_view subject);
+    std::string_view keyText(const ThreadKey& key) const { return { m_keyText.data() + key.offset, key.length }; }
+    bool keysMatch(const ThreadKey& reply, const ThreadKey& other) const;
+
+    Collection<std::unique_ptr<ArticleItem>> m_items;
+    std::vector<ThreadKey> m_keys; // m_keys[i] belongs to m_items.at(i)
+    std::string m_keyText; // the key texts one after another, in insertion order
+};
