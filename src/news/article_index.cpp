@@ -38,19 +38,12 @@ ArticleIndex::ThreadKey ArticleIndex::makeKey(std::string_view subject)
     return key;
 }
 
-// An empty text contains nothing and is contained in nothing; a key of one
-// character has no pairs, which the test below lets through to the compare.
+// Called only for keys whose pair sets allow it: the shorter text has no pair
+// the longer one lacks.
 bool ArticleIndex::keysMatch(const ThreadKey& reply, const ThreadKey& other) const
 {
-    if (other.length == 0)
-        return false;
-    if (other.length >= reply.length) {
-        if (reply.pairs & ~other.pairs)
-            return false;
+    if (other.length >= reply.length)
         return keyText(other).find(keyText(reply)) != std::string_view::npos;
-    }
-    if (other.pairs & ~reply.pairs)
-        return false;
     return keyText(reply).find(keyText(other)) != std::string_view::npos;
 }
 
@@ -60,8 +53,14 @@ ArticleItem* ArticleIndex::insert(std::unique_ptr<ArticleItem>& item)
     const ThreadKey key = makeKey(item->subject);
     int position = count();
     if (hasReplyPrefix(item->subject) && key.length > 0) {
+        // An empty text contains nothing and is contained in nothing; a key
+        // of one character has no pairs and always goes on to the compare.
         for (int i = count() - 1; i >= 0; --i) {
-            if (keysMatch(key, m_keys[size_t(i)])) {
+            const ThreadKey& other = m_keys[size_t(i)];
+            const uint64_t missing = other.length >= key.length ? key.pairs & ~other.pairs : other.pairs & ~key.pairs;
+            if (other.length == 0 || missing != 0)
+                continue;
+            if (keysMatch(key, other)) {
                 position = i + 1;
                 break;
             }
