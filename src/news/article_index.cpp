@@ -1,5 +1,8 @@
 #include "news/article_index.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 char upper(char c)
@@ -91,4 +94,108 @@ void ArticleIndex::clear()
     m_items.clear();
     std::vector<ThreadKey>().swap(m_keys);
     std::string().swap(m_keyText);
+}
+
+std::vector<std::unique_ptr<ArticleItem>> ArticleIndex::takeInNumberOrder()
+{
+    std::vector<std::unique_ptr<ArticleItem>> items;
+    items.reserve(size_t(count()));
+    for (std::unique_ptr<ArticleItem>& item : m_items)
+        items.push_back(std::move(item));
+    clear();
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->number < b->number; });
+    return items;
+}
+
+void ArticleIndex::threadBySubject()
+{
+    for (std::unique_ptr<ArticleItem>& item : takeInNumberOrder())
+        insert(item);
+}
+
+namespace {
+
+// The message IDs of a References value, nearest ancestor first.
+std::vector<std::string_view> ancestorsNearestFirst(std::string_view references)
+{
+    std::vector<std::string_view> ids;
+    size_t at = 0;
+    while (at < references.size()) {
+        while (at < references.size() && (references[at] == ' ' || references[at] == '\t'))
+            ++at;
+        size_t end = at;
+        while (end < references.size() && references[end] != ' ' && references[end] != '\t')
+            ++end;
+        if (end > at)
+            ids.push_back(references.substr(at, end - at));
+        at = end;
+    }
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+void ArticleIndex::threadByReferences()
+{
+    std::vector<std::unique_ptr<ArticleItem>> items = takeInNumberOrder();
+    const int n = int(items.size());
+    std::unordered_map<std::string_view, int> byId;
+    for (int i = 0; i < n; ++i)
+        if (!items[size_t(i)]->messageId.empty())
+            byId.emplace(items[size_t(i)]->messageId, i);
+
+    // Children in number order, as singly linked lists through `nextSibling`.
+    std::vector<int> parent(size_t(n), -1), firstChild(size_t(n), -1), lastChild(size_t(n), -1),
+        nextSibling(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        for (std::string_view id : ancestorsNearestFirst(items[size_t(i)]->references)) {
+            auto found = byId.find(id);
+            if (found != byId.end() && found->second < i) {
+                parent[size_t(i)] = found->second;
+                break;
+            }
+        }
+        const int p = parent[size_t(i)];
+        if (p < 0)
+            continue;
+        if (lastChild[size_t(p)] < 0)
+            firstChild[size_t(p)] = i;
+        else
+            nextSibling[size_t(lastChild[size_t(p)])] = i;
+        lastChild[size_t(p)] = i;
+    }
+
+    // The roots by subject, in a scratch index that hands them back in order.
+    std::unordered_map<const ArticleItem*, int> position;
+    ArticleIndex roots;
+    for (int i = 0; i < n; ++i) {
+        if (parent[size_t(i)] >= 0)
+            continue;
+        position.emplace(items[size_t(i)].get(), i);
+        roots.insert(items[size_t(i)]);
+    }
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    std::vector<int> pending; // a stack: chains of replies can be thousands deep
+    for (int r = 0; r < roots.count(); ++r) {
+        const int root = position.at(&roots.at(r));
+        items[size_t(root)] = std::move(roots.m_items.at(r));
+        pending.push_back(root);
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
+            order.push_back(i);
+            // Pushed last child first, so the first child comes out next.
+            std::vector<int> children;
+            for (int c = firstChild[size_t(i)]; c >= 0; c = nextSibling[size_t(c)])
+                children.push_back(c);
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+    for (int i : order) {
+        ThreadKey key = makeKey(items[size_t(i)]->subject);
+        m_items.add(std::move(items[size_t(i)]));
+        m_keys.push_back(key);
+    }
 }

@@ -16,6 +16,8 @@ struct ArticleItem {
     std::string lines; // XHDR LINES; empty for "(none)"
     std::string date; // XHDR DATE; empty for "(none)"
     std::string xref; // XHDR XREF: server name, then group:number words
+    std::string messageId; // XHDR MESSAGE-ID; empty until fetched for threading
+    std::string references; // XHDR REFERENCES: message IDs, oldest first
 };
 
 class ArticleIndex {
@@ -39,6 +41,18 @@ public:
     // does not move the item or change what later replies match.
     ArticleItem* insert(std::unique_ptr<ArticleItem>& item);
 
+    // Arranges the items again in the order of their numbers (the order a
+    // scan lists them in). By references: an item whose References name an
+    // item numbered below it goes under the nearest such ancestor, replies to
+    // one article in number order, each followed by its own replies; the
+    // other items are threaded by subject among themselves as `insert` does,
+    // each followed by its replies. An item's parent is always numbered below
+    // it, so a loop in References cannot make a loop here; with duplicate
+    // message IDs the lowest-numbered item answers to the ID. By subject: the
+    // order `insert` gives, as after a scan.
+    void threadByReferences();
+    void threadBySubject();
+
     // Removes and releases the item.
     void removeItem(const ArticleItem* item);
     // Releases every item; the capacity goes back to 256.
@@ -58,6 +72,7 @@ private:
     };
 
     ThreadKey makeKey(std::string_view subject);
+    std::vector<std::unique_ptr<ArticleItem>> takeInNumberOrder();
     std::string_view keyText(const ThreadKey& key) const { return { m_keyText.data() + key.offset, key.length }; }
     bool keysMatch(const ThreadKey& reply, const ThreadKey& other) const;
 
