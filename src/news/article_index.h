@@ -20,6 +20,8 @@ struct ArticleItem {
     std::string references; // XHDR REFERENCES: message IDs, oldest first
 };
 
+enum class ThreadBy { Subject, References };
+
 class ArticleIndex {
 public:
     ArticleIndex()
