@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/collections/collection.h"
 
@@ -15,7 +16,11 @@ struct ArticleItem {
     std::string lines; // XHDR LINES; empty for "(none)"
     std::string date; // XHDR DATE; empty for "(none)"
     std::string xref; // XHDR XREF: server name, then group:number words
+    std::string messageId; // XHDR MESSAGE-ID; empty until fetched for threading
+    std::string references; // XHDR REFERENCES: message IDs, oldest first
 };
+
+enum class ThreadBy { Subject, References };
 
 class ArticleIndex {
 public:
@@ -34,19 +39,46 @@ public:
     // own "RE:", contains the reply's remaining text or is contained in it;
     // anything else goes to the end. Returns the item (still owned by the
     // index), or nullptr with the overflow mark set and `item` untouched when
-    // the index is full.
+    // the index is full. The subject is read here once: changing it later
+    // does not move the item or change what later replies match.
     ArticleItem* insert(std::unique_ptr<ArticleItem>& item);
+
+    // Arranges the items again in the order of their numbers (the order a
+    // scan lists them in). By references: an item whose References name an
+    // item numbered below it goes under the nearest such ancestor, replies to
+    // one article in number order, each followed by its own replies; the
+    // other items are threaded by subject among themselves as `insert` does,
+    // each followed by its replies. An item's parent is always numbered below
+    // it, so a loop in References cannot make a loop here; with duplicate
+    // message IDs the lowest-numbered item answers to the ID. By subject: the
+    // order `insert` gives, as after a scan.
+    void threadByReferences();
+    void threadBySubject();
 
     // Removes and releases the item.
     void removeItem(const ArticleItem* item);
     // Releases every item; the capacity goes back to 256.
-    void clear() { m_items.clear(); }
+    void clear();
     bool takeOverflow() { return m_items.takeOverflow(); }
 
 private:
-    Collection<std::unique_ptr<ArticleItem>, ItemCollectionLimit> m_items;
-};
+    // What the thread search compares of one item: its subject upper-cased
+    // without a leading "RE:", and a 64-bit set of its adjacent character
+    // pairs. A text can only contain another when it holds all of the other's
+    // pairs, so one AND rules out nearly every unrelated item before a
+    // character is compared.
+    struct ThreadKey {
+        uint64_t pairs = 0;
+        uint32_t offset = 0; // into m_keyText
+        uint32_t length = 0; // 0: matches nothing
+    };
 
-// "RE:" prefix test and subject containment as the threading uses them
-// (ASCII letters compared without case).
-bool threadSubjectsMatch(std::string_view replyRest, std::string_view otherSubject);
+    ThreadKey makeKey(std::string_view subject);
+    std::vector<std::unique_ptr<ArticleItem>> takeInNumberOrder();
+    std::string_view keyText(const ThreadKey& key) const { return { m_keyText.data() + key.offset, key.length }; }
+    bool keysMatch(const ThreadKey& reply, const ThreadKey& other) const;
+
+    Collection<std::unique_ptr<ArticleItem>, ItemCollectionLimit> m_items;
+    std::vector<ThreadKey> m_keys; // m_keys[i] belongs to m_items.at(i)
+    std::string m_keyText; // the key texts one after another, in insertion order
+};

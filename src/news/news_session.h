@@ -85,6 +85,12 @@ public:
     void markArticle(int index, bool read);
     bool isArticleRead(int index);
     std::string formatArticleLine(int index, int format, int maxLength, int authorWidth);
+    // Arranges the listed articles by References (fetching message IDs and
+    // References of the listed range with XHDR first, once per scan) or by
+    // subject again. A server that refuses those XHDR commands leaves every
+    // article to the subject rule. The current article stays current, at its
+    // new index.
+    void threadArticles(ThreadBy by);
 
     // --- Article text ---------------------------------------------------------
     void fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
@@ -142,6 +148,7 @@ private:
     // Inserts a new, unsubscribed entry named `name` unless it is known or
     // memory is low; sets memoryLow on overflow or a reserve in use.
     GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
+    bool fetchThreadHeaders();
     bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
     bool readHeaderReply(
         const char* header, const std::string& request, bool send, ArticleItem** batch, int batchCount);

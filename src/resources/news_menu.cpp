@@ -67,6 +67,7 @@ MenuResource newsMenu()
                     { "&Full headers", 601 },
                     { "&Word wrap", 602 },
                     { "&Rot 13", 603 },
+                    { "Threads by R&eferences", 604 },
                 } },
             { "&Window",
                 {

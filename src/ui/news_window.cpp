@@ -28,6 +28,7 @@ NewsWindow::NewsWindow(MdiFrame& frame)
         GrayedCommands.add(command);
     makeViewerFont();
     onCommand(SubscribeCommand, [this] { subscribeCommand(); });
+    onCommand(ThreadsByReferencesCommand, [this] { threadsByReferencesCommand(); });
 }
 
 NewsWindow::~NewsWindow()
@@ -45,6 +46,7 @@ void NewsWindow::setupWindow()
     if (!settings().newsIniPath.empty())
         m_session->loadReadState(settings().newsIniPath);
     setAbortHook([] { return AbortRequested; });
+    frame().checkMenuItem(ThreadsByReferencesCommand, threadsByReferences());
 
     GroupRefList& subscribed = m_session->subscribedGroups();
     for (int i = 0; i < subscribed.count(); ++i) {
@@ -122,8 +124,11 @@ void NewsWindow::FillItems(bool rescan)
 {
     if (!m_session->currentGroup())
         return;
-    if (rescan)
+    if (rescan) {
         m_session->scanGroup();
+        if (threadsByReferences())
+            m_session->threadArticles(ThreadBy::References);
+    }
     ItemsPane->clearStrings();
     ArticleIndex& articles = m_session->articles();
     for (int i = 0; i < articles.count(); ++i) {
@@ -197,6 +202,27 @@ void NewsWindow::CycleFormat()
 {
     int16_t& format = settings().titleFormat;
     format = int16_t(format % 4 + 1);
+}
+
+bool NewsWindow::threadsByReferences()
+{
+    return (settings().options & ThreadsByReferencesOption) != 0;
+}
+
+void NewsWindow::threadsByReferencesCommand()
+{
+    settings().options ^= ThreadsByReferencesOption;
+    const bool on = threadsByReferences();
+    frame().checkMenuItem(ThreadsByReferencesCommand, on);
+    if (m_session->articles().empty())
+        return;
+    // The message IDs and References may have to be asked for first.
+    showBusy("Scanning group", true);
+    m_session->threadArticles(on ? ThreadBy::References : ThreadBy::Subject);
+    hideBusy();
+    SetViewMode(false);
+    FillItems(false);
+    focusAfterBusy();
 }
 
 void NewsWindow::subscribeCommand()

@@ -18,6 +18,10 @@ public:
     static constexpr int ItemLineLimit = 255;
     static constexpr int ArticleWidth = 80;
     static constexpr int SubscribeCommand = 405;
+    // View menu: threads by References; off by default. Its check mark is
+    // kept in a bit of `options` that nothing else uses.
+    static constexpr int ThreadsByReferencesCommand = 604;
+    static constexpr uint16_t ThreadsByReferencesOption = 1u << 3;
 
     // The connection is made first and destroyed last, after the session.
     explicit NewsWindow(MdiFrame& frame);
@@ -45,6 +49,10 @@ public:
 
     // Command 405: the known groups brought up to date, then the dialog.
     void subscribeCommand();
+    // Command 604: the check mark inverted, the listed articles arranged
+    // again and listed from the first.
+    void threadsByReferencesCommand();
+    static bool threadsByReferences();
     // The article's subject, author and date in the status line and its
     // position in the counter.
     void showArticleStatus();

@@ -1035,6 +1035,70 @@ TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
     EXPECT_EQ(dir.read("NEWS.GRP"), "700101\r\n"); // written whether or not LIST succeeded
 }
 
+// --- Threads by References ------------------------------------------------------
+
+std::vector<int32_t> listedNumbers(NewsSession& session)
+{
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < session.articles().count(); ++i)
+        numbers.push_back(session.articles().at(i).number);
+    return numbers;
+}
+
+TEST_F(SessionServer, ThreadsByReferencesAskOnceForTheListedRange)
+{
+    addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true),
+        batchScript(SecondBatch, true), "C: XHDR MESSAGE-ID 100-112",
+        replyBlock({ "100 <a@test>", "103 <b@test>", "107 <c@test>", "112 <d@test>" }), "C: XHDR REFERENCES 100-112",
+        replyBlock({ "100 (none)", "107 <gone@test>", "112 <a@test> <gone@test>" }), Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 112 }));
+    session.selectArticle(3);
+    session.threadArticles(ThreadBy::References);
+    // 112 answers 100; 103 has no References and follows 100 by its subject.
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 112, 103, 107 }));
+    EXPECT_EQ(session.currentArticleIndex(), 1);
+    EXPECT_EQ(session.articles().at(1).references, "<a@test> <gone@test>");
+    EXPECT_EQ(session.articles().at(0).references, "");
+    session.threadArticles(ThreadBy::Subject);
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 112 }));
+    EXPECT_EQ(session.currentArticleIndex(), 3);
+    session.threadArticles(ThreadBy::References); // the values are kept: nothing asked
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 112, 103, 107 }));
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string> {});
+}
+
+TEST_F(SessionServer, ThreadsByReferencesRefusedLeaveTheSubjectOrderUnreported)
+{
+    addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 109 misc.test", batchScript(FirstBatch, true),
+        "C: XHDR MESSAGE-ID 100-107", "S: 500 What?", "C: XHDR REFERENCES 100-107", "S: 500 What?", Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    session.threadArticles(ThreadBy::References);
+    finish();
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107 }));
+    EXPECT_EQ(errors, std::vector<std::string> {});
+}
+
+TEST_F(SessionServer, ThreadsByReferencesEndWhenTheServerGoes)
+{
+    addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 109 misc.test", batchScript(FirstBatch, true),
+        "C: XHDR MESSAGE-ID 100-107", "S: 221 Header follows", "S: 100 <a@test>", "-- close" }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    session.threadArticles(ThreadBy::References);
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107 }));
+    EXPECT_EQ(server->problems(), "");
+}
+
 } // namespace
 
 // A server with more groups than the list holds: the merge keeps the first

@@ -281,6 +281,63 @@ TEST_F(NewsWindowTest, ViewOnAnEmptyItemsPaneScansFirstThenLoadsTheFirstArticle)
     EXPECT_EQ(news->StatusLine->text(), "");
 }
 
+// misc.test holds one thread whose References branch: root, r1 (root), r2
+// (root r1), r3 (root), r4 (root r3), r5 (root r1 r2), all with one subject.
+TEST_F(NewsWindowTest, ThreadsByReferencesRearrangeTheListAndBackBySubject)
+{
+    subscribe("misc.test");
+    selectGroup("misc.test");
+    news->OpenGroup();
+    ASSERT_GT(news->ItemsPane->count(), 6);
+    ArticleIndex& articles = news->session().articles();
+    std::vector<int32_t> scanOrder;
+    for (int i = 0; i < articles.count(); ++i)
+        scanOrder.push_back(articles.at(i).number);
+    auto threadKeys = [&] {
+        std::vector<std::string> keys;
+        for (int i = 0; i < articles.count(); ++i) {
+            const std::string& id = articles.at(i).messageId;
+            if (id.rfind("<thread.", 0) == 0)
+                keys.push_back(id.substr(8, id.find('@') - 8));
+        }
+        return keys;
+    };
+    auto listInStep = [&] {
+        ASSERT_EQ(news->ItemsPane->count(), articles.count());
+        for (int i = 0; i < articles.count(); ++i)
+            ASSERT_EQ(itemText(i), displayText(news->session().formatArticleLine(i, settings().titleFormat, 255, 30)))
+                << i;
+    };
+    EXPECT_FALSE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+
+    news->command(NewsWindow::ThreadsByReferencesCommand);
+    EXPECT_TRUE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+    EXPECT_EQ(settings().options & NewsWindow::ThreadsByReferencesOption, NewsWindow::ThreadsByReferencesOption);
+    EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r5", "r3", "r4" }));
+    listInStep();
+    EXPECT_EQ(news->ItemsPane->selIndex(), 0);
+
+    const int sentBefore = commandsSent();
+    news->command(NewsWindow::ThreadsByReferencesCommand);
+    EXPECT_FALSE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+    EXPECT_EQ(settings().options & NewsWindow::ThreadsByReferencesOption, 0);
+    EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r3", "r4", "r5" }));
+    std::vector<int32_t> again;
+    for (int i = 0; i < articles.count(); ++i)
+        again.push_back(articles.at(i).number);
+    EXPECT_EQ(again, scanOrder);
+    listInStep();
+    EXPECT_EQ(commandsSent(), sentBefore) << "back by subject without the server";
+
+    // With the option on, a scan lists the group by References at once.
+    news->command(NewsWindow::ThreadsByReferencesCommand);
+    news->session().unreadLast(-1);
+    news->OpenGroup();
+    EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r5", "r3", "r4" }));
+    listInStep();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
 {
     TempDir other;

@@ -1,0 +1,71 @@
+// Message IDs and References of the listed articles, for threads by References.
+#include <algorithm>
+#include <vector>
+
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/text_block.h"
+#include "news/news_session.h"
+#include "text/textutil.h"
+
+namespace {
+
+// XHDR of one header over [from, to]; each line whose number is listed sets
+// that item's field. False when the reply or a line did not come (the
+// connection is gone or silent); a refusal is no failure and is not
+// reported: the fields stay empty and the subject rule threads those items.
+bool readHeader(Connection& connection, const char* header, int32_t from, int32_t to,
+    const std::vector<ArticleItem*>& byNumber, std::string ArticleItem::*field)
+{
+    const std::string reply
+        = sendCommand(connection, std::string("XHDR ") + header + " " + numberText(from) + "-" + numberText(to));
+    if (reply.compare(0, 4, "221 ") != 0 && reply != "221")
+        return reply != ReplyTimeOut && reply != ReplyNotConnected;
+    TextBlockReader block(connection, LineTrace::On);
+    std::string line;
+    for (;;) {
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::End)
+            return true;
+        if (read != BlockRead::Line)
+            return false;
+        const int32_t number = takeNumber(line);
+        auto found = std::lower_bound(byNumber.begin(), byNumber.end(), number,
+            [](const ArticleItem* item, int32_t n) { return item->number < n; });
+        if (found != byNumber.end() && (*found)->number == number)
+            (*found)->*field = line == "(none)" ? std::string() : line;
+    }
+}
+
+} // namespace
+
+bool NewsSession::fetchThreadHeaders()
+{
+    std::vector<ArticleItem*> byNumber;
+    for (int i = 0; i < m_articles.count(); ++i)
+        byNumber.push_back(&m_articles.at(i));
+    std::sort(byNumber.begin(), byNumber.end(), [](auto* a, auto* b) { return a->number < b->number; });
+    const int32_t from = byNumber.front()->number, to = byNumber.back()->number;
+    return readHeader(m_connection, "MESSAGE-ID", from, to, byNumber, &ArticleItem::messageId)
+        && readHeader(m_connection, "REFERENCES", from, to, byNumber, &ArticleItem::references);
+}
+
+void NewsSession::threadArticles(ThreadBy by)
+{
+    if (m_articles.empty())
+        return;
+    if (by == ThreadBy::References) {
+        bool fetched = false;
+        for (int i = 0; i < m_articles.count() && !fetched; ++i)
+            fetched = !m_articles.at(i).messageId.empty();
+        if (!fetched)
+            fetchThreadHeaders();
+        m_articles.threadByReferences();
+    } else {
+        m_articles.threadBySubject();
+    }
+    m_currentArticleIndex = -1;
+    for (int i = 0; i < m_articles.count(); ++i)
+        if (&m_articles.at(i) == m_currentArticle)
+            m_currentArticleIndex = int16_t(i);
+}
