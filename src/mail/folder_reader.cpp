@@ -1,5 +1,6 @@
 #include "mail/folder_reader.h"
 
+#include "text/line_end.h"
 #include "text/textutil.h"
 
 #include <cstring>
@@ -41,11 +42,9 @@ bool FolderReader::readLine(std::string& line, size_t limit)
             return !m_failed;
         const char* start = m_buffer.data() + m_start;
         size_t available = m_end - m_start;
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-        size_t length = lf ? size_t(lf - start) : available;
-        const char* cr = static_cast<const char*>(std::memchr(start, '\r', length));
-        if (cr)
-            length = size_t(cr - start);
+        const size_t length = findLineEnd(start, available);
+        const bool cr = length < available && start[length] == '\r';
+        const bool lf = length < available && start[length] == '\n';
         if (line.size() < limit)
             line.append(start, std::min(length, limit - line.size()));
         m_start += length;

@@ -3,6 +3,7 @@
 #include "net/connection.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
+#include "news/article_headers.h"
 #include "news/news_session.h"
 #include "platform/collections/low_memory.h"
 #include "text/textutil.h"
@@ -21,11 +22,6 @@ void rotate13(std::string& text)
 
 // How much of a header line longer than 255 characters is kept for display.
 constexpr size_t MaxHeaderTail = 4096;
-
-bool startsWith(const std::string& s, const char* prefix)
-{
-    return s.rfind(prefix, 0) == 0;
-}
 
 // Header lines: wrapped at `width` columns, or stored whole (a header line
 // longer than 255 characters continues on further display lines).
@@ -49,24 +45,6 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
     setProgress("Reading");
 
     ArticleHeaders& values = m_articleText.headers;
-    struct Name {
-        const char* name;
-        std::string ArticleHeaders::*value;
-        bool shortView;
-    };
-    static const Name names[] = {
-        { "From", &ArticleHeaders::from, true },
-        { "Date", &ArticleHeaders::date, true },
-        { "Subject", &ArticleHeaders::subject, true },
-        { "Keywords", &ArticleHeaders::keywords, true },
-        { "Summary", &ArticleHeaders::summary, true },
-        { "Newsgroups", &ArticleHeaders::newsgroups, false },
-        { "References", &ArticleHeaders::references, false },
-        { "Distribution", &ArticleHeaders::distribution, false },
-        { "Message-ID", &ArticleHeaders::messageId, false },
-        { "Reply-To", &ArticleHeaders::replyTo, false },
-    };
-
     // Header lines are traced, body lines are not.
     TextBlockReader block(m_connection, LineTrace::On);
     bool ended = false;
@@ -89,13 +67,10 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
             break;
         if (headers == Headers::Full)
             addDisplayText(m_articleText, line + tail, wrap, width);
-        for (const Name& name : names) {
-            if (!startsWith(line, name.name))
-                continue;
-            values.*name.value = restAfterFirstWord(line);
-            if (headers == Headers::Short && name.shortView)
+        if (const ArticleHeaderName* header = matchArticleHeader(line)) {
+            values.*header->value = restAfterFirstWord(line);
+            if (headers == Headers::Short && header->shownInArticle)
                 addDisplayText(m_articleText, line + tail, wrap, width);
-            break;
         }
     }
 
