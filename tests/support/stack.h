@@ -14,6 +14,12 @@ bool stackRequired();
 // empty when it is not set.
 std::string stackValue(const char* name);
 
+// The articles of `group` numbered above `above` that the stack's news server
+// lists now, counted over a plain connection of its own (XHDR SUBJECT), so a
+// test does not depend on what other tests posted or cancelled. -1 when the
+// server did not answer in full.
+int stackArticlesAbove(const std::string& group, int above);
+
 // First statement of an integration test: skips it when the stack is not up.
 #define CORVANE_REQUIRE_STACK()                                                                                        \
     do {                                                                                                               \

@@ -351,11 +351,14 @@ TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
     EXPECT_FALSE(second->Viewing);
     EXPECT_FALSE(second->canClose());
     second->OpenNews();
-    // misc.test is read up to 300: only the articles above are listed.
+    // misc.test is read up to 300: only the articles above are listed, as
+    // many as the server lists now (other tests post to the group).
+    const int above = stackArticlesAbove("misc.test", 300);
+    ASSERT_GT(above, 0);
     second->GroupsPane->SetSelIndex(second->GroupsPane->selectString("misc.test"));
     second->GroupChanged();
     second->OpenGroup();
-    EXPECT_EQ(second->ItemsPane->count(), std::stoi(stackValue("CORVANE_SEED_MISC_COUNT")) - 300);
+    EXPECT_EQ(second->ItemsPane->count(), above);
     second->CloseNews();
 }
 
