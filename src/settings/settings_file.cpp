@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +117,28 @@ std::string writtenValue(const std::string& value)
     return padded || quoted ? '"' + value + '"' : value;
 }
 
+// The keys of encrypted connections and of the SMTP login; false when key is
+// none of them.
+bool applyTlsSetting(Settings& s, const std::string& key, const std::string& value)
+{
+    using namespace SettingKey;
+    if (key == NntpTls)
+        s.nntpTls = parseTlsMode(value);
+    else if (key == PopTls)
+        s.popTls = parseTlsMode(value);
+    else if (key == SmtpTls)
+        s.smtpTls = parseTlsMode(value);
+    else if (key == TlsCaFile)
+        s.tlsCaFile = removeBlanks(value);
+    else if (key == SmtpUsername)
+        assignBounded(s.smtpUsername, value, NameLimit);
+    else if (key == SmtpPassword)
+        assignBounded(s.smtpPassword, unscramblePassword(value), NameLimit);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 SettingLine splitSettingLine(std::string_view line)
@@ -201,6 +224,8 @@ std::string applySettingLine(Settings& s, std::string_view line)
         s.net.setTimeServer(1, dottedQuadValue(value));
     } else if (key == DnsHost) {
         s.net.setNameServer(1, dottedQuadValue(value));
+    } else {
+        applyTlsSetting(s, key, value);
     }
     return key;
 }
@@ -279,6 +304,18 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
     setLine(PopReadonly, numberText(s.popReadonly));
     setLine(NntpUsername, s.nntpUsername);
     setLine(NntpPassword, scramblePassword(s.nntpPassword));
+
+    // Encrypted connections and the SMTP login. A mode that was never set (or
+    // could not be read) keeps whatever line the file has: an absent key
+    // lets the port decide.
+    for (auto [key, mode] : { std::pair { NntpTls, s.nntpTls }, { PopTls, s.popTls }, { SmtpTls, s.smtpTls } }) {
+        if (mode != TlsMode::Unset && mode != TlsMode::Invalid)
+            setLine(key, tlsModeText(mode));
+    }
+    if (!s.tlsCaFile.empty())
+        setLine(TlsCaFile, s.tlsCaFile);
+    setLine(SmtpUsername, s.smtpUsername);
+    setLine(SmtpPassword, scramblePassword(s.smtpPassword));
 
     // The file holds the passwords: readable by its owner only.
     ReplacementFile file(path);

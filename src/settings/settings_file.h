@@ -72,4 +72,11 @@ inline constexpr const char* WinPosn = "win-posn";
 inline constexpr const char* TimeHost = "time-host";
 inline constexpr const char* DnsHost = "dns-host";
 inline constexpr const char* Domain = "domain";
+// Encrypted connections and the SMTP login.
+inline constexpr const char* NntpTls = "nntp-tls";
+inline constexpr const char* PopTls = "pop-tls";
+inline constexpr const char* SmtpTls = "smtp-tls";
+inline constexpr const char* TlsCaFile = "tls-ca-file";
+inline constexpr const char* SmtpUsername = "smtp-username";
+inline constexpr const char* SmtpPassword = "smtp-password";
 } // namespace SettingKey
