@@ -244,7 +244,10 @@ void TlsScriptedServer::run()
     };
 
     bool closed = false;
-    for (const std::string& step : scriptLines(m_script)) {
+    for (std::string step : scriptLines(m_script)) {
+        // "C:" and "S:" alone stand for an empty line.
+        if (step == "C:" || step == "S:")
+            step += ' ';
         if (step.rfind("S: ", 0) == 0 || step.rfind("R: ", 0) == 0) {
             const std::string bytes = step[0] == 'S' ? step.substr(3) + "\r\n" : unescape(step.substr(3));
             if (!channel.write(bytes))
