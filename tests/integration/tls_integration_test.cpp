@@ -98,8 +98,7 @@ struct NewsForm {
     TlsMode mode; // Unset: the port decides
 };
 
-class NewsOverTls : public TlsStack, public ::testing::WithParamInterface<NewsForm> {
-};
+class NewsOverTls : public TlsStack, public ::testing::WithParamInterface<NewsForm> { };
 
 TEST_P(NewsOverTls, ScanAndReadTheSeededGroup)
 {
@@ -184,8 +183,7 @@ struct HostileCase {
     const char* message;
 };
 
-class HostileEndpoint : public TlsStack, public ::testing::WithParamInterface<HostileCase> {
-};
+class HostileEndpoint : public TlsStack, public ::testing::WithParamInterface<HostileCase> { };
 
 TEST_P(HostileEndpoint, IsRefusedWithItsReason)
 {
@@ -277,8 +275,7 @@ struct MailForm {
     TlsMode popMode;
 };
 
-class MailRoundTrip : public MailOverTls, public ::testing::WithParamInterface<MailForm> {
-};
+class MailRoundTrip : public MailOverTls, public ::testing::WithParamInterface<MailForm> { };
 
 // Sent with a login over one form of SMTP over TLS, fetched back over one
 // form of POP3 over TLS.
