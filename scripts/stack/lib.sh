@@ -118,8 +118,86 @@ nnrpd_idle_start() {
     -b "$IDLE_NNTP_ADDRESS" -p "$IDLE_NNTP_PORT" -n > "$STACK_DIR/run/nnrpd-idle.pid"
 }
 
+# nnrpd with implicit TLS on 563; STARTTLS on 119 comes from inn.conf's tls* lines.
+nnrpd_tls_start() {
+  spawn "$STACK_DIR/log/nnrpd-tls.out" env INNCONF="$INNCONF" "$INNBIN/nnrpd" -D -f -S \
+    -b 127.0.0.1 -p 563 -n > "$STACK_DIR/run/nnrpd-tls.pid"
+}
+
 NEWS_PROBES=("innd tcp 127.0.0.1 119 200" "nnrpd-auth tcp 127.0.0.2 119 20"
-  "nnrpd-idle tcp $IDLE_NNTP_ADDRESS $IDLE_NNTP_PORT 200")
+  "nnrpd-idle tcp $IDLE_NNTP_ADDRESS $IDLE_NNTP_PORT 200"
+  "nnrpd-tls tls 127.0.0.1 563 200 $STACK_DIR/tls/ca.pem")
+
+# ---------------------------------------------------------------- TLS
+# make_tls DIR: a private CA and the certificates of the stack, in about 0.2 s.
+# server: news.test.lan, mail.test.lan and 127.0.0.1, signed by the CA, for
+# INN, Dovecot and Postfix. For the hostile endpoints: expired (signed by the
+# CA, 2020), other-name (for other.test.lan only) and self-signed (names
+# right, signed by nobody the CA file knows). EC keys: fast to make.
+make_tls() {
+  local t=$1 kind
+  mkdir -p "$t/ca/newcerts"
+  : > "$t/ca/index.txt"
+  echo 1000 > "$t/ca/serial"
+  cat > "$t/ca.cnf" <<EOF2
+[ca]
+default_ca = stack
+[stack]
+dir = $t/ca
+database = $t/ca/index.txt
+new_certs_dir = $t/ca/newcerts
+serial = $t/ca/serial
+default_md = sha256
+policy = anything
+unique_subject = no
+copy_extensions = copy
+[anything]
+commonName = supplied
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = Corvane test stack CA
+EOF2
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 3650 \
+    -config "$t/ca.cnf" -keyout "$t/ca.key" -out "$t/ca.pem" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+  # name:subjectAltName:validity (empty: a year from now)
+  for kind in "server:DNS:news.test.lan,DNS:mail.test.lan,IP:127.0.0.1:" \
+              "expired:DNS:news.test.lan,DNS:mail.test.lan,IP:127.0.0.1:-startdate 20200101000000Z -enddate 20210101000000Z" \
+              "other-name:DNS:other.test.lan:"; do
+    local name=${kind%%:*} rest=${kind#*:} san dates
+    san=${rest%:*}
+    dates=${rest##*:}
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=$name.test.lan" \
+      -addext "subjectAltName=$san" -keyout "$t/$name.key" -out "$t/$name.csr" 2>/dev/null
+    # shellcheck disable=SC2086
+    openssl ca -batch -config "$t/ca.cnf" -cert "$t/ca.pem" -keyfile "$t/ca.key" ${dates:--days 365} \
+      -in "$t/$name.csr" -out "$t/$name.pem" -notext 2>/dev/null
+  done
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 365 -subj "/CN=news.test.lan" \
+    -addext "subjectAltName=DNS:news.test.lan,DNS:mail.test.lan,IP:127.0.0.1" \
+    -keyout "$t/self-signed.key" -out "$t/self-signed.pem" 2>/dev/null
+  for kind in server expired other-name self-signed; do
+    [ -s "$t/$kind.pem" ] || return 1
+  done
+  # The server's chain for daemons that take one file.
+  cat "$t/server.pem" "$t/ca.pem" > "$t/server-chain.pem"
+}
+
+# The hostile endpoints: openssl s_server with each bad certificate, on
+# 127.0.0.1 from port 5631 on. They greet nobody (s_server sends nothing);
+# a client that refuses the certificate ends the handshake.
+HOSTILE_TLS=("expired:5631" "other-name:5632" "self-signed:5633")
+hostile_tls_start() {
+  local entry name port
+  for entry in "${HOSTILE_TLS[@]}"; do
+    name=${entry%%:*}
+    port=${entry##*:}
+    spawn "$STACK_DIR/log/s_server-$name.out" openssl s_server -quiet -rev -accept "127.0.0.1:$port" \
+      -cert "$STACK_DIR/tls/$name.pem" -key "$STACK_DIR/tls/$name.key" > "$STACK_DIR/run/s_server-$name.pid"
+  done
+}
 
 # CORVANE_STACK_TRACE=1 traces every step with a time stamp (to find slow steps).
 if [ -n "${CORVANE_STACK_TRACE:-}" ]; then

@@ -10,10 +10,12 @@ set -euo pipefail
 # The old spool is thrown away, so there is nothing for a clean shutdown to save.
 stop_pidfile "$STACK_DIR/run/nnrpd-auth.pid" nnrpd KILL &
 stop_pidfile "$STACK_DIR/run/nnrpd-idle.pid" nnrpd KILL &
+stop_pidfile "$STACK_DIR/run/nnrpd-tls.pid" nnrpd KILL &
 stop_pidfile "$NEWS_DIR/run/innd.pid" innd KILL
 wait
 news_restore
 innd_start
 nnrpd_auth_start
 nnrpd_idle_start
+nnrpd_tls_start
 wait_for "${NEWS_PROBES[@]}"

@@ -3,6 +3,8 @@
 
   probe.py [--timeout S] PROBE...     each PROBE one argument, one of
     "NAME tcp HOST PORT PREFIX"      the greeting line starts with PREFIX
+    "NAME tls HOST PORT PREFIX CA"   the same over TLS, the certificate checked
+                                     against the CA file and HOST
     "NAME dns SERVER QNAME ADDR"     an A query for QNAME answers ADDR
     "NAME time HOST"                 RFC 868 time over UDP port 37 answers 4 bytes
 
@@ -11,6 +13,7 @@ status 0 when all answered, 1 otherwise (each failure named on stderr).
 """
 import random
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -23,6 +26,16 @@ def tcp(host, port, prefix):
         if not line.startswith(prefix):
             raise RuntimeError(f"greeting {line!r}, expected {prefix!r}")
         s.sendall(b"QUIT\r\n")
+
+
+def tls(host, port, prefix, ca):
+    context = ssl.create_default_context(cafile=ca)
+    with socket.create_connection((host, int(port)), timeout=2) as raw:
+        with context.wrap_socket(raw, server_hostname=host) as s:
+            line = s.makefile("rb").readline().decode("latin-1").rstrip("\r\n")
+            if not line.startswith(prefix):
+                raise RuntimeError(f"greeting {line!r}, expected {prefix!r}")
+            s.sendall(b"QUIT\r\n")
 
 
 def dns(server, name, addr):
@@ -57,7 +70,7 @@ def main(argv):
     if argv[:1] == ["--timeout"]:
         timeout = float(argv[1])
         argv = argv[2:]
-    probes = {"tcp": tcp, "dns": dns, "time": rfc868}
+    probes = {"tcp": tcp, "tls": tls, "dns": dns, "time": rfc868}
     deadline = time.monotonic() + timeout
     failures = []
 

@@ -30,6 +30,8 @@ touch "$D/.corvane-stack"
 # Ports are fixed by the protocols; a server of another stack or of the machine
 # holding one is a setup fault worth naming.
 for endpoint in tcp:127.0.0.1:119 tcp:127.0.0.2:119 "tcp:$IDLE_NNTP_ADDRESS:$IDLE_NNTP_PORT" tcp:127.0.0.1:110 tcp:127.0.0.1:25 \
+            tcp:127.0.0.1:563 tcp:127.0.0.1:995 tcp:127.0.0.1:587 tcp:127.0.0.1:465 \
+            tcp:127.0.0.1:5631 tcp:127.0.0.1:5632 tcp:127.0.0.1:5633 \
             udp:127.0.0.53:53 udp:127.0.0.1:37; do
   IFS=: read -r proto addr port <<< "$endpoint"
   if [ "$proto" = tcp ]; then flags=-Hltnp; else flags=-Hlunp; fi
@@ -37,6 +39,10 @@ for endpoint in tcp:127.0.0.1:119 tcp:127.0.0.2:119 "tcp:$IDLE_NNTP_ADDRESS:$IDL
     '$4 == a":"p || $4 == "0.0.0.0:"p || $4 == "*:"p || $4 == "[::]:"p')
   [ -z "$holders" ] || die "port $proto $addr:$port is already in use: $holders"
 done
+
+# ---------------------------------------------------------------- TLS
+# A private CA made afresh at every start; its PEM is CORVANE_TLS_CA_FILE.
+make_tls "$D/tls" || die "the test certificates could not be made"
 
 # ---------------------------------------------------------------- syslogd
 # INN reports through syslog only; without a syslogd its messages vanish.
@@ -56,7 +62,7 @@ mkdir -p "$N"/{etc,db,run,log,tmp,filter,http,spool/{articles,archive,overview,o
 cp -r /etc/news/. "$N/etc/"
 rm -f "$N/etc/inn.conf"
 # Every key we set is dropped from Debian's file: a key listed twice only warns.
-ours='pathhost|domain|organization|mta|artcutoff|docancels|immediatecancel|nnrpdflags|nnrpdloadlimit|port|bindaddress|icdsynccount|doinnwatch|pgpverify|status|timer|htmlstatus|path[a-z]+'
+ours='pathhost|domain|organization|mta|artcutoff|docancels|immediatecancel|nnrpdflags|nnrpdloadlimit|port|bindaddress|icdsynccount|doinnwatch|pgpverify|status|timer|htmlstatus|path[a-z]+|tls[a-z]+'
 grep -vE "^[[:space:]]*($ours):" /etc/news/inn.conf | grep -vE '^[[:space:]]*(#|$)' > "$N/etc/inn.conf" || true
 cat >> "$N/etc/inn.conf" <<EOF
 pathhost:       news.test.lan
@@ -92,7 +98,14 @@ patharchive:    $N/spool/archive
 pathoverview:   $N/spool/overview
 pathoutgoing:   $N/spool/outgoing
 pathincoming:   $N/spool/incoming
+tlscapath:      $D/tls
+tlscafile:      $D/tls/ca.pem
+tlscertfile:    $N/etc/tls/server.pem
+tlskeyfile:     $N/etc/tls/server.key
 EOF
+# nnrpd takes only a key that news owns and nobody else may read.
+mkdir -p "$N/etc/tls"
+cp "$D/tls/server.pem" "$D/tls/server.key" "$N/etc/tls/"
 # No feed peers: every loopback client is a reader and reaches nnrpd at once.
 cat > "$N/etc/incoming.conf" <<'EOF'
 streaming:       true
@@ -148,6 +161,7 @@ chmod +x "$D/bin/mail-sink"
 batch_pid=$!
 chown -R news:news "$N"
 chmod 0640 "$N/etc/passwd.corvane"
+chmod 0600 "$N/etc/tls/server.key"
 runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 40000" \
   || die "makedbz failed"
 innd_start
@@ -220,9 +234,12 @@ listen = 127.0.0.1
 base_dir = $M/run
 state_dir = $M/state
 log_path = $D/log/dovecot.log
-ssl = no
+# STLS on 110 and POP3S on 995; plain logins on loopback keep working.
+ssl = yes
+ssl_cert = <$D/tls/server-chain.pem
+ssl_key = <$D/tls/server.key
 disable_plaintext_auth = no
-auth_mechanisms = plain
+auth_mechanisms = plain login
 first_valid_uid = $MAIL_UID
 last_valid_uid = $MAIL_UID
 first_valid_gid = $MAIL_UID
@@ -243,7 +260,16 @@ service pop3-login {
     port = 110
   }
   inet_listener pop3s {
-    port = 0
+    address = 127.0.0.1
+    port = 995
+    ssl = yes
+  }
+}
+# Postfix's submission services log in through this socket.
+service auth {
+  unix_listener auth-postfix {
+    mode = 0660
+    user = postfix
   }
 }
 EOF
@@ -315,7 +341,25 @@ lmtp       unix  - - n - -    lmtp
 anvil      unix  - - n - 1    anvil
 scache     unix  - - n - 1    scache
 postlog    unix-dgram n - n - 1 postlogd
+tlsmgr     unix  - - n 1000? 1 tlsmgr
 EOF
+# Submission with STARTTLS on 587 and SMTPS on 465: TLS and a login through
+# Dovecot required. Port 25 stays plain and open to loopback.
+for service in "587:no" "465:yes"; do
+  cat >> "$P/etc/master.cf" <<EOF
+${service%%:*}        inet  n - n - -    smtpd
+  -o syslog_name=postfix/${service%%:*}
+  -o smtpd_tls_wrappermode=${service##*:}
+  -o smtpd_tls_security_level=encrypt
+  -o smtpd_tls_cert_file=$D/tls/server-chain.pem
+  -o smtpd_tls_key_file=$D/tls/server.key
+  -o smtpd_sasl_auth_enable=yes
+  -o smtpd_sasl_type=dovecot
+  -o smtpd_sasl_path=$M/run/auth-postfix
+  -o smtpd_client_restrictions=permit_sasl_authenticated,reject
+  -o smtpd_relay_restrictions=permit_sasl_authenticated,reject
+EOF
+done
 # Its start script spends two seconds on checks: let it run beside the seeding.
 postfix -c "$P/etc" start >>"$D/log/postfix.out" 2>&1 </dev/null &
 postfix_job=$!
@@ -334,6 +378,7 @@ rm -f "$N/tmp/seed.rnews"
 
 nnrpd_auth_start
 nnrpd_idle_start
+nnrpd_tls_start
 "$STACK_SRC/seed-news.py" describe 127.0.0.1 "$D/seed.txt" "$D/seed.env" \
   || die "the seeded news server does not hold what was seeded"
 news_snapshot
@@ -343,7 +388,11 @@ wait_for "${NEWS_PROBES[@]}" \
   "dnsmasq dns 127.0.0.53 news.test.lan 127.0.0.1" \
   "xinetd time 127.0.0.1" \
   "dovecot tcp 127.0.0.1 110 +OK" \
-  "postfix tcp 127.0.0.1 25 220"
+  "postfix tcp 127.0.0.1 25 220" \
+  "dovecot-pop3s tls 127.0.0.1 995 +OK $D/tls/ca.pem" \
+  "postfix-submission tcp 127.0.0.1 587 220" \
+  "postfix-smtps tls 127.0.0.1 465 220 $D/tls/ca.pem"
+hostile_tls_start
 
 # ---------------------------------------------------------------- stack.env
 cat > "$D/stack.env" <<EOF
@@ -384,6 +433,25 @@ CORVANE_POP_SEED=$D/bin/seed-mail
 # 550 for other users of test.lan, 554 relay denied for other domains.
 CORVANE_SMTP_HOST=127.0.0.1
 CORVANE_MAIL_DOMAIN=test.lan
+# TLS: the private CA that signed the servers' certificate (news.test.lan,
+# mail.test.lan, 127.0.0.1); give it to the program as tls-ca-file.
+CORVANE_TLS=1
+CORVANE_TLS_CA_FILE=$D/tls/ca.pem
+# INN: STARTTLS on 119, implicit TLS (nnrpd -S) on 563.
+CORVANE_NNTPS_PORT=563
+# Dovecot: STLS on 110, POP3S on 995.
+CORVANE_POP3S_PORT=995
+# Postfix: 587 STARTTLS and 465 implicit TLS, both requiring TLS and AUTH
+# (PLAIN or LOGIN, checked by Dovecot) with the POP account.
+CORVANE_SUBMISSION_PORT=587
+CORVANE_SMTPS_PORT=465
+CORVANE_SMTP_USER=$POP_USER
+CORVANE_SMTP_PASS=$POP_PASS
+# openssl s_server on 127.0.0.1 with a bad certificate each: expired (signed by
+# the CA), for other.test.lan only, self-signed.
+CORVANE_TLS_EXPIRED_PORT=5631
+CORVANE_TLS_OTHER_NAME_PORT=5632
+CORVANE_TLS_SELF_SIGNED_PORT=5633
 # What the news server was seeded with (the same at every start): tab-separated
 # group and article rows; the facts tests use most follow.
 CORVANE_SEED_FILE=$D/seed.txt

@@ -10,6 +10,10 @@ D=$STACK_DIR
 # All at once: Dovecot and innd each take about a second to go.
 stop_pidfile "$D/run/nnrpd-auth.pid" nnrpd &
 stop_pidfile "$D/run/nnrpd-idle.pid" nnrpd &
+stop_pidfile "$D/run/nnrpd-tls.pid" nnrpd &
+for name in expired other-name self-signed; do
+  stop_pidfile "$D/run/s_server-$name.pid" openssl &
+done
 (
   # ctlinnd shuts innd down in about a second where SIGTERM takes twenty.
   if pid_of "$NEWS_DIR/run/innd.pid" innd >/dev/null; then

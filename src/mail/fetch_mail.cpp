@@ -7,6 +7,7 @@
 #include "net/connection.h"
 #include "net/resolver.h"
 #include "net/text_block.h"
+#include "net/tls_start.h"
 #include "net/user_feedback.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
@@ -152,6 +153,9 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     // Never found (the lookup has said so): address 0 would reach this machine.
     if (popAddress == 0)
         return;
+    const TlsMode tls = tlsModeInForce(s.popTls, "pop-tls", popPort, Pop3sPort);
+    if (tls == TlsMode::Invalid)
+        return;
     if (!conn.open(popAddress, popPort))
         return;
 
@@ -162,10 +166,21 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = false;
     } else {
         showStatus("Connected to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
-        std::string greeting;
-        readReply(conn, greeting);
-        ok = positive(greeting);
-        showStatus(greeting);
+        ok = tls != TlsMode::Implicit || secureConnection(conn, s.popHost);
+        if (ok) {
+            std::string greeting;
+            readReply(conn, greeting);
+            ok = positive(greeting);
+            showStatus(greeting);
+        }
+    }
+    if (ok && tls == TlsMode::StartTls) {
+        const std::string reply = sendCommandShown(conn, "STLS");
+        ok = positive(reply);
+        if (!ok)
+            refuseUpgrade(conn, s.popHost, "STLS", reply);
+        else
+            ok = secureConnection(conn, s.popHost);
     }
     if (ok)
         ok = positive(sendCommandShown(conn, "USER " + s.popUsername));

@@ -1,11 +1,13 @@
 #include "mail/send_mail.h"
 
 #include "mail/folder_reader.h"
+#include "mail/smtp_login.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/date_text.h"
 #include "net/resolver.h"
 #include "net/time_client.h"
+#include "net/tls_start.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/post_log.h"
@@ -69,6 +71,59 @@ bool sendRecipients(Connection& conn, std::string list)
     return true;
 }
 
+bool isLoopback(uint32_t address)
+{
+    return (reinterpret_cast<const uint8_t*>(&address)[0]) == 127;
+}
+
+// The greeting exchange: HELO as it always was when neither TLS nor a login
+// is configured; otherwise EHLO, STARTTLS with a second EHLO where asked for,
+// and the login, which goes only over TLS or to a loopback address.
+bool greetServer(Connection& conn, TlsMode tls, const std::string& greetingName)
+{
+    const Settings& s = settings();
+    const bool login = !s.smtpUsername.empty();
+    if (tls == TlsMode::Off && !login)
+        return replyCode(sendCommandShown(conn, "HELO " + greetingName)) == 250;
+
+    std::vector<std::string> lines;
+    if (replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) != 250)
+        return false;
+    if (tls == TlsMode::StartTls) {
+        const std::string reply = sendCommandShown(conn, "STARTTLS");
+        if (replyCode(reply) != 220) {
+            refuseUpgrade(conn, s.smtpHost, "STARTTLS", reply);
+            return false;
+        }
+        if (!secureConnection(conn, s.smtpHost))
+            return false;
+        // What the server offered in the clear no longer counts.
+        if (replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) != 250)
+            return false;
+    }
+    if (!login)
+        return true;
+
+    const std::string name = tlsHostName(s.smtpHost);
+    if (conn.tlsProtocol().empty() && !isLoopback(smtpAddress)) {
+        reportError("The SMTP password is not sent to " + name + " without TLS");
+        return false;
+    }
+    std::string reply;
+    switch (smtpLogin(conn, parseEhloReply(lines), s.smtpUsername, s.smtpPassword, reply)) {
+    case SmtpLogin::LoggedIn:
+        showStatus(reply);
+        return true;
+    case SmtpLogin::Refused:
+        reportError(name + " refused the SMTP login: " + reply);
+        return false;
+    case SmtpLogin::NoMechanism:
+        reportError(name + " offers no SMTP login (AUTH PLAIN or LOGIN)");
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 void resetSendMailState()
@@ -112,6 +167,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     // Never found (the lookup has said so): address 0 would reach this machine.
     if (smtpAddress == 0)
         return false;
+    const TlsMode tls = tlsModeInForce(s.smtpTls, "smtp-tls", smtpPort, SmtpsPort);
+    if (tls == TlsMode::Invalid)
+        return false;
     if (!conn.open(smtpAddress, smtpPort))
         return false;
     showStatus("Connected to SMTP host " + hostText);
@@ -120,12 +178,14 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     auto conversation = [&]() {
         if (!conn.isConnected())
             return;
+        if (tls == TlsMode::Implicit && !secureConnection(conn, s.smtpHost))
+            return;
         std::string greeting;
         readReply(conn, greeting);
         showStatus(greeting);
         if (replyCode(greeting) != 220)
             return;
-        if (replyCode(sendCommandShown(conn, "HELO " + greetingName)) != 250)
+        if (!greetServer(conn, tls, greetingName))
             return;
         if (replyCode(sendCommandShown(conn, "MAIL FROM: <" + ExtractAddress(sender) + ">")) != 250)
             return;

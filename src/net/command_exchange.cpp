@@ -18,6 +18,13 @@ bool isContinuation(const std::string& reply)
 
 void readReply(Connection& conn, std::string& reply)
 {
+    std::vector<std::string> ignored;
+    readReplyLines(conn, reply, ignored);
+}
+
+void readReplyLines(Connection& conn, std::string& reply, std::vector<std::string>& lines)
+{
+    lines.clear();
     do {
         bool complete = false;
         if (!conn.readLine(reply, MaxLine, complete)) {
@@ -36,6 +43,7 @@ void readReply(Connection& conn, std::string& reply)
                 break;
             }
         }
+        lines.push_back(reply);
     } while (isContinuation(reply));
     traceReceived(reply);
 }
@@ -49,10 +57,30 @@ std::string sendCommand(Connection& conn, const std::string& command)
     return reply;
 }
 
+std::string sendSecret(Connection& conn, const std::string& line)
+{
+    traceCommand("****");
+    conn.writeLine(line, 1);
+    std::string reply;
+    readReply(conn, reply);
+    return reply;
+}
+
 std::string sendCommandShown(Connection& conn, const std::string& command)
 {
     showStatus(command);
     std::string reply = sendCommand(conn, command);
+    showStatus(reply);
+    return reply;
+}
+
+std::string sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines)
+{
+    showStatus(command);
+    traceCommand(command);
+    conn.writeLine(command, 1);
+    std::string reply;
+    readReplyLines(conn, reply, lines);
     showStatus(reply);
     return reply;
 }

@@ -4,6 +4,7 @@
 // the two texts below, whose numbers match no expected code.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Connection;
 
@@ -25,3 +26,12 @@ std::string sendCommandShown(Connection& conn, const std::string& command);
 // True when the reply's first number differs from expected: the reply was
 // wrong and has been reported with reportError.
 bool checkReply(const std::string& reply, int32_t expected);
+
+// As readReply, and lines receives every line of the reply, continuation
+// lines included (the SMTP EHLO reply lists the server's extensions).
+void readReplyLines(Connection& conn, std::string& reply, std::vector<std::string>& lines);
+// As sendCommandShown, with every line of the reply in lines (readReplyLines).
+std::string sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines);
+// A line that is nothing but a secret (an AUTH LOGIN answer): traced as
+// "C: ****", never shown; returns the reply.
+std::string sendSecret(Connection& conn, const std::string& line);

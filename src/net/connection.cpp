@@ -20,6 +20,7 @@ constexpr size_t OneBlockLimit = 253;
 
 Connection::~Connection()
 {
+    m_tls.reset();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
 }
@@ -29,6 +30,7 @@ bool Connection::open(uint32_t address, uint16_t port)
     if (!socketLayerReady())
         return false;
     // Reconnecting without a close in between must not leak the old socket.
+    m_tls.reset();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
     // Address 0 is "none" (a name that never resolved); connecting to it would
@@ -40,10 +42,43 @@ bool Connection::open(uint32_t address, uint16_t port)
     return tcpConnect(address, port, m_endpoint);
 }
 
+void Connection::endTls()
+{
+    if (!m_tls)
+        return;
+    if (m_endpoint.state == EndpointState::Connected)
+        m_tls->shutdown();
+    m_tls.reset();
+}
+
+TlsOutcome Connection::startTls(const std::string& hostName, const std::string& caFile)
+{
+    TlsOutcome outcome;
+    if (!socketLayerReady() || !isConnected() || m_tls) {
+        outcome.message = "Unable to start TLS with " + hostName + ": not connected";
+        return outcome;
+    }
+    if (m_endpoint.head < m_endpoint.tail || bytesAvailable(m_endpoint) > 0) {
+        outcome.message = hostName + " sent data before the TLS handshake";
+        return outcome;
+    }
+    auto tls = std::make_unique<TlsLayer>();
+    outcome = tls->handshake(m_endpoint.handle, hostName, caFile);
+    if (outcome.ok)
+        m_tls = std::move(tls);
+    return outcome;
+}
+
+std::string Connection::tlsProtocol() const
+{
+    return m_tls ? m_tls->protocolText() : std::string();
+}
+
 void Connection::close()
 {
     if (!socketLayerReady())
         return;
+    endTls();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
     // The descriptor is gone: nothing may read or write it any more.
@@ -144,6 +179,10 @@ void Connection::fillBuffer()
         e.tail = static_cast<uint16_t>(e.tail - e.head);
         e.head = 0;
     }
+    if (m_tls) {
+        fillFromTls();
+        return;
+    }
     uint16_t got = 0;
     endpointRead(e, e.receiveBuffer + e.tail, static_cast<uint16_t>(ReceiveBufferSize - e.tail), got);
     e.tail = static_cast<uint16_t>(e.tail + got);
@@ -151,6 +190,28 @@ void Connection::fillBuffer()
     // loop costs no CPU.
     if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected && e.tail < ReceiveBufferSize)
         waitForSocket(e.handle, false, WaitSliceMs);
+}
+
+void Connection::fillFromTls()
+{
+    SocketEndpoint& e = m_endpoint;
+    if (e.tail >= ReceiveBufferSize)
+        return;
+    int got = 0;
+    switch (m_tls->read(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail, got)) {
+    case TlsIo::Done:
+        e.tail = static_cast<uint16_t>(e.tail + got);
+        break;
+    case TlsIo::WantRead:
+        waitForSocket(e.handle, false, WaitSliceMs);
+        break;
+    case TlsIo::WantWrite:
+        waitForSocket(e.handle, true, WaitSliceMs);
+        break;
+    case TlsIo::Closed:
+        e.state = EndpointState::Closed;
+        break;
+    }
 }
 
 void Connection::writeLine(const std::string& text, uint8_t flag)
@@ -176,6 +237,26 @@ void Connection::sendBlock(const char* data, size_t length)
         pumpMessages();
         if (e.state != EndpointState::Connected)
             return;
+        if (m_tls) {
+            // Retries after a wait pass the same bytes again, as TLS needs.
+            int put = 0;
+            const int rest = static_cast<int>(std::min<size_t>(length - sent, 16384));
+            switch (m_tls->write(data + sent, rest, put)) {
+            case TlsIo::Done:
+                sent += static_cast<size_t>(put);
+                break;
+            case TlsIo::WantRead:
+                waitForSocket(e.handle, false, WaitSliceMs);
+                break;
+            case TlsIo::WantWrite:
+                waitForSocket(e.handle, true, WaitSliceMs);
+                break;
+            case TlsIo::Closed:
+                e.state = EndpointState::Closed;
+                return;
+            }
+            continue;
+        }
         const size_t rest = std::min<size_t>(length - sent, 32767);
         uint16_t put = 0;
         endpointWrite(e, data + sent, static_cast<uint16_t>(rest), put);

@@ -7,9 +7,11 @@
 // open may be called again after close. close releases the socket and marks
 // the connection closed, so a read after close answers "580 Not connected".
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/socket_endpoint.h"
+#include "net/tls_layer.h"
 
 class Connection {
 public:
@@ -45,10 +47,25 @@ public:
 
     SocketEndpoint& endpoint() { return m_endpoint; }
 
+    // Encrypts the rest of the conversation: on an implicit-TLS port right
+    // after open, after a STARTTLS/STLS reply otherwise. hostName is the name
+    // the user gave, checked against the certificate (see TlsLayer). Fails
+    // when bytes the server sent before the handshake are still unread (they
+    // would be taken as part of the encrypted conversation). On failure the
+    // caller must close: nothing may be sent in the clear after it.
+    TlsOutcome startTls(const std::string& hostName, const std::string& caFile);
+    // "TLS 1.3" while the conversation is encrypted, else empty. open and
+    // close end the encryption.
+    std::string tlsProtocol() const;
+
 private:
     bool readPiece(std::string& line, size_t wanted, bool& complete);
     void fillBuffer();
+    void fillFromTls();
     void sendBlock(const char* data, size_t length);
 
+    void endTls();
+
     SocketEndpoint m_endpoint;
+    std::unique_ptr<TlsLayer> m_tls;
 };

@@ -67,7 +67,8 @@ std::string maskPassword(const std::string& command)
 {
     const std::string upper = upperCase(command);
     size_t after = 0;
-    if (startsWithWord(upper, "PASS ", after) || startsWithWord(upper, "AUTHINFO PASS ", after))
+    if (startsWithWord(upper, "PASS ", after) || startsWithWord(upper, "AUTHINFO PASS ", after)
+        || startsWithWord(upper, "AUTH PLAIN ", after) || startsWithWord(upper, "AUTH LOGIN ", after))
         return command.substr(0, after) + "****";
     return command;
 }

@@ -32,6 +32,6 @@ void traceCommand(const std::string& command);
 // When the trace is on: "S: " + the line.
 void traceReceived(const std::string& line);
 
-// "PASS x" and "AUTHINFO PASS x" (any case) with x replaced by "****"; any
-// other command unchanged.
+// "PASS x", "AUTHINFO PASS x", "AUTH PLAIN x" and "AUTH LOGIN x" (any case)
+// with x replaced by "****"; any other command unchanged.
 std::string maskPassword(const std::string& command);

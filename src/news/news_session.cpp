@@ -3,6 +3,7 @@
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/resolver.h"
+#include "net/tls_start.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -57,6 +58,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     showStatus("Looking up " + host);
     lookupHost(host, m_serverAddress, m_serverPort);
     std::string where = host + " (" + addressText(m_serverAddress) + ")";
+    const TlsMode tls = tlsModeInForce(settings().nntpTls, "nntp-tls", m_serverPort, NntpsPort);
+    if (tls == TlsMode::Invalid) {
+        result.text = "Not allowed to connect";
+        return result;
+    }
     showStatus("Connecting to NNTP host " + where);
     // Never found: the lookup has said so. Address 0 would reach whatever
     // listens on this machine.
@@ -65,6 +71,10 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     if (!m_connection.open(m_serverAddress, m_serverPort) || !m_connection.isConnected())
         return result;
     showStatus("Connected to NNTP host " + where);
+    if (tls == TlsMode::Implicit && !secureConnection(m_connection, host)) {
+        result.text = "Not allowed to connect";
+        return result;
+    }
 
     bool complete = false;
     bool read = m_connection.readLine(result.text, 255, complete);
@@ -73,6 +83,18 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     if (!m_connection.isConnected())
         return result;
+    if (tls == TlsMode::StartTls) {
+        const std::string reply = sendCommandShown(m_connection, "STARTTLS");
+        if (replyCode(reply) != 382) {
+            refuseUpgrade(m_connection, host, "STARTTLS", reply);
+            result.text = reply;
+            return result;
+        }
+        if (!secureConnection(m_connection, host)) {
+            result.text = "Not allowed to connect";
+            return result;
+        }
+    }
     const std::string greeting = result.text;
 
     // At once: a server drops a reader that sends nothing for a while after

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/start_link.h"
+#include "settings/tls_mode.h"
 #include "settings/viewer_font.h"
 
 // The Windows placement record: length (always 22) and ten signed 16-bit values.
@@ -67,6 +68,14 @@ struct Settings {
     std::string dbfile; // a path
     bool protect = false;
     NetConfig net;
+
+    // Encrypted connections and the SMTP login.
+    TlsMode nntpTls = TlsMode::Unset;
+    TlsMode popTls = TlsMode::Unset;
+    TlsMode smtpTls = TlsMode::Unset;
+    std::string tlsCaFile; // a path; empty: the system's trust store
+    std::string smtpUsername; // 80
+    std::string smtpPassword; // 80, plain in memory, scrambled in the file
 
     std::string programDir; // ends with '/'
     bool netwareMode = false;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,7 +165,7 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
     };
 
     for (const SettingKeyRow& row : settingKeys()) {
-        if (row.written != Written::Never)
+        if (row.written != Written::Never && (!row.present || row.present(s)))
             setLine(row.key, settingValueText(s, row));
     }
 

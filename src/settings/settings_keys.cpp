@@ -75,6 +75,12 @@ std::string writeWinPosn(Settings& s)
     return text;
 }
 
+template <TlsMode Settings::*mode>
+bool tlsModeGiven(const Settings& s)
+{
+    return s.*mode != TlsMode::Unset && s.*mode != TlsMode::Invalid;
+}
+
 const SettingKeyRow Rows[] = {
     { .key = SettingKey::User,
         .text = field<&Settings::user>,
@@ -140,6 +146,34 @@ const SettingKeyRow Rows[] = {
         .text = field<&Settings::nntpPassword>,
         .limit = NameLimit,
         .stored = Stored::Scrambled },
+    // Encrypted connections and the SMTP login. A mode that was never set (or
+    // could not be read) is not written: an absent key lets the port decide.
+    { .key = SettingKey::NntpTls,
+        .read = [](Settings& s, const std::string& v) { s.nntpTls = parseTlsMode(v); },
+        .write = [](Settings& s) { return std::string(tlsModeText(s.nntpTls)); },
+        .present = tlsModeGiven<&Settings::nntpTls> },
+    { .key = SettingKey::PopTls,
+        .read = [](Settings& s, const std::string& v) { s.popTls = parseTlsMode(v); },
+        .write = [](Settings& s) { return std::string(tlsModeText(s.popTls)); },
+        .present = tlsModeGiven<&Settings::popTls> },
+    { .key = SettingKey::SmtpTls,
+        .read = [](Settings& s, const std::string& v) { s.smtpTls = parseTlsMode(v); },
+        .write = [](Settings& s) { return std::string(tlsModeText(s.smtpTls)); },
+        .present = tlsModeGiven<&Settings::smtpTls> },
+    { .key = SettingKey::TlsCaFile,
+        .text = field<&Settings::tlsCaFile>,
+        .form = TextForm::NoBlanks,
+        .present = [](const Settings& s) { return !s.tlsCaFile.empty(); } },
+    // Without a login the file stays as it was before there were logins.
+    { .key = SettingKey::SmtpUsername,
+        .text = field<&Settings::smtpUsername>,
+        .limit = NameLimit,
+        .present = [](const Settings& s) { return !s.smtpUsername.empty(); } },
+    { .key = SettingKey::SmtpPassword,
+        .text = field<&Settings::smtpPassword>,
+        .limit = NameLimit,
+        .stored = Stored::Scrambled,
+        .present = [](const Settings& s) { return !s.smtpPassword.empty(); } },
 
     // Read, never written.
     { .key = SettingKey::Protect,

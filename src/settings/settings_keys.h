@@ -47,6 +47,8 @@ struct SettingKeyRow {
     void (*read)(Settings&, const std::string& value) = nullptr;
     std::string (*write)(Settings&) = nullptr;
     Written written = Written::Shared;
+    // Written only when this says the setting is there; null: always.
+    bool (*present)(const Settings&) = nullptr;
 };
 
 // Every key, the written ones in the order saveSettings writes them.
@@ -90,4 +92,11 @@ inline constexpr const char* Protect = "protect";
 inline constexpr const char* Nobatch = "nobatch";
 inline constexpr const char* Debug = "debug";
 inline constexpr const char* Dbfile = "dbfile";
+// Encrypted connections and the SMTP login.
+inline constexpr const char* NntpTls = "nntp-tls";
+inline constexpr const char* PopTls = "pop-tls";
+inline constexpr const char* SmtpTls = "smtp-tls";
+inline constexpr const char* TlsCaFile = "tls-ca-file";
+inline constexpr const char* SmtpUsername = "smtp-username";
+inline constexpr const char* SmtpPassword = "smtp-password";
 } // namespace SettingKey

@@ -1,0 +1,101 @@
+// The keys of encrypted connections and of the SMTP login.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/tls_mode.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(TlsMode, ParsesTheThreeValuesAndNothingElse)
+{
+    struct Row {
+        const char* value;
+        TlsMode mode;
+    };
+    const Row rows[] = {
+        { "off", TlsMode::Off },
+        { "starttls", TlsMode::StartTls },
+        { "tls", TlsMode::Implicit },
+        { "STARTTLS", TlsMode::StartTls },
+        { " Tls ", TlsMode::Implicit },
+        // Anything else must not be taken for plain text.
+        { "", TlsMode::Invalid },
+        { "yes", TlsMode::Invalid },
+        { "on", TlsMode::Invalid },
+        { "ssl", TlsMode::Invalid },
+        { "tls1.2", TlsMode::Invalid },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(parseTlsMode(row.value), row.mode) << '"' << row.value << '"';
+}
+
+TEST(TlsMode, AnAbsentKeyLetsThePortDecide)
+{
+    struct Row {
+        TlsMode configured;
+        uint16_t port;
+        TlsMode inForce;
+    };
+    const Row rows[] = {
+        { TlsMode::Unset, 563, TlsMode::Implicit },
+        { TlsMode::Unset, 119, TlsMode::Off },
+        { TlsMode::Unset, 564, TlsMode::Off },
+        { TlsMode::Off, 563, TlsMode::Off },
+        { TlsMode::StartTls, 563, TlsMode::StartTls },
+        { TlsMode::Implicit, 119, TlsMode::Implicit },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(effectiveTlsMode(row.configured, row.port, NntpsPort), row.inForce) << row.port;
+}
+
+class TlsSettingsFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("NEWS.PRM");
+};
+
+TEST_F(TlsSettingsFile, KeysSurviveARestartWithThePasswordScrambled)
+{
+    Settings s;
+    s.nntpTls = TlsMode::StartTls;
+    s.popTls = TlsMode::Implicit;
+    s.smtpTls = TlsMode::Off;
+    s.tlsCaFile = "/etc/corvane/ca.pem";
+    s.smtpUsername = "mailer";
+    s.smtpPassword = "\"sm tp\" pw";
+    ASSERT_TRUE(saveSettings(s, path));
+    const std::string file = dir.read("NEWS.PRM");
+    EXPECT_EQ(file.find("sm tp"), std::string::npos);
+    EXPECT_NE(file.find("smtp-username"), std::string::npos);
+    Settings loaded;
+    ASSERT_TRUE(loadSettingsFile(loaded, path, false));
+    EXPECT_EQ(loaded.nntpTls, TlsMode::StartTls);
+    EXPECT_EQ(loaded.popTls, TlsMode::Implicit);
+    EXPECT_EQ(loaded.smtpTls, TlsMode::Off);
+    EXPECT_EQ(loaded.tlsCaFile, s.tlsCaFile);
+    EXPECT_EQ(loaded.smtpUsername, s.smtpUsername);
+    EXPECT_EQ(loaded.smtpPassword, s.smtpPassword);
+}
+
+// A mode never set is not written, so the port goes on deciding; a value the
+// program could not read stays in the file as the user wrote it.
+TEST_F(TlsSettingsFile, UnsetAndUnreadableModesKeepTheFileAsItWas)
+{
+    dir.write("NEWS.PRM", "pop-tls = sometimes\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.popTls, TlsMode::Invalid);
+    EXPECT_EQ(s.nntpTls, TlsMode::Unset);
+    ASSERT_TRUE(saveSettings(s, path));
+    const std::string file = dir.read("NEWS.PRM");
+    EXPECT_NE(file.find("pop-tls = sometimes\r\n"), std::string::npos);
+    EXPECT_EQ(file.find("nntp-tls"), std::string::npos);
+    EXPECT_EQ(file.find("smtp-tls"), std::string::npos);
+    EXPECT_EQ(file.find("tls-ca-file"), std::string::npos);
+}
+
+} // namespace
