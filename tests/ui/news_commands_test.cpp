@@ -3,6 +3,8 @@
 // the user's own article and the refusal to cancel another's; refusals from
 // INN (441) and Postfix (550) with everything typed kept.
 #include <QApplication>
+#include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -34,11 +36,14 @@
 #include "settings/settings.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
+#include "text/fileutil.h"
 #include "text/textutil.h"
+#include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
 #include "ui/news_window.h"
 #include "ui/post_dialog.h"
 #include "ui/reader_list_box.h"
+#include "ui/save_article.h"
 
 namespace {
 
@@ -420,6 +425,203 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
     news->command(1105); // Ctrl+M
     EXPECT_EQ(boxes.size(), 2u) << "Mail failed to be transmitted, Unable to save mail to temporary file";
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The command table on the seeded alt.test.corvane (13 articles) and the
+// groups around it.
+TEST_F(NewsCommandsTest, ToggleSkipAndTheirKeysMoveOnWithoutLoading)
+{
+    openGroup("alt.test.corvane");
+    const int count = news->ItemsPane->count();
+    ASSERT_GT(count, 3);
+    // Skip (Ctrl+S) in article mode: stays there and loads nothing.
+    news->ItemsPane->SetSelIndex(0);
+    news->OpenItem();
+    ASSERT_TRUE(news->Viewing);
+    busy.clear();
+    news->command(1101);
+    EXPECT_TRUE(news->Viewing);
+    EXPECT_EQ(news->ItemsPane->selIndex(), 1);
+    EXPECT_TRUE(busy.empty()) << busy.front();
+    EXPECT_EQ(news->CounterField->text(), "2 of " + std::to_string(count));
+    // F6 marks the current one read.
+    EXPECT_FALSE(news->session().isArticleRead(1));
+    news->command(1005);
+    EXPECT_TRUE(news->session().isArticleRead(1));
+    EXPECT_EQ(news->ItemsPane->selIndex(), 2);
+    // Toggle (F5, then Ctrl+T) leaves article mode and flips the mark.
+    news->command(1004);
+    EXPECT_FALSE(news->Viewing);
+    EXPECT_TRUE(news->session().isArticleRead(2));
+    EXPECT_EQ(news->ItemsPane->selIndex(), 3);
+    news->ItemsPane->SetSelIndex(2);
+    news->ItemChanged();
+    news->command(1102);
+    EXPECT_FALSE(news->session().isArticleRead(2)) << "toggled back";
+    // On the last article: toggled, the selection stays.
+    news->ItemsPane->SetSelIndex(count - 1);
+    news->ItemChanged();
+    news->command(507);
+    EXPECT_TRUE(news->session().isArticleRead(count - 1));
+    EXPECT_EQ(news->ItemsPane->selIndex(), count - 1);
+    EXPECT_EQ(news->ItemsPane->item(count - 1)->text().at(0), QChar(0xBB)) << "the read mark is redrawn";
+}
+
+TEST_F(NewsCommandsTest, GroupCommandsReadUnreadAndCatchUp)
+{
+    openGroup("alt.test.corvane");
+    const int count = news->ItemsPane->count();
+    ASSERT_GT(count, 10);
+    news->command(407); // Catch up
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    EXPECT_EQ(news->session().articles().count(), 0);
+    news->command(404); // Unread 10
+    EXPECT_EQ(news->ItemsPane->count(), 10);
+    news->command(401); // Read all
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    EXPECT_EQ(news->session().currentArticle(), nullptr);
+    news->command(1100); // Ctrl+U: Unread 20
+    EXPECT_EQ(news->ItemsPane->count(), count) << "20 reach back past the first";
+    news->command(401);
+    busy.clear();
+    news->command(402); // Unread all
+    EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group" }));
+    EXPECT_EQ(news->ItemsPane->count(), count);
+    // Without a current group nothing happens.
+    news->GroupsPane->SetSelIndex(-1);
+    news->GroupChanged();
+    busy.clear();
+    for (int command : { 401, 402, 403, 404, 407, 504, 505 })
+        news->command(command);
+    EXPECT_TRUE(busy.empty()) << busy.front();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(NewsCommandsTest, SkipAllGoesOnToTheNextGroupWithArticles)
+{
+    openGroup("test.empty");
+    openGroup("alt.test.corvane");
+    openGroup("misc.test");
+    // alt.test.corvane is first; Skip all (button 105) reads it and goes on
+    // past nothing to misc.test.
+    news->GroupsPane->SetSelIndex(news->GroupsPane->selectString("alt.test.corvane"));
+    news->GroupChanged();
+    news->OpenGroup();
+    ASSERT_GT(news->ItemsPane->count(), 0);
+    for (PushButton* button : news->ButtonBar)
+        if (button->id() == 105)
+            button->click();
+    EXPECT_EQ(news->GroupsPane->stringAt(news->GroupsPane->selIndex()), "misc.test");
+    EXPECT_GT(news->ItemsPane->count(), 0);
+    EXPECT_FALSE(frame->isMenuItemEnabled(105)) << "Fetch mail stays grayed";
+}
+
+TEST_F(NewsCommandsTest, UnsubscribeZapAndDiscard)
+{
+    openGroup("alt.test.corvane");
+    openGroup("misc.test");
+    news->GroupsPane->SetSelIndex(1);
+    news->GroupChanged();
+    news->command(406);
+    EXPECT_EQ(news->GroupsPane->count(), 1);
+    EXPECT_EQ(news->GroupsPane->selIndex(), -1) << "the last group went: no selection";
+    EXPECT_EQ(news->session().subscribedGroups().count(), 1);
+
+    DialogAnswerer answerer(log);
+    answerer.answer("Zap Groups", DialogAnswerer::pressMessageBoxButton("No"));
+    news->command(301);
+    EXPECT_EQ(news->GroupsPane->count(), 1);
+    answerer.answer("Zap Groups", DialogAnswerer::pressMessageBoxButton("Yes"));
+    news->command(301);
+    EXPECT_EQ(news->GroupsPane->count(), 0);
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    EXPECT_EQ(news->session().subscribedGroups().count(), 0);
+    EXPECT_EQ(news->session().currentGroup(), nullptr);
+
+    const int known = news->session().allGroups().count();
+    ASSERT_GT(known, 0);
+    answerer.answer("Discard Unsubscribed Groups", DialogAnswerer::pressMessageBoxButton("Yes"));
+    news->command(303);
+    EXPECT_EQ(news->session().allGroups().count(), 0);
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "dialog:Zap Groups", "dialog:Zap Groups", "dialog:Discard Unsubscribed Groups" }));
+}
+
+TEST_F(NewsCommandsTest, ViewOptionsReloadOnlyInArticleModeAndReconnectKeepsTheGroup)
+{
+    openGroup("alt.test.corvane");
+    busy.clear();
+    news->command(601);
+    EXPECT_TRUE(settings().fullHeaders);
+    EXPECT_TRUE(frame->isMenuItemChecked(601));
+    EXPECT_TRUE(busy.empty()) << "list mode: only the flag";
+    news->OpenItem();
+    const int withHeaders = news->ArticlePane->LineCount();
+    busy.clear();
+    news->command(601);
+    EXPECT_FALSE(frame->isMenuItemChecked(601));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Loading article" }));
+    EXPECT_LT(news->ArticlePane->LineCount(), withHeaders);
+    news->command(603);
+    EXPECT_TRUE(settings().rot13);
+    news->command(602);
+    EXPECT_TRUE(settings().wordWrap);
+
+    busy.clear();
+    news->command(102);
+    EXPECT_EQ(busy, (std::vector<std::string> { "Reconnecting" }));
+    EXPECT_FALSE(news->Viewing);
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    EXPECT_EQ(news->ArticlePane->LineCount(), 0);
+    EXPECT_EQ(news->StatusLine->text().substr(0, 4), "200 ");
+    EXPECT_EQ(news->GroupsPane->stringAt(news->GroupsPane->selIndex()), "alt.test.corvane");
+    news->OpenGroup();
+    EXPECT_GT(news->ItemsPane->count(), 0) << "the new connection works";
+}
+
+TEST_F(NewsCommandsTest, SaveAndAppendShareTheLastFileName)
+{
+    openGroup("alt.test.corvane");
+    lastSaveFileName().clear();
+    DialogAnswerer answerer(log);
+    std::string answerName;
+    std::vector<std::string> prefilled;
+    answerer.answer("Save As", [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        prefilled.push_back(dialog->selectedFiles().value(0).toStdString());
+        dialog->selectFile(QString::fromStdString(answerName));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::vector<std::string> failures;
+    for (const char* caption : { "Save article", "Append article" })
+        answerer.answer(caption, [&failures](QWidget* window) {
+            failures.push_back(qobject_cast<QMessageBox*>(window)->text().toStdString());
+            DialogAnswerer::pressMessageBoxButton("OK")(window);
+        });
+
+    // Nothing loaded: the selected article is loaded first.
+    answerName = dir.file("saved.txt");
+    news->command(509);
+    ASSERT_GT(news->session().articleText().count(), 0);
+    std::string once;
+    for (const std::string& line : news->session().articleText().lines())
+        once += line + "\r\n";
+    EXPECT_EQ(dir.read("saved.txt"), once);
+    news->command(509);
+    EXPECT_EQ(dir.read("saved.txt"), once) << "replaced";
+    news->command(510);
+    EXPECT_EQ(dir.read("saved.txt"), once + once) << "appended";
+    EXPECT_EQ(lastSaveFileName(), answerName);
+    ASSERT_EQ(prefilled.size(), 3u);
+    EXPECT_EQ(prefilled[1], answerName) << "the last name pre-fills the next dialog";
+
+    answerName = dir.file("missing.txt");
+    news->command(510);
+    answerName = dir.file("no-such-directory/saved.txt");
+    news->command(509);
+    EXPECT_EQ(failures, (std::vector<std::string> { "Error appending to file", "Error saving to file" }));
+    EXPECT_FALSE(fileExists(dir.file("missing.txt"))) << "appending never creates";
 }
 
 } // namespace
