@@ -130,11 +130,13 @@ DialogTemplate mailDialog()
 {
     return { "MAIL_DLG", "Mail Article", 10, 16, 318, 206,
         {
-            { K::Static, -1, "To", 0, 5, 24, 12 },
+            // The labels get the room up to their fields: the interface font
+            // is wider than the one these sizes were made for.
+            { K::Static, -1, "To", 0, 5, 31, 12 },
             { K::Edit, 101, "", 32, 5, 224, 12 },
-            { K::Static, -1, "Subject", 0, 17, 24, 13 },
+            { K::Static, -1, "Subject", 0, 17, 31, 13 },
             { K::Edit, 102, "", 32, 17, 224, 12 },
-            { K::Static, -1, "Cc", 0, 29, 24, 12 },
+            { K::Static, -1, "Cc", 0, 29, 31, 12 },
             { K::Edit, 103, "", 32, 29, 224, 12 },
             { K::Static, 200, "", 33, 48, 224, 8 },
             composeBody(0, 60, 320, 149),

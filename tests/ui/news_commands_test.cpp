@@ -352,6 +352,14 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_EQ(busy, (std::vector<std::string> { "Cancelling article" }));
     serverArticle(posted, reply);
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
+    // The follow-up goes too, so the group's article count stays as seeded.
+    news->OpenGroup();
+    ASSERT_TRUE(openArticle("Re: " + subject));
+    cancelTexts.clear();
+    news->command(506);
+    EXPECT_EQ(cancelTexts, (std::vector<std::string> { "Do you wish to cancel the article" }));
+    serverArticle(followUp, reply);
+    EXPECT_EQ(reply.substr(0, 3), "430") << reply;
 
     // 506 on someone else's article: refused without contacting the server.
     news->ItemsPane->SetSelIndex(0);
