@@ -267,6 +267,8 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
         QTest::keyClicks(dialog->bodyEditor(), "Answer.");
         DialogAnswerer::clickButton(PostDialog::PostId)(window);
     });
+    // A signature file that is not there: the follow-up goes without one.
+    settings().signame = dir.file("no-such-signature.txt");
     news->command(1104); // Ctrl+F
     const std::string followUp = lastPostedId();
     ASSERT_FALSE(followUp.empty());
@@ -280,7 +282,8 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
             = referencesPosted || (line.rfind("References:", 0) == 0 && trimBlanks(line.substr(11)) == posted);
     EXPECT_TRUE(referencesPosted) << "an article without References: its Message-ID alone";
     EXPECT_TRUE(contains(bodyOf(article), ">First line of the body."));
-    EXPECT_TRUE(contains(bodyOf(article), "Answer."));
+    EXPECT_EQ(bodyOf(article).back(), "Answer.");
+    settings().signame = dir.file("sig.txt");
 
     // 501 and 503: a reply to the own article and a forward of it arrive.
     emptyMailbox();

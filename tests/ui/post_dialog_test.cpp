@@ -1,11 +1,13 @@
 // The post and mail dialogs without a real server: the pre-filled fields and
 // quoting of each mode, the References rule, the 65520-byte quoting buffer,
 // and a server that refuses the post, after which nothing typed is lost.
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "framework/dialog_answerer.h"
+#include "framework/mdi_frame.h"
 #include "gui_app.h"
 #include "net/connection.h"
 #include "net/resolver.h"
@@ -16,6 +18,7 @@
 #include "settings/settings.h"
 #include "support/temp_dir.h"
 #include "ui/mail_dialog.h"
+#include "ui/news_window.h"
 #include "ui/post_dialog.h"
 #include "ui/quoted_body.h"
 
@@ -262,6 +265,50 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
             "dialog:Post Article", "dialog:Post Article" }));
     EXPECT_EQ(dir.read("post.msg"), "typed body\r\n");
     session.close();
+    EXPECT_EQ(server.problems(), "");
+}
+
+// Cancel of the own article that the server refuses: the question again on
+// Yes, the end on No.
+TEST_F(DialogTest, ARefusedCancelOffersToTryAgain)
+{
+    ScriptedServer server("S: 200 news.test.lan ready (posting ok)\nC: POST\nS: 440 Posting not permitted\n"
+                          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
+    settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news, true);
+    frame->show();
+    news->OpenNews();
+    ArticleText& text = news->session().articleText();
+    text.headers.from = "Tester <TESTER@Test.Lan>";
+    text.headers.messageId = "<own@test.lan>";
+    text.headers.newsgroups = "misc.test";
+    text.addLine("loaded");
+
+    DialogAnswerer answerer(log);
+    std::vector<std::string> texts;
+    const char* answers[] = { "OK", "Yes", "OK", "No" };
+    auto answer = [&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        DialogAnswerer::pressMessageBoxButton(answers[(texts.size() - 1) % 4])(window);
+    };
+    answerer.answer("Cancel Article", answer);
+    answerer.answer("Cancel article", answer);
+    std::vector<std::string> busy;
+    setBusyHooks([&busy](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
+    news->command(506);
+    setBusyHooks({}, {});
+    EXPECT_EQ(texts,
+        (std::vector<std::string> { "Cancel Article: Do you wish to cancel the article",
+            "Cancel article: Error cancelling article - try again?",
+            "Cancel Article: Do you wish to cancel the article",
+            "Cancel article: Error cancelling article - try again?" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Cancelling article", "Cancelling article" }));
+    news->CloseNews();
+    delete frame;
     EXPECT_EQ(server.problems(), "");
 }
 
