@@ -476,6 +476,13 @@ TEST_F(NewsCommandsTest, ToggleSkipAndTheirKeysMoveOnWithoutLoading)
     EXPECT_TRUE(news->session().isArticleRead(count - 1));
     EXPECT_EQ(news->ItemsPane->selIndex(), count - 1);
     EXPECT_EQ(news->ItemsPane->item(count - 1)->text().at(0), QChar(0xBB)) << "the read mark is redrawn";
+    // F9 and F7 act as "View/list" and "<<".
+    news->command(1008);
+    EXPECT_TRUE(news->Viewing);
+    news->command(1006);
+    EXPECT_EQ(news->ItemsPane->selIndex(), count - 2);
+    news->command(1008);
+    EXPECT_FALSE(news->Viewing);
 }
 
 TEST_F(NewsCommandsTest, GroupCommandsReadUnreadAndCatchUp)
