@@ -42,10 +42,7 @@ void Edit::setText(std::string_view text)
 
 std::string Edit::text() const
 {
-    std::string bytes = bytesFromDisplay(m_multi ? m_multi->toPlainText() : m_line->text());
-    if (bytes.size() > size_t(m_textLimit))
-        bytes.resize(size_t(m_textLimit));
-    return bytes;
+    return cutUtf8(bytesFromDisplay(m_multi ? m_multi->toPlainText() : m_line->text()), size_t(m_textLimit));
 }
 
 void Edit::setReadOnly(bool readOnly)

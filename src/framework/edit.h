@@ -21,6 +21,9 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
     bool isPassword() const { return m_kind == Password; }
+    // The editor of a multi-line control (nullptr for one line), for owners
+    // that work on its lines and caret.
+    QPlainTextEdit* multiLineEditor() const { return m_multi; }
 
 private:
     Kind m_kind;

@@ -95,3 +95,15 @@ std::string bytesFromDisplay(const QString& text)
 {
     return text.toStdString();
 }
+
+std::string cutUtf8(std::string bytes, size_t limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    size_t end = limit;
+    // Back to the first byte of the sequence the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    bytes.resize(end);
+    return bytes;
+}

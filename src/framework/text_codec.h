@@ -9,3 +9,6 @@
 QString displayText(std::string_view bytes);
 // Typed text goes back as UTF-8.
 std::string bytesFromDisplay(const QString& text);
+// Bytes cut to at most `limit`, never inside a UTF-8 sequence (a cut one
+// would show as Windows-1252 characters).
+std::string cutUtf8(std::string bytes, size_t limit);

@@ -98,11 +98,58 @@ DialogTemplate moveDialog()
         } };
 }
 
+// The body editor of the composition dialogs: Return is text, lines wrap on
+// screen, and it holds a whole quoted article.
+ControlTemplate composeBody(int x, int y, int width, int height)
+{
+    return { K::Edit, 199, "", x, y, width, height, S::MultiLine | S::VerticalScroll | S::WantReturn, 65520 };
+}
+
+DialogTemplate postDialog()
+{
+    return { "POST_DLG", "Post Article", 10, 13, 317, 213,
+        {
+            { K::Static, -1, "Newsgroups", 0, 0, 48, 8 },
+            { K::Edit, 101, "", 48, 0, 224, 12 },
+            { K::Static, -1, "Subject", 0, 12, 48, 8 },
+            { K::Edit, 102, "", 48, 12, 224, 12 },
+            { K::Static, -1, "Keywords", 0, 24, 40, 8 },
+            { K::Edit, 103, "", 48, 24, 224, 12 },
+            { K::Static, -1, "Summary", 0, 36, 48, 8 },
+            { K::Edit, 104, "", 48, 36, 224, 12 },
+            { K::Static, -1, "Distribution", 0, 48, 48, 8 },
+            { K::Edit, 105, "", 48, 48, 224, 12 },
+            { K::Static, 200, "", 48, 60, 224, 8 },
+            composeBody(0, 72, 320, 144),
+            { K::PushButton, 106, "&Post", 280, 12, 33, 14 },
+            { K::PushButton, 107, "&Cancel", 280, 36, 32, 14 },
+        } };
+}
+
+DialogTemplate mailDialog()
+{
+    return { "MAIL_DLG", "Mail Article", 10, 16, 318, 206,
+        {
+            // The labels get the room up to their fields: the interface font
+            // is wider than the one these sizes were made for.
+            { K::Static, -1, "To", 0, 5, 31, 12 },
+            { K::Edit, 101, "", 32, 5, 224, 12 },
+            { K::Static, -1, "Subject", 0, 17, 31, 13 },
+            { K::Edit, 102, "", 32, 17, 224, 12 },
+            { K::Static, -1, "Cc", 0, 29, 31, 12 },
+            { K::Edit, 103, "", 32, 29, 224, 12 },
+            { K::Static, 200, "", 33, 48, 224, 8 },
+            composeBody(0, 60, 320, 149),
+            { K::PushButton, 104, "&Send", 272, 5, 32, 12 },
+            { K::PushButton, 105, "&Cancel", 272, 29, 32, 12 },
+        } };
+}
+
 } // namespace
 
 std::vector<DialogTemplate> dialogTemplates()
 {
-    // MAIL_DLG, POST_DLG and SUBSCRIBE_DLG are added by their windows
-    // (addDialogTemplate) or here as they are built.
-    return { setupDialog(), networkDialog(), busyDialog(), busyAbortDialog(), moveDialog() };
+    // SUBSCRIBE_DLG is added by its window (addDialogTemplate).
+    return { setupDialog(), networkDialog(), busyDialog(), busyAbortDialog(), moveDialog(), postDialog(),
+        mailDialog() };
 }

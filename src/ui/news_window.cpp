@@ -3,14 +3,19 @@
 #include <QCloseEvent>
 
 #include "framework/mdi_frame.h"
+#include "framework/message_box.h"
 #include "framework/static_text.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
+#include "ui/mail_dialog.h"
+#include "ui/post_dialog.h"
 #include "ui/reader_list_box.h"
+#include "ui/save_article.h"
 #include "ui/subscribe_dialog.h"
 #include "ui/viewer_display.h"
 
@@ -27,8 +32,48 @@ NewsWindow::NewsWindow(MdiFrame& frame)
     for (int16_t command : { 105, 304, 305, 512 })
         GrayedCommands.add(command);
     makeViewerFont();
+    bindCommands();
+}
+
+void NewsWindow::bindCommands()
+{
+    onCommand(102, [this] { reconnectCommand(); });
+    onCommand(201, [this] { ArticlePane->CopySelection(); });
+    onCommand(301, [this] { zapCommand(); });
+    onCommand(303, [this] { discardCommand(); });
+    onCommand(401, [this] { readAllCommand(); });
+    onCommand(402, [this] { unreadCommand(-1); });
+    onCommand(403, [this] { unreadCommand(20); });
+    onCommand(404, [this] { unreadCommand(10); });
     onCommand(SubscribeCommand, [this] { subscribeCommand(); });
     onCommand(ThreadsByReferencesCommand, [this] { threadsByReferencesCommand(); });
+    onCommand(406, [this] { unsubscribeCommand(); });
+    onCommand(407, [this] { catchUpCommand(); });
+    onCommand(408, [this] { skipAllCommand(); });
+    onCommand(501, [this] { mailCommand(MailDialog::Reply); });
+    onCommand(502, [this] { mailCommand(MailDialog::Mail); });
+    onCommand(503, [this] { mailCommand(MailDialog::Forward); });
+    onCommand(504, [this] { postCommand(); });
+    onCommand(505, [this] { followCommand(); });
+    onCommand(506, [this] { cancelCommand(); });
+    onCommand(507, [this] { toggleCommand(); });
+    onCommand(508, [this] { skipCommand(); });
+    onCommand(509, [this] { saveCommand(false); });
+    onCommand(510, [this] { saveCommand(true); });
+    for (int option : { 601, 602, 603 })
+        onCommand(option, [this, option] { viewOptionCommand(option); });
+
+    // The buttons send the commands. Button 105 is bound as a notification:
+    // command 105 is the mail window's Fetch mail, grayed here.
+    const std::pair<int, int> buttons[] = { { 105, 408 }, { 106, 504 }, { 107, 505 }, { 108, 501 }, { 109, 513 } };
+    for (auto [button, command] : buttons)
+        onNotify(button, Notify::Clicked, [this, command] { this->command(command); });
+    // The accelerator keys arrive as commands of their own.
+    const std::pair<int, int> keys[] = { { 1004, 507 }, { 1102, 507 }, { 1005, 508 }, { 1101, 508 },
+        { 1006, PrevButtonId }, { 1007, NextButtonId }, { 1008, ViewButtonId }, { 1009, FormatButtonId }, { 1100, 403 },
+        { 1103, 504 }, { 1104, 505 }, { 1105, 502 }, { 1106, 501 }, { 1108, 513 } };
+    for (auto [key, command] : keys)
+        onCommand(key, [this, command] { this->command(command); });
 }
 
 NewsWindow::~NewsWindow()
@@ -230,6 +275,200 @@ void NewsWindow::subscribeCommand()
     bool showNewGroups = m_session->refreshGroupList();
     SubscribeDialog dialog(&frame(), "Subscribe_dlg", *this, showNewGroups);
     dialog.execute();
+}
+
+void NewsWindow::emptyArticleIndex()
+{
+    // Selecting the current group again empties its index and article text.
+    m_session->selectGroup(m_session->currentGroupIndex());
+}
+
+bool NewsWindow::loadArticleIfEmpty()
+{
+    if (m_session->articleText().empty() && ItemsPane->selIndex() >= 0 && ItemsPane->selIndex() < ItemsPane->count())
+        OpenItem();
+    return !m_session->articleText().empty();
+}
+
+void NewsWindow::reconnectCommand()
+{
+    SetViewMode(false);
+    ItemsPane->clearStrings();
+    emptyArticleIndex();
+    ArticlePane->Clear();
+    showBusy("Reconnecting", false);
+    CloseNews();
+    OpenNews();
+    hideBusy();
+    focusAfterBusy();
+}
+
+void NewsWindow::zapCommand()
+{
+    if (messageBox(
+            &frame(), "Do you really want to zap (delete) all news groups?", "Zap Groups", MB::YesNo | MB::IconWarning)
+        != ID::Yes)
+        return;
+    GroupChanged();
+    GroupsPane->clearStrings();
+    m_session->zapSubscribed();
+    // No current group is left, and no article index of one.
+    m_session->selectGroup(-1);
+}
+
+void NewsWindow::discardCommand()
+{
+    if (messageBox(&frame(), "Do you really want to discard all unsubscribed news groups?",
+            "Discard Unsubscribed Groups", MB::YesNo | MB::IconWarning)
+        == ID::Yes)
+        m_session->discardUnsubscribed();
+}
+
+void NewsWindow::readAllCommand()
+{
+    if (!m_session->currentGroup())
+        return;
+    m_session->readAll();
+    emptyArticleIndex();
+    SetViewMode(false);
+    ItemsPane->clearStrings();
+    ArticlePane->Clear();
+}
+
+void NewsWindow::unreadCommand(int32_t count)
+{
+    if (!m_session->currentGroup())
+        return;
+    m_session->unreadLast(count);
+    SetViewMode(false);
+    OpenGroup();
+}
+
+void NewsWindow::unsubscribeCommand()
+{
+    const int index = GroupsPane->selIndex();
+    if (index < 0)
+        return;
+    m_session->setSubscribed(GroupsPane->stringAt(index), false);
+    GroupsPane->deleteString(index);
+    GroupsPane->SetSelIndex(index);
+    GroupChanged();
+}
+
+void NewsWindow::catchUpCommand()
+{
+    if (!m_session->currentGroup())
+        return;
+    emptyArticleIndex();
+    SetViewMode(false);
+    ItemsPane->clearStrings();
+    m_session->catchUp();
+    ArticlePane->Clear();
+}
+
+void NewsWindow::skipAllCommand()
+{
+    SetViewMode(false);
+    if (m_session->currentGroup()) {
+        readAllCommand();
+        OpenGroup();
+    }
+    if (m_session->articles().count() == 0)
+        nextButton();
+}
+
+void NewsWindow::mailCommand(uint8_t mode)
+{
+    if (mode != MailDialog::Mail)
+        loadArticleIfEmpty();
+    MailDialog dialog(&frame(), "Mail_dlg", mode, m_session->articleText());
+    dialog.execute();
+}
+
+void NewsWindow::postCommand()
+{
+    if (!m_session->currentGroup())
+        return;
+    PostDialog dialog(&frame(), "Post_dlg", *m_session, PostDialog::NewArticle);
+    dialog.execute();
+}
+
+void NewsWindow::followCommand()
+{
+    if (!m_session->currentGroup())
+        return;
+    loadArticleIfEmpty();
+    PostDialog dialog(&frame(), "Post_dlg", *m_session, PostDialog::FollowUp);
+    dialog.execute();
+}
+
+void NewsWindow::cancelCommand()
+{
+    if (!loadArticleIfEmpty())
+        return;
+    const ArticleHeaders& h = m_session->articleText().headers;
+    const PostHeaders cancel { h.newsgroups, h.subject, h.keywords, h.summary, h.references, h.distribution,
+        "cancel " + h.messageId };
+    const Settings& s = settings();
+    if (lowerCase(ExtractAddress(h.from)) != lowerCase(s.user + "@" + s.site)) {
+        messageBox(
+            &frame(), "Not allowed to cancel other peoples articles", "Cancel Article", MB::Ok | MB::IconExclamation);
+        return;
+    }
+    for (;;) {
+        if (messageBox(&frame(), "Do you wish to cancel the article", "Cancel Article", MB::OkCancel | MB::IconQuestion)
+            != ID::Ok)
+            return;
+        showBusy("Cancelling article", false);
+        const bool posted = m_session->post(cancel, "");
+        hideBusy();
+        if (posted)
+            return;
+        if (messageBox(&frame(), "Error cancelling article - try again?", "Cancel article",
+                MB::YesNoCancel | MB::IconExclamation)
+            != ID::Yes)
+            return;
+    }
+}
+
+void NewsWindow::markAndMoveOn(bool toggle)
+{
+    const int index = m_session->currentArticleIndex();
+    m_session->markArticle(index, toggle ? !m_session->isArticleRead(index) : true);
+    refreshItemLine();
+    const int selected = ItemsPane->selIndex();
+    if (selected < ItemsPane->count() - 1) {
+        ItemsPane->SetSelIndex(selected + 1);
+        ItemChanged();
+    }
+}
+
+void NewsWindow::toggleCommand()
+{
+    SetViewMode(false);
+    markAndMoveOn(true);
+}
+
+void NewsWindow::skipCommand()
+{
+    markAndMoveOn(false);
+}
+
+void NewsWindow::saveCommand(bool append)
+{
+    if (!loadArticleIfEmpty())
+        return;
+    saveArticleToFile(this, m_session->articleText(), append ? SaveMode::Append : SaveMode::Replace);
+}
+
+void NewsWindow::viewOptionCommand(int command)
+{
+    Settings& s = settings();
+    bool& flag = command == 601 ? s.fullHeaders : command == 602 ? s.wordWrap : s.rot13;
+    flag = !flag;
+    frame().checkMenuItem(command, flag);
+    if (ItemsPane->count() > 0 && Viewing)
+        OpenItem();
 }
 
 void installNewsWindow(ReaderWindowFactories& windows)

@@ -53,6 +53,29 @@ public:
     // again and listed from the first.
     void threadsByReferencesCommand();
     static bool threadsByReferences();
+
+    // The commands of the news window, by number: 102 reconnect, 201 copy,
+    // 301 zap, 303 discard unsubscribed, 401 read all, 402/403/404 unread
+    // all/20/10, 406 unsubscribe, 407 catch up, 408 skip all, 501/502/503
+    // reply/mail/forward, 504 post, 505 follow, 506 cancel, 507 toggle,
+    // 508 skip, 509/510 save/append, 601/602/603 the view options. The keys
+    // and buttons run the same handlers.
+    void reconnectCommand();
+    void zapCommand();
+    void discardCommand();
+    void readAllCommand();
+    void unreadCommand(int32_t count);
+    void unsubscribeCommand();
+    void catchUpCommand();
+    void skipAllCommand();
+    void mailCommand(uint8_t mode);
+    void postCommand();
+    void followCommand();
+    void cancelCommand();
+    void toggleCommand();
+    void skipCommand();
+    void saveCommand(bool append);
+    void viewOptionCommand(int command);
     // The article's subject, author and date in the status line and its
     // position in the counter.
     void showArticleStatus();
@@ -64,6 +87,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void bindCommands();
+    // The article index of the current group emptied; the group stays.
+    void emptyArticleIndex();
+    // Loads the selected article when none is loaded; true when the article
+    // text then holds lines.
+    bool loadArticleIfEmpty();
+    void markAndMoveOn(bool toggle);
+
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<NewsSession> m_session;
 };

@@ -14,7 +14,8 @@ namespace {
 const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n";
 // The session asks for reader mode at once, over TLS where TLS was asked for.
 const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)\n";
-const std::string Login = ModeReader + "C: AUTHINFO USER reader\nS: 381 PASS required\nC: AUTHINFO PASS s3cret\nS: 281 Ok\n";
+const std::string Login
+    = ModeReader + "C: AUTHINFO USER reader\nS: 381 PASS required\nC: AUTHINFO PASS s3cret\nS: 281 Ok\n";
 const std::string Quit = "C: QUIT\nS: 205 bye\n";
 const std::string StartTls = "C: STARTTLS\nS: 382 Continue with TLS negotiation\n";
 

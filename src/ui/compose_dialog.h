@@ -1,0 +1,63 @@
+#pragma once
+// The base of the post and mail dialogs: a resizable modal dialog with
+// one-line fields, the body editor (control 199) in the viewer font that keeps
+// every line below 80 characters, the status text (control 200) and a close
+// path that asks the dialog's may-close query.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/dialog.h"
+
+class QPlainTextEdit;
+
+class ComposeDialog : public Dialog {
+    Q_OBJECT
+public:
+    static constexpr int BodyId = 199;
+    static constexpr int StatusId = 200;
+    static constexpr int FieldLimit = 255;
+    static constexpr int BodyLineLimit = 255;
+    static constexpr int WorkBufferSize = 65520;
+
+    ComposeDialog(QWidget* parent, std::string_view templateName);
+
+    // The text (at most 255 characters) into the field, then its read-only state.
+    void SetField(int id, std::string_view text, bool readOnly);
+    // The field's text, at most 255 characters.
+    std::string GetField(int id) const;
+
+    QPlainTextEdit* bodyEditor() const { return m_body; }
+    // The whole body, lines ended by CR LF (or LF); the caret goes to its
+    // start and no line is broken, as for a text set by the program.
+    void setBody(std::string_view text);
+    // One entry per line of the body editor, each cut to 255 bytes.
+    std::vector<std::string> bodyLines() const;
+    // The body lines into `path` (created or replaced), CR LF after each;
+    // no more lines after the first write error. False when creating, a
+    // write or closing failed.
+    bool writeBodyFile(const std::string& path) const;
+    // The status text, as the frame's status reports set it.
+    std::string statusText() const;
+
+    // The close path: the may-close query first; only when it agrees does
+    // the dialog end, with the Cancel result.
+    void closeWindow();
+
+    int16_t savedSelStart = 0;
+    int16_t savedSelLength = 0;
+
+protected:
+    void setupWindow() override;
+    // Escape and the window's close button take the close path.
+    void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bodyChanged(int position, int removed, int added);
+
+    QPlainTextEdit* m_body = nullptr; // inside control 199, owned by Qt
+    bool m_editingBody = false; // breaking lines or setting the whole text
+};

@@ -1,0 +1,71 @@
+#include "ui/mail_dialog.h"
+
+#include "framework/message_box.h"
+#include "mail/send_mail.h"
+#include "net/user_feedback.h"
+#include "news/article_text.h"
+#include "settings/settings.h"
+#include "ui/quoted_body.h"
+
+std::string replySubject(const std::string& subject)
+{
+    if (subject.empty() || subject.rfind("Re:", 0) == 0)
+        return subject;
+    return "Re: " + subject;
+}
+
+MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t mode, const ArticleText& article)
+    : ComposeDialog(parent, templateName)
+    , mode(mode)
+    , article(article)
+{
+    onNotify(SendId, Notify::Clicked, [this] { sendClicked(); });
+    onNotify(CancelId, Notify::Clicked, [this] { closeWindow(); });
+}
+
+void MailDialog::setupWindow()
+{
+    ComposeDialog::setupWindow();
+    const ArticleHeaders& h = article.headers;
+    const std::string own = settings().user + "@" + settings().site;
+    if (mode == Forward) {
+        SetField(ToId, own, false);
+        SetField(SubjectId, h.subject, false);
+        SetField(CcId, "", false);
+        setBody(quotedBody(article, QuoteStyle::Forwarded));
+        return;
+    }
+    SetField(ToId, h.replyTo.empty() ? h.from : h.replyTo, false);
+    SetField(SubjectId, replySubject(h.subject), false);
+    SetField(CcId, own, false);
+    if (mode == Reply)
+        setBody(quotedBody(article, QuoteStyle::Quoted));
+}
+
+void MailDialog::sendClicked()
+{
+    const std::string body = settings().maildir + "post.msg";
+    bool sent = false;
+    if (!writeBodyFile(body)) {
+        messageBox(this, "Unable to save mail to temporary file", "mail Article", MB::Ok | MB::IconExclamation);
+    } else {
+        const std::string to = GetField(ToId), subject = GetField(SubjectId), cc = GetField(CcId);
+        showBusy("Mailing article", false);
+        sent = SendMail(to, subject, cc, body, mode != Forward);
+        hideBusy();
+        if (!sent)
+            messageBox(this, "Mail failed to be transmitted", "mail Article", MB::Ok | MB::IconExclamation);
+    }
+    done = sent;
+    if (done)
+        endDialog(IDOK);
+}
+
+bool MailDialog::canClose()
+{
+    if (!done) {
+        done = messageBox(this, "Do you wish to cancel this electronic mail", "Mail Article", MB::YesNoCancel)
+            == ID::Yes;
+    }
+    return ComposeDialog::canClose() && done;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The dialog in which the user writes one mail message about the loaded
+// article or message: a new one (Mail), a reply that quotes it, or a
+// forwarded copy. Send hands it to SendMail; the dialog closes by itself
+// once the mail went out and otherwise stays open with everything typed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/compose_dialog.h"
+
+class ArticleText;
+
+class MailDialog : public ComposeDialog {
+    Q_OBJECT
+public:
+    enum Mode : uint8_t { Mail = 0, Reply = 1, Forward = 2 };
+    static constexpr int ToId = 101;
+    static constexpr int SubjectId = 102;
+    static constexpr int CcId = 103;
+    static constexpr int SendId = 104;
+    static constexpr int CancelId = 105;
+
+    // `article` belongs to the window that opens the dialog and outlives it;
+    // its lines may be empty.
+    MailDialog(QWidget* parent, std::string_view templateName, uint8_t mode, const ArticleText& article);
+
+    void sendClicked();
+
+    uint8_t mode;
+    bool done = false;
+    const ArticleText& article;
+
+protected:
+    void setupWindow() override;
+    bool canClose() override;
+};
+
+// The Subject of a reply: "Re: " in front of a subject that is not empty and
+// does not begin with "Re:" (exact case).
+std::string replySubject(const std::string& subject);

@@ -1,0 +1,84 @@
+#include "ui/post_dialog.h"
+
+#include "framework/message_box.h"
+#include "net/user_feedback.h"
+#include "settings/settings.h"
+#include "ui/quoted_body.h"
+
+std::string followUpSubject(const std::string& subject)
+{
+    return subject.rfind("Re:", 0) == 0 ? subject : "Re: " + subject;
+}
+
+std::string followUpReferences(const std::string& references, const std::string& messageId)
+{
+    if (messageId.size() + references.size() <= 254)
+        return references + " " + messageId;
+    return references;
+}
+
+PostDialog::PostDialog(QWidget* parent, std::string_view templateName, NewsSession& session, uint8_t mode)
+    : ComposeDialog(parent, templateName)
+    , mode(mode)
+    , m_session(session)
+{
+    onNotify(PostId, Notify::Clicked, [this] { postClicked(); });
+    onNotify(CancelId, Notify::Clicked, [this] { closeWindow(); });
+}
+
+void PostDialog::setupWindow()
+{
+    ComposeDialog::setupWindow();
+    if (mode == NewArticle) {
+        if (GroupEntry* group = m_session.currentGroup())
+            SetField(NewsgroupsId, group->name(), false);
+        return;
+    }
+    const ArticleText& article = m_session.articleText();
+    const ArticleHeaders& h = article.headers;
+    SetField(NewsgroupsId, h.newsgroups, false);
+    SetField(SubjectId, followUpSubject(h.subject), false);
+    SetField(KeywordsId, h.keywords, false);
+    SetField(SummaryId, h.summary, false);
+    SetField(DistributionId, h.distribution, false);
+    setBody(quotedBody(article, QuoteStyle::Quoted));
+}
+
+PostHeaders PostDialog::postHeaders() const
+{
+    PostHeaders headers;
+    headers.newsgroups = GetField(NewsgroupsId);
+    headers.subject = GetField(SubjectId);
+    headers.keywords = GetField(KeywordsId);
+    headers.summary = GetField(SummaryId);
+    headers.distribution = GetField(DistributionId);
+    if (mode == FollowUp) {
+        const ArticleHeaders& h = m_session.articleText().headers;
+        headers.references = followUpReferences(h.references, h.messageId);
+    }
+    return headers;
+}
+
+void PostDialog::postClicked()
+{
+    const std::string body = settings().maildir + "post.msg";
+    // A body that could not be written is posted with what was written.
+    writeBodyFile(body);
+    const PostHeaders headers = postHeaders();
+    showBusy("Posting article", false);
+    const bool posted = m_session.post(headers, body);
+    hideBusy();
+    if (!posted)
+        messageBox(this, "Posting failed", "Post Article", MB::Ok | MB::IconExclamation);
+    done = posted;
+    if (done)
+        endDialog(IDOK);
+}
+
+bool PostDialog::canClose()
+{
+    if (!done) {
+        done = messageBox(this, "Do you wish to cancel this posting", "Post Article", MB::YesNoCancel) == ID::Yes;
+    }
+    return ComposeDialog::canClose() && done;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The dialog in which the user writes a news article: a new one for the
+// current group (mode 0) or a follow-up to the current article (mode 1),
+// handed to the news session's post.
+#include <cstdint>
+#include <string_view>
+
+#include "news/news_session.h"
+#include "ui/compose_dialog.h"
+
+class NewsSession;
+
+class PostDialog : public ComposeDialog {
+    Q_OBJECT
+public:
+    enum Mode : uint8_t { NewArticle = 0, FollowUp = 1 };
+    static constexpr int NewsgroupsId = 101;
+    static constexpr int SubjectId = 102;
+    static constexpr int KeywordsId = 103;
+    static constexpr int SummaryId = 104;
+    static constexpr int DistributionId = 105;
+    static constexpr int PostId = 106;
+    static constexpr int CancelId = 107;
+
+    // The session's current group and article are read at set-up and at
+    // Post; the session outlives the dialog.
+    PostDialog(QWidget* parent, std::string_view templateName, NewsSession& session, uint8_t mode);
+
+    // The header values a Post hands over, from the fields and (follow-up)
+    // the article followed up.
+    PostHeaders postHeaders() const;
+    void postClicked();
+
+    uint8_t mode;
+    bool done = false;
+
+protected:
+    void setupWindow() override;
+    bool canClose() override;
+
+private:
+    NewsSession& m_session;
+};
+
+// "Re: " in front unless the subject begins with "Re:" (exact case).
+std::string followUpSubject(const std::string& subject);
+// The article's References, a blank and its Message-ID, unless the two are
+// together longer than 254 characters.
+std::string followUpReferences(const std::string& references, const std::string& messageId);

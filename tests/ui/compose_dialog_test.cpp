@@ -1,0 +1,258 @@
+// The composition dialog base: the body editor's hard line breaks as the user
+// types and pastes, the fields, the status text, the layout when resized, the
+// caret kept across focus changes, the close path and the body file.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "framework/dialog_answerer.h"
+#include "framework/edit.h"
+#include "framework/message_table.h"
+#include "framework/text_codec.h"
+#include "gui_app.h"
+#include "settings/settings.h"
+#include "support/temp_dir.h"
+#include "ui/compose_dialog.h"
+#include "ui/viewer_display.h"
+
+namespace {
+
+QString repeated(const QString& text, int times)
+{
+    return text.repeated(times);
+}
+
+struct BreakCase {
+    const char* name;
+    QString initial = {}; // set as the program sets a body: no breaking
+    int caret = -1; // -1: at the end of the initial text
+    QString typed = {}; // typed key by key
+    QString pasted = {}; // then pasted from the clipboard
+    QString expected = {};
+    int expectedCaret = -1; // -1: at the end of the expected text
+};
+
+class BodyBreaking : public ::testing::TestWithParam<BreakCase> { };
+
+TEST_P(BodyBreaking, LinesStayBelowEightyAndTheCaretStaysWithTheTyping)
+{
+    const BreakCase& c = GetParam();
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    ASSERT_TRUE(dialog.isValid());
+    dialog.create();
+    QPlainTextEdit* editor = dialog.bodyEditor();
+    ASSERT_NE(editor, nullptr);
+    dialog.setBody(bytesFromDisplay(c.initial));
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(c.caret < 0 ? int(c.initial.size()) : c.caret);
+    editor->setTextCursor(cursor);
+
+    if (!c.typed.isEmpty())
+        QTest::keyClicks(editor, c.typed);
+    if (!c.pasted.isEmpty()) {
+        QApplication::clipboard()->setText(c.pasted);
+        editor->paste();
+    }
+    EXPECT_EQ(editor->toPlainText(), c.expected);
+    EXPECT_EQ(editor->textCursor().position(), c.expectedCaret < 0 ? int(c.expected.size()) : c.expectedCaret);
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_LT(block.text().size(), 80) << "line " << block.blockNumber();
+}
+
+const QString A79 = repeated("a", 79);
+
+INSTANTIATE_TEST_SUITE_P(Typing, BodyBreaking,
+    ::testing::Values(BreakCase { .name = "EightiethCharacterWithoutBlanksStartsTheNextLine",
+                          .typed = repeated("a", 80),
+                          .expected = A79 + "\na" },
+        BreakCase { .name = "BreaksAtTheLastBlankWhichStaysOnTheFirstPart",
+            .typed = repeated("word ", 16) + "next",
+            .expected = repeated("word ", 15) + "\nword next" },
+        BreakCase { .name = "ABreakBeforeTheCaretKeepsItBehindTheTypedCharacter",
+            .initial = repeated("a", 70) + " " + repeated("b", 8),
+            .typed = "cd",
+            .expected = repeated("a", 70) + " \nbbbbbbbbcd" },
+        BreakCase { .name = "TypingMidParagraphPullsTheNextLineUpToTheParagraphEnd",
+            .initial = repeated("a", 10) + " " + repeated("b", 60) + " \ncccc dddd\n\neeee",
+            .caret = 5,
+            .typed = "XXXXXXXX",
+            .expected = "aaaaaXXXXXXXXaaaaa \n" + repeated("b", 60) + " cccc dddd\n\neeee",
+            .expectedCaret = 13 },
+        BreakCase { .name = "SevenCharactersMidParagraphBreakNothing",
+            .initial = repeated("a", 10) + " " + repeated("b", 60) + " \ncccc",
+            .caret = 5,
+            .typed = "XXXXXXX",
+            .expected = "aaaaaXXXXXXXaaaaa " + repeated("b", 60) + " \ncccc",
+            .expectedCaret = 12 },
+        BreakCase { .name = "AWordLongerThanEightyIsCutAfterItsSeventyNinthCharacter",
+            .typed = "ab " + repeated("x", 100),
+            .expected = "ab \n" + repeated("x", 79) + "\n" + repeated("x", 21) },
+        BreakCase { .name = "APastedLineOfTwoHundredGivesThreeLines",
+            .pasted = repeated("p", 200),
+            .expected = repeated("p", 79) + "\n" + repeated("p", 79) + "\n" + repeated("p", 42) },
+        BreakCase { .name = "APasteOfSeveralLinesBreaksEachLongLine",
+            .pasted = repeated("q", 90) + "\nfirst paragraph end\n\n" + repeated("y", 100) + "\nlast",
+            .expected = repeated("q", 79) + "\n" + repeated("q", 11) + "first paragraph end\n\n" + repeated("y", 79)
+                + "\n" + repeated("y", 21) + "last" },
+        BreakCase { .name = "APasteInTheMiddleKeepsTheTextAfterTheCaret",
+            .initial = "start end",
+            .caret = 6,
+            .pasted = repeated("m", 80) + " ",
+            .expected = "start \n" + repeated("m", 80).left(79) + "\nm end",
+            .expectedCaret = 89 }),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+TEST(ComposeDialog, AThousandCharacterPasteKeepsEveryCharacter)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    QString pasted;
+    for (int i = 0; i < 1000; ++i)
+        pasted += QChar('a' + i % 26);
+    QApplication::clipboard()->setText(pasted);
+    dialog.bodyEditor()->paste();
+    const std::vector<std::string> lines = dialog.bodyLines();
+    ASSERT_EQ(lines.size(), 13u);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].size(), i + 1 < lines.size() ? 79u : 1000u - 12 * 79) << "line " << i;
+        joined += lines[i];
+    }
+    EXPECT_EQ(joined, pasted.toStdString());
+}
+
+TEST(ComposeDialog, FieldsTakeAtMost255CharactersAndTheirReadOnlyState)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.SetField(102, std::string(300, 's'), true);
+    EXPECT_EQ(dialog.GetField(102), std::string(255, 's'));
+    EXPECT_TRUE(dialog.edit(102)->isReadOnly());
+    dialog.SetField(102, "Grüße", false);
+    EXPECT_EQ(dialog.GetField(102), "Grüße") << "typed text is UTF-8";
+    EXPECT_FALSE(dialog.edit(102)->isReadOnly());
+    // A cut never splits a character: 254 ASCII bytes and a two-byte one.
+    dialog.SetField(101, std::string(254, 'n') + "é", false);
+    EXPECT_EQ(dialog.GetField(101), std::string(254, 'n'));
+    EXPECT_EQ(dialog.GetField(999), "") << "no such control";
+}
+
+TEST(ComposeDialog, StatusReportsShowInTheStatusText)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Mail_dlg");
+    const char* text = "Mailing 12";
+    dialog.sendMessage(WM_USER, reinterpret_cast<intptr_t>(text));
+    EXPECT_EQ(dialog.statusText(), "Mailing 12");
+    dialog.sendMessage(WM_USER, 0);
+    EXPECT_EQ(dialog.statusText(), "Mailing 12") << "a null text changes nothing";
+}
+
+TEST(ComposeDialog, TheBodyIsInTheViewerFont)
+{
+    guiApp();
+    ViewerLogFont().height = -17;
+    makeViewerFont();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    EXPECT_EQ(dialog.bodyEditor()->font().pixelSize(), 17);
+    resetSettings(settings());
+    makeViewerFont();
+}
+
+TEST(ComposeDialog, ResizingMovesOnlyTheBody)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    const QRect subject = dialog.control(102)->geometry();
+    const QRect post = dialog.control(106)->geometry();
+    const int top = dialog.control(ComposeDialog::BodyId)->geometry().top();
+    dialog.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.control(ComposeDialog::BodyId)->geometry(), QRect(0, top, 900, 700 - top));
+    EXPECT_EQ(dialog.control(102)->geometry(), subject);
+    EXPECT_EQ(dialog.control(106)->geometry(), post);
+    dialog.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.control(ComposeDialog::BodyId)->geometry(), QRect(0, top, 300, 200 - top))
+        << "smaller than its template, too";
+}
+
+TEST(ComposeDialog, FocusBackIntoTheBodyPutsTheCaretWhereItWas)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    QApplication::setActiveWindow(&dialog);
+    QPlainTextEdit* editor = dialog.bodyEditor();
+    dialog.setBody("first line\r\nsecond line");
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(14);
+    editor->setTextCursor(cursor);
+    dialog.edit(102)->setFocus();
+    EXPECT_EQ(dialog.savedSelStart, 14);
+    EXPECT_EQ(dialog.savedSelLength, 0);
+    // As a dialog manager does when tabbing in: the whole text selected.
+    editor->selectAll();
+    editor->setFocus();
+    EXPECT_EQ(editor->textCursor().selectionStart(), 14);
+    EXPECT_FALSE(editor->textCursor().hasSelection());
+}
+
+TEST(ComposeDialog, TheBodyFileHasOneLineOfAtMost255BytesPerEditorLine)
+{
+    guiApp();
+    TempDir dir;
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    // A text set by the program is not broken, so a long line gets here.
+    dialog.setBody("one\r\n" + std::string(300, 'L') + "\r\n\r\nlast");
+    ASSERT_TRUE(dialog.writeBodyFile(dir.file("post.msg")));
+    EXPECT_EQ(dir.read("post.msg"), "one\r\n" + std::string(255, 'L') + "\r\n\r\nlast\r\n");
+    struct stat info { };
+    ASSERT_EQ(stat(dir.file("post.msg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(dialog.writeBodyFile(dir.file("no-such-directory/post.msg")));
+}
+
+// The close path asks the may-close query; a refusal keeps everything.
+class RefusingDialog : public ComposeDialog {
+public:
+    using ComposeDialog::ComposeDialog;
+    int asked = 0;
+    bool allow = false;
+
+protected:
+    bool canClose() override
+    {
+        ++asked;
+        return allow;
+    }
+};
+
+TEST(ComposeDialog, EscapeAndTheCloseButtonAskTheMayCloseQuery)
+{
+    guiApp();
+    RefusingDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    dialog.setBody("typed text");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.bodyLines(), (std::vector<std::string> { "typed text" }));
+    dialog.allow = true;
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDCANCEL);
+}
+
+} // namespace

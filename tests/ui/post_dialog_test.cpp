@@ -1,0 +1,317 @@
+// The post and mail dialogs without a real server: the pre-filled fields and
+// quoting of each mode, the References rule, the 65520-byte quoting buffer,
+// and a server that refuses the post, after which nothing typed is lost.
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "framework/dialog_answerer.h"
+#include "framework/mdi_frame.h"
+#include "gui_app.h"
+#include "net/connection.h"
+#include "net/resolver.h"
+#include "net/socket_endpoint.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "scripted_server.h"
+#include "settings/settings.h"
+#include "support/temp_dir.h"
+#include "ui/mail_dialog.h"
+#include "ui/news_window.h"
+#include "ui/post_dialog.h"
+#include "ui/quoted_body.h"
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string input;
+    std::string followUp; // PostDialog: an empty subject becomes "Re: "
+    std::string reply; // MailDialog: an empty subject stays empty
+};
+
+class Subjects : public ::testing::TestWithParam<TextCase> { };
+
+TEST_P(Subjects, ReIsPutInFrontUnlessTheSubjectBeginsWithIt)
+{
+    EXPECT_EQ(followUpSubject(GetParam().input), GetParam().followUp);
+    EXPECT_EQ(replySubject(GetParam().input), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Subjects,
+    ::testing::Values(TextCase { "AlreadyRe", "Re: lunch", "Re: lunch", "Re: lunch" },
+        TextCase { "LowerCaseRe", "re: lunch", "Re: re: lunch", "Re: re: lunch" }, TextCase { "Empty", "", "Re: ", "" },
+        TextCase { "ReWithoutBlank", "Re:x", "Re:x", "Re:x" },
+        TextCase { "ReLaterInTheText", " Re: x", "Re:  Re: x", "Re:  Re: x" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FollowUpReferences, TheMessageIdIsAppendedWhileBothFitIn254)
+{
+    EXPECT_EQ(followUpReferences("", "<a@b>"), " <a@b>") << "no References: a blank first";
+    EXPECT_EQ(followUpReferences("<r@x>", "<a@b>"), "<r@x> <a@b>");
+    const std::string longReferences(250, 'r'), id = "<12345678>";
+    EXPECT_EQ(followUpReferences(longReferences, id), longReferences) << "250 + 10 is too long";
+    EXPECT_EQ(followUpReferences(std::string(244, 'r'), id), std::string(244, 'r') + " " + id) << "exactly 254";
+    EXPECT_EQ(followUpReferences(std::string(245, 'r'), id), std::string(245, 'r'));
+}
+
+ArticleText article(const std::vector<std::string>& lines)
+{
+    ArticleText text;
+    text.headers.messageId = "<m1@test.lan>";
+    text.headers.from = "Author <author@test.lan>";
+    for (const std::string& line : lines)
+        text.addLine(line);
+    return text;
+}
+
+TEST(QuotedBody, QuotedAndForwardedLines)
+{
+    ArticleText text = article({ "first", "", " indented", ">old" });
+    EXPECT_EQ(quotedBody(text, QuoteStyle::Quoted),
+        "In article <m1@test.lan> Author <author@test.lan> writes:\r\n>first\r\n\r\n> indented\r\n>>old\r\n");
+    EXPECT_EQ(quotedBody(text, QuoteStyle::Forwarded),
+        "--- Forwarded message follows ---\r\nfirst\r\n\r\n indented\r\n>old\r\n");
+}
+
+TEST(QuotedBody, ALongArticleIsCutBelowTheBufferSize)
+{
+    ArticleText text = article({});
+    for (int i = 0; i < 400; ++i)
+        text.addLine(std::string(200, char('a' + i % 26)));
+    for (QuoteStyle style : { QuoteStyle::Quoted, QuoteStyle::Forwarded }) {
+        const std::string body = quotedBody(text, style);
+        EXPECT_LT(body.size(), 65520u);
+        EXPECT_GT(body.size(), 65520u - 210) << "filled up to the last line that fits";
+        // Every line that went in is whole.
+        size_t start = body.find("\r\n") + 2, end;
+        while ((end = body.find("\r\n", start)) != std::string::npos) {
+            const size_t length = end - start;
+            EXPECT_TRUE(length == 0 || length == 200 || length == 201) << length;
+            start = end + 2;
+        }
+    }
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        guiApp();
+        resetSettings(settings());
+        settings().maildir = dir.path();
+        settings().user = "tester";
+        settings().site = "test.lan";
+        settings().newsreaderId = NewsreaderId;
+        setenv("EXCELAN", dir.path().c_str(), 1);
+        resetResolverState();
+        setSocketLayerReady(true);
+        auto group = std::make_unique<GroupEntry>("misc.test");
+        group->setSubscribed(true);
+        GroupEntry* raw = group.get();
+        session.allGroups().insert(group);
+        session.subscribedGroups().insert(raw);
+        session.selectGroup(0);
+        // The Path host's reverse lookup gets an answer at once: no such name.
+        setNameServerPort(nameServer.port());
+        settings().net.setNameServer(1, ScriptedServer::loopback());
+    }
+    void TearDown() override
+    {
+        setSocketLayerReady(false);
+        resetResolverState();
+        resetSettings(settings());
+    }
+    void loadArticle()
+    {
+        ArticleText& text = session.articleText();
+        text.clear();
+        ArticleHeaders& h = text.headers;
+        h.newsgroups = "misc.test,alt.test";
+        h.from = "Author <author@test.lan>";
+        h.subject = "lunch";
+        h.messageId = "<m1@test.lan>";
+        h.keywords = "food";
+        h.summary = "where to eat";
+        h.references = "<r0@test.lan>";
+        h.distribution = "local";
+        for (const char* line : { "Where shall we eat?", "", "A." })
+            text.addLine(line);
+    }
+
+    TempDir dir;
+    ScriptedUdpServer nameServer { [](const std::vector<uint8_t>& query) {
+        std::vector<uint8_t> reply = query;
+        if (reply.size() >= 12) {
+            reply[2] |= 0x80;
+            reply[3] = uint8_t((reply[3] & 0xF0) | 3);
+        }
+        return std::vector<std::vector<uint8_t>> { reply };
+    } };
+    Connection connection;
+    NewsSession session { connection };
+    std::vector<std::string> log;
+};
+
+TEST_F(DialogTest, ANewArticleHasOnlyTheCurrentGroup)
+{
+    loadArticle();
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
+    dialog.create();
+    EXPECT_EQ(dialog.windowTitle(), "Post Article");
+    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.test");
+    for (int id : { PostDialog::SubjectId, PostDialog::KeywordsId, PostDialog::SummaryId, PostDialog::DistributionId })
+        EXPECT_EQ(dialog.GetField(id), "") << id;
+    EXPECT_EQ(dialog.bodyEditor()->toPlainText(), "");
+    EXPECT_EQ(dialog.postHeaders().references, "");
+    dialog.done = true; // closes without the question
+}
+
+TEST_F(DialogTest, AFollowUpTakesTheArticlesFieldsQuotesItAndRefersToIt)
+{
+    loadArticle();
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::FollowUp);
+    dialog.create();
+    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.test,alt.test");
+    EXPECT_EQ(dialog.GetField(PostDialog::SubjectId), "Re: lunch");
+    EXPECT_EQ(dialog.GetField(PostDialog::KeywordsId), "food");
+    EXPECT_EQ(dialog.GetField(PostDialog::SummaryId), "where to eat");
+    EXPECT_EQ(dialog.GetField(PostDialog::DistributionId), "local");
+    EXPECT_EQ(dialog.bodyEditor()->toPlainText(),
+        "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n");
+    const PostHeaders headers = dialog.postHeaders();
+    EXPECT_EQ(headers.references, "<r0@test.lan> <m1@test.lan>");
+    EXPECT_EQ(headers.control, "");
+    dialog.done = true;
+}
+
+struct MailCase {
+    const char* name;
+    uint8_t mode;
+    bool loaded;
+    std::string replyTo;
+    std::string to, subject, cc;
+    std::string body;
+};
+
+class MailModes : public DialogTest, public ::testing::WithParamInterface<MailCase> { };
+
+TEST_P(MailModes, FieldsAndBodyOfEachMode)
+{
+    const MailCase& c = GetParam();
+    if (c.loaded)
+        loadArticle();
+    session.articleText().headers.replyTo = c.replyTo;
+    MailDialog dialog(nullptr, "Mail_dlg", c.mode, session.articleText());
+    dialog.create();
+    EXPECT_EQ(dialog.windowTitle(), "Mail Article");
+    EXPECT_EQ(dialog.GetField(MailDialog::ToId), c.to);
+    EXPECT_EQ(dialog.GetField(MailDialog::SubjectId), c.subject);
+    EXPECT_EQ(dialog.GetField(MailDialog::CcId), c.cc);
+    EXPECT_EQ(dialog.bodyEditor()->toPlainText().toStdString(), c.body);
+    dialog.done = true;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MailModes,
+    ::testing::Values(MailCase { "MailWithNothingLoaded", MailDialog::Mail, false, "", "", "", "tester@test.lan", "" },
+        MailCase { "MailAboutTheArticle", MailDialog::Mail, true, "", "Author <author@test.lan>", "Re: lunch",
+            "tester@test.lan", "" },
+        MailCase { "ReplyQuotes", MailDialog::Reply, true, "", "Author <author@test.lan>", "Re: lunch",
+            "tester@test.lan",
+            "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n" },
+        MailCase { "ReplyGoesToReplyTo", MailDialog::Reply, true, "list@test.lan", "list@test.lan", "Re: lunch",
+            "tester@test.lan",
+            "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n" },
+        MailCase { "ForwardToOneself", MailDialog::Forward, true, "list@test.lan", "tester@test.lan", "lunch", "",
+            "--- Forwarded message follows ---\nWhere shall we eat?\n\nA.\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server that refuses posting: "Posting failed", and the dialog keeps
+// everything; No to the question keeps it open, Yes closes it.
+TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
+{
+    ScriptedServer server("S: 201 news.test.lan ready (no posting)\nC: MODE READER\nS: 201 news.test.lan ready (no "
+                          "posting)\nC: POST\nS: 440 Posting not permitted\n"
+                          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
+    settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(session.open().ok);
+    DialogAnswerer answerer(log);
+    answerer.answer("Post Article", [this](QWidget* window) {
+        auto* dialog = dynamic_cast<PostDialog*>(window);
+        if (dialog) {
+            dialog->SetField(PostDialog::SubjectId, "typed subject", false);
+            dialog->setBody("typed body");
+            dialog->postClicked();
+            EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "typed subject");
+            EXPECT_EQ(dialog->bodyLines(), (std::vector<std::string> { "typed body" }));
+            EXPECT_EQ(dialog->statusText(), "440 Posting not permitted");
+            dialog->postClicked();
+            dialog->closeWindow(); // No
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->closeWindow(); // Yes
+            return;
+        }
+        // The message boxes have the same caption.
+        static const char* answers[] = { "OK", "OK", "No", "Yes" };
+        static int next = 0;
+        DialogAnswerer::pressMessageBoxButton(answers[next++ % 4])(window);
+    });
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
+    setStatusHook([&dialog](const std::string& text) { dialog.sendMessage(WM_USER, intptr_t(text.c_str())); });
+    EXPECT_EQ(dialog.execute(), IDCANCEL);
+    setStatusHook({});
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "dialog:Post Article", "dialog:Post Article", "dialog:Post Article",
+            "dialog:Post Article", "dialog:Post Article" }));
+    EXPECT_EQ(dir.read("post.msg"), "typed body\r\n");
+    session.close();
+    EXPECT_EQ(server.problems(), "");
+}
+
+// Cancel of the own article that the server refuses: the question again on
+// Yes, the end on No.
+TEST_F(DialogTest, ARefusedCancelOffersToTryAgain)
+{
+    ScriptedServer server("S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready "
+                          "(posting ok)\nC: POST\nS: 440 Posting not permitted\n"
+                          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
+    settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news, true);
+    frame->show();
+    news->OpenNews();
+    ArticleText& text = news->session().articleText();
+    text.headers.from = "Tester <TESTER@Test.Lan>";
+    text.headers.messageId = "<own@test.lan>";
+    text.headers.newsgroups = "misc.test";
+    text.addLine("loaded");
+
+    DialogAnswerer answerer(log);
+    std::vector<std::string> texts;
+    const char* answers[] = { "OK", "Yes", "OK", "No" };
+    auto answer = [&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        DialogAnswerer::pressMessageBoxButton(answers[(texts.size() - 1) % 4])(window);
+    };
+    answerer.answer("Cancel Article", answer);
+    answerer.answer("Cancel article", answer);
+    std::vector<std::string> busy;
+    setBusyHooks([&busy](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
+    news->command(506);
+    setBusyHooks({}, {});
+    EXPECT_EQ(texts,
+        (std::vector<std::string> { "Cancel Article: Do you wish to cancel the article",
+            "Cancel article: Error cancelling article - try again?",
+            "Cancel Article: Do you wish to cancel the article",
+            "Cancel article: Error cancelling article - try again?" }));
+    EXPECT_EQ(busy, (std::vector<std::string> { "Cancelling article", "Cancelling article" }));
+    news->CloseNews();
+    delete frame;
+    EXPECT_EQ(server.problems(), "");
+}
+
+} // namespace
