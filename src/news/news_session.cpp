@@ -34,6 +34,8 @@ int32_t replyCode(const std::string& reply)
 NewsSession::OpenResult NewsSession::open()
 {
     OpenResult result;
+    // Another connection may lead to another server.
+    m_overviewOffer = OverviewOffer::Unknown;
     const std::string& host = settings().nntpHost;
     showStatus("Looking up " + host);
     lookupHost(host, m_serverAddress, m_serverPort);

@@ -171,6 +171,8 @@ std::string applySettingLine(Settings& s, std::string_view line)
         s.maildir = maildirValue(value);
     } else if (key == "nobatch") {
         s.batching = false;
+    } else if (key == "nooverview") {
+        s.overview = false;
     } else if (key == Options) {
         s.options = uint16_t(toNumber(value));
         s.fullHeaders = (s.options & 1) != 0;

@@ -32,6 +32,13 @@ protected:
     NewsSession session { connection };
     std::unique_ptr<ScriptedServer> server;
 
+    void SetUp() override
+    {
+        NewsTest::SetUp();
+        // The scripts here are those of the header batches; the overview
+        // scan's tests switch it back on.
+        settings().overview = false;
+    }
     void serve(const std::string& script, Feed feed = Feed::Whole)
     {
         server = std::make_unique<ScriptedServer>(script, feed);
@@ -199,22 +206,70 @@ const BatchReplies FirstBatch = { "100-109", { "100 First post", "103 Re: first 
 const BatchReplies SecondBatch = { "110-112", { "112 Last one" }, { "112 Dieter <d@example.test>" }, { "112 3" },
     { "112 Thu, 3 Mar 1994 08:00:00 GMT" }, { "112 news.test.lan misc.test:112" } };
 
+// --- Overview scripts ------------------------------------------------------
+
+// The overview lines a server would give for the articles of header batches:
+// one line per subject line, each field from that header's line for the same
+// number, empty when the header has none.
+std::vector<std::string> overviewOf(std::initializer_list<const BatchReplies*> batches)
+{
+    std::vector<std::string> out;
+    for (const BatchReplies* batch : batches) {
+        auto valueFor = [](const std::vector<std::string>& rows, const std::string& number) {
+            for (const std::string& row : rows)
+                if (row.rfind(number + " ", 0) == 0)
+                    return row.substr(number.size() + 1);
+            return std::string();
+        };
+        for (const std::string& row : batch->subject) {
+            const std::string number = row.substr(0, row.find(' '));
+            const std::string xref = valueFor(batch->xref, number);
+            out.push_back(number + "\t" + valueFor(batch->subject, number) + "\t" + valueFor(batch->from, number) + "\t"
+                + valueFor(batch->date, number) + "\t<" + number + "@test.lan>\t\t1234\t"
+                + valueFor(batch->lines, number) + "\t" + (xref.empty() ? "" : "Xref: " + xref));
+        }
+    }
+    return out;
+}
+
+const std::string InnFormat = lines({ "C: LIST OVERVIEW.FMT", "S: 215 Order of fields in overview database",
+    "S: Subject:", "S: From:", "S: Date:", "S: Message-ID:", "S: References:", "S: Bytes:", "S: Lines:", "S: Xref:full",
+    "S: ." });
+// CAPABILITIES with OVER, then the format: the scan asks with OVER.
+const std::string OverOffered = lines({ "C: CAPABILITIES", "S: 101 Capability list:", "S: VERSION 2", "S: READER",
+                                    "S: HDR", "S: OVER MSGID", "S: LIST ACTIVE NEWSGROUPS OVERVIEW.FMT", "S: ." })
+    + InnFormat;
+// A server from before CAPABILITIES that has XOVER.
+const std::string XoverOnly = lines({ "C: CAPABILITIES", "S: 500 What?" }) + InnFormat;
+
+std::string overviewReply(const std::vector<std::string>& rows)
+{
+    std::string out = "S: 224 Overview information follows\n";
+    for (const std::string& row : rows)
+        out += "S: " + row + "\n";
+    return out + "S: .\n";
+}
+
 struct ScanMode {
     const char* name;
     bool batched;
     Feed feed;
+    bool overview = false;
 };
 
 class Scan : public SessionServer, public ::testing::WithParamInterface<ScanMode> { };
 
+// The overview scan must list exactly what the header batches list.
 TEST_P(Scan, ListsUnreadArticlesWithTheirHeaders)
 {
     settings().batching = GetParam().batched;
+    settings().overview = GetParam().overview;
     GroupEntry& group = addGroup(session, "misc.test", true, 0);
     group.readState()->unread.add(20); // expired: below the first article
-    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test",
-              batchScript(FirstBatch, GetParam().batched), batchScript(SecondBatch, GetParam().batched), Quit }),
-        GetParam().feed);
+    const std::string scan = GetParam().overview
+        ? OverOffered + "C: OVER 100-112\n" + overviewReply(overviewOf({ &FirstBatch, &SecondBatch }))
+        : batchScript(FirstBatch, GetParam().batched) + batchScript(SecondBatch, GetParam().batched);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", scan, Quit }), GetParam().feed);
     openOk();
     session.selectGroup(0);
     session.scanGroup();
@@ -247,6 +302,9 @@ const ScanMode scanModes[] = {
     { "OneAtATime", false, Feed::Whole },
     { "BatchedByteAtATime", true, Feed::ByteAtATime },
     { "BatchedRandomChunks", true, Feed::RandomChunks },
+    { "Overview", true, Feed::Whole, true },
+    { "OverviewByteAtATime", true, Feed::ByteAtATime, true },
+    { "OverviewRandomChunks", true, Feed::RandomChunks, true },
 };
 INSTANTIATE_TEST_SUITE_P(
     Modes, Scan, ::testing::ValuesIn(scanModes), [](const auto& info) { return std::string(info.param.name); });
@@ -342,6 +400,10 @@ TEST_F(SessionServer, DroppedConnectionMidScanKeepsWhatWasListed)
     EXPECT_EQ(runs(group.readState()->unread), "100 103 107 112");
 }
 
+const std::string ThreeSteps = "S: 211 5 100 2112 misc.test";
+const std::string XoverOnlyHead
+    = "C: CAPABILITIES\nS: 500 What?\nC: LIST OVERVIEW.FMT\nS: 215 Order of fields in overview database\n";
+
 // Where the server goes away (closes, or falls silent past the time-out)
 // during a scan of 100-112 read to 99: the scan stops there with one report,
 // keeps what it listed and leaves readTo at 99, so nothing it never listed
@@ -353,6 +415,8 @@ struct ScanCut {
     bool silent; // the server falls silent instead of closing
     int listed;
     std::string newsIni;
+    bool overview = false;
+    std::string groupReply = "S: 211 4 100 112 misc.test";
 };
 
 std::string batchCommands(const std::string& range)
@@ -385,9 +449,10 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
 {
     const ScanCut& c = GetParam();
     settings().batching = c.batched;
+    settings().overview = c.overview;
     settings().timeout = 2;
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
-    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", c.afterGroup }));
+    serve(lines({ Greeting, "C: GROUP misc.test", c.groupReply, c.afterGroup }));
     openOk();
     session.selectGroup(0);
     {
@@ -476,6 +541,77 @@ const ScanCut scanCuts[] = {
         .silent = true,
         .listed = 3,
         .newsIni = "misc.test Y 99 100 103 107" },
+    // The overview in three steps (100-1099, 1100-2099, 2100-2112), two
+    // requests always in flight.
+    { .name = "OverviewSilentAfterCapabilities",
+        .batched = true,
+        .afterGroup = "C: CAPABILITIES\n-- silent",
+        .silent = true,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheFormat",
+        .batched = true,
+        .afterGroup = XoverOnlyHead + "S: Subject:\nS: From:\n-- close",
+        .silent = false,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseBeforeTheFirstReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n-- close",
+        .silent = false,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheFirstReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\nS: 224 follows\nS: "
+            + overviewOf({ &FirstBatch })[0] + "\n-- close",
+        .silent = false,
+        .listed = 1,
+        .newsIni = "misc.test Y 99 100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseWhileTheSecondIsAwaited",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\n-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheSecondReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\nS: 224 follows\nS: 1100\tLate\tAnn\n-- close",
+        .silent = false,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewSilentInsideTheSecondReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\nS: 224 follows\nS: 1100\tLate\tAnn\n-- silent",
+        .silent = true,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewSilentBeforeTheLastReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\n" + overviewReply({ "1100\tLate\tAnn" }) + "-- silent",
+        .silent = true,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
 };
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ScanCuts, ::testing::ValuesIn(scanCuts), [](const auto& info) { return std::string(info.param.name); });
