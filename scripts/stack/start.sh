@@ -147,7 +147,7 @@ chmod +x "$D/bin/mail-sink"
 batch_pid=$!
 chown -R news:news "$N"
 chmod 0640 "$N/etc/passwd.corvane"
-runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 40000" \
+runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 200000" \
   || die "makedbz failed"
 innd_start
 
