@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Seed articles of the test news server, and the description the tests read.
 
-  seed-news.py batch FILE          write every seed article as one rnews batch
+  seed-news.py batch FILE [GROUP...]
+                                   write every seed article (or those of the
+                                   groups named) as one rnews batch
   seed-news.py active DIR          write active, active.times and newsgroups into DIR
   seed-news.py describe HOST SEED ENV
                                    ask the running server what it holds and write
@@ -30,6 +32,7 @@ GROUPS = [
     ("test.moderated", "m", "A moderated test group (Moderated)", GROUP_CREATED),
     ("test.empty", "y", "A group without articles.", GROUP_CREATED),
     ("test.big", "y", "Ten thousand articles for benchmarks.", GROUP_CREATED),
+    ("alt.huge", "y", "A hundred thousand articles, more than a scan can list.", GROUP_CREATED),
 ]
 # INN needs these for control messages and refused articles.
 SYSTEM_GROUPS = [
@@ -40,6 +43,9 @@ SYSTEM_GROUPS = [
 
 MISC_PLAIN = 300
 BIG_COUNT = 10000
+HUGE_COUNT = 100000
+# Groups too large to describe article by article in seed.txt.
+LARGE_GROUPS = ("test.big", "alt.huge")
 
 FIRST = ["Ann", "Bob", "Carol", "Dieter", "Eve", "Farid", "Grace", "Hiro", "Ines", "Jan",
          "Kofi", "Lena", "Marek", "Nora", "Olu", "Pia", "Quentin", "Rosa", "Sven", "Tariq"]
@@ -82,12 +88,15 @@ def author(i):
 
 
 class Batch:
-    def __init__(self):
+    def __init__(self, only=()):
         self.articles = []
         self.clock = BASE_DATE
+        self.only = set(only)
 
     def add(self, groups, subject, frm, msgid, body, refs=None, extra=()):
         self.clock += 97
+        if self.only and not set(groups) & self.only:
+            return
         head = [
             f"Path: {DOMAIN}!not-for-mail",
             f"From: {frm}",
@@ -128,8 +137,8 @@ def thread_id(key):
     return f"<thread.{key}@seed.test.lan>"
 
 
-def build():
-    b = Batch()
+def build(only=()):
+    b = Batch(only)
     # misc.test: plain articles with the thread, the cross-post and the dot
     # article placed among them.
     thread = thread_articles()
@@ -171,6 +180,18 @@ def build():
             refs = [f"<big.{root}@seed.test.lan>"]
         b.add(["test.big"], subject, author(i), f"<big.{i}@seed.test.lan>",
               body_for(i, "benchmarks"), refs=refs)
+    # alt.huge: the same shape, ten times as many; last, so the dates of the
+    # other articles stay as they were. Not named test.*: the tests that list
+    # the test groups by name stay as they are.
+    for i in range(HUGE_COUNT):
+        root = i - i % 5
+        subject = f"Huge topic {root // 5:05d}"
+        refs = None
+        if i % 5:
+            subject = "Re: " + subject
+            refs = [f"<huge.{root}@seed.test.lan>"]
+        b.add(["alt.huge"], subject, author(i), f"<huge.{i}@seed.test.lan>",
+              ["A huge group's article.", f"Number {i}."], refs=refs)
     return b
 
 
@@ -231,7 +252,7 @@ def describe(host, seed_path, env_path):
     numbers = {}  # (group, message-id) -> number
     for name in sorted(active):
         count, first, last = groups[name]
-        if count == 0 or name == "test.big":
+        if count == 0 or name in LARGE_GROUPS:
             continue
         s.command(f"GROUP {name}")
         reply = s.command(f"XOVER {first}-{last}")
@@ -245,7 +266,7 @@ def describe(host, seed_path, env_path):
     s.command("QUIT")
 
     want = {"misc.test": MISC_PLAIN + len(thread_articles()) + 2, "alt.test.corvane": 13,
-            "test.big": BIG_COUNT, "test.empty": 0}
+            "test.big": BIG_COUNT, "alt.huge": HUGE_COUNT, "test.empty": 0}
     for name, count in want.items():
         if groups[name][0] != count:
             raise SystemExit(f"{name} holds {groups[name][0]} articles, seeded {count}")
@@ -255,8 +276,8 @@ def describe(host, seed_path, env_path):
                 "# Tab-separated rows:\n"
                 "# group <name> <count> <first> <last> <flag> <created, seconds since 1970>\n"
                 "# article <group> <number> <message-id> <from> <subject> <date> <references>\n"
-                "# (every group but test.big; test.big has threads of five:\n"
-                "#  'Benchmark topic NNNN' and four 'Re: ' replies)\n")
+                "# (every group but test.big and alt.huge; both have threads of five:\n"
+                "#  'Benchmark topic NNNN' or 'Huge topic NNNNN' and four 'Re: ' replies)\n")
         f.write("\n".join(rows) + "\n")
 
     def q(v):
@@ -272,6 +293,9 @@ def describe(host, seed_path, env_path):
          "Articles in alt.test.corvane, numbered from 1."),
         ("CORVANE_SEED_BIG_GROUP", "test.big", "The benchmark group and its article count."),
         ("CORVANE_SEED_BIG_COUNT", groups["test.big"][0], None),
+        ("CORVANE_SEED_HUGE_GROUP", "alt.huge",
+         "A group with more articles than the article index holds, and its count."),
+        ("CORVANE_SEED_HUGE_COUNT", groups["alt.huge"][0], None),
         ("CORVANE_SEED_EMPTY_GROUP", "test.empty", "A group without articles (GROUP: 211 0 1 0)."),
         ("CORVANE_SEED_MODERATED_GROUP", "test.moderated",
          "A moderated group; posts without Approved go to news/log/mail-sink."),
@@ -299,7 +323,7 @@ def describe(host, seed_path, env_path):
 
 def main(argv):
     if argv[0] == "batch":
-        build().write(argv[1])
+        build(argv[2:]).write(argv[1])
     elif argv[0] == "active":
         write_active(argv[1])
     elif argv[0] == "describe":

@@ -162,7 +162,7 @@ batch_pid=$!
 chown -R news:news "$N"
 chmod 0640 "$N/etc/passwd.corvane"
 chmod 0600 "$N/etc/tls/server.key"
-runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 40000" \
+runuser -u news -- sh -c "cd '$N/db' && touch history && '$INNBIN/makedbz' -i -o -s 200000" \
   || die "makedbz failed"
 innd_start
 

@@ -4,6 +4,7 @@
 #include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "news/scan_reply.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -51,25 +52,6 @@ namespace {
 
 const char* const HeaderWords[5] = { "XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF " };
 
-std::string valueOrEmpty(const std::string& rest)
-{
-    return rest == "(none)" ? std::string() : rest;
-}
-
-// The two texts that stand for a reply that never came: the connection is
-// gone or out of step, so no later command of the scan can be answered.
-bool replyNeverCame(const std::string& reply)
-{
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost;
-}
-
-// A line of a header block that did not come is a reply that never came too.
-bool blockLineLost()
-{
-    reportError(ReplyTimeOut);
-    return false;
-}
-
 } // namespace
 
 void NewsSession::scanGroup()
@@ -94,7 +76,14 @@ void NewsSession::scanGroup()
 
     setProgress("Scanning");
     bool memoryLow = false;
-    for (int64_t from = start; from <= last; from += 10) {
+    int64_t from = start;
+    // The overview gives the same values in far fewer exchanges; a server
+    // that refuses it hands the rest of the range to the header batches.
+    if (settings().overview) {
+        if (!probeOverview() || !scanOverview(from, last, memoryLow))
+            return;
+    }
+    for (; from <= last; from += 10) {
         int32_t to = int32_t(from + 9 < last ? from + 9 : last);
         // A line that cannot be read ends the scan at once; what was listed stays.
         if (!scanBatch(int32_t(from), to, last, memoryLow))
@@ -145,27 +134,14 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers.
-            if (memoryLow || number < from || number > to)
-                continue;
-            if (number <= state.readTo && !state.unread.contains(number))
+            if (memoryLow || number < from || number > to || !isUnreadInScan(state, number))
                 continue;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = line;
-            ArticleItem* listed = m_articles.insert(item);
-            if (!listed) {
-                m_articles.takeOverflow();
-                memoryLow = true;
-                last = number - 1;
-            } else if (reserveInUse()) {
-                m_articles.removeItem(listed);
-                memoryLow = true;
-                last = number - 1;
-            } else {
-                if (batchCount < 10)
-                    batch[batchCount++] = listed;
-                addUnread(state, number);
-            }
+            ArticleItem* listed = listArticle(state, item, last, memoryLow);
+            if (listed && batchCount < 10)
+                batch[batchCount++] = listed;
         }
     }
 
@@ -203,18 +179,44 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                 item.author = ExtractName(line);
                 break;
             case 2:
-                item.lines = valueOrEmpty(line);
+                item.lines = headerValue(line);
                 break;
             case 3:
-                item.date = valueOrEmpty(line);
+                item.date = headerValue(line);
                 break;
             default:
-                item.xref = valueOrEmpty(line);
+                item.xref = headerValue(line);
                 break;
             }
         }
     }
     return true;
+}
+
+bool NewsSession::isUnreadInScan(const ReadState& state, int32_t number)
+{
+    return number > state.readTo || state.unread.contains(number);
+}
+
+ArticleItem* NewsSession::listArticle(
+    ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow)
+{
+    const int32_t number = item->number;
+    ArticleItem* listed = m_articles.insert(item);
+    if (!listed) {
+        m_articles.takeOverflow();
+        memoryLow = true;
+        last = number - 1;
+        return nullptr;
+    }
+    if (reserveInUse()) {
+        m_articles.removeItem(listed);
+        memoryLow = true;
+        last = number - 1;
+        return nullptr;
+    }
+    addUnread(state, number);
+    return listed;
 }
 
 void NewsSession::markArticle(int index, bool read)

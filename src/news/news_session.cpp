@@ -50,6 +50,8 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     OpenResult result;
     lost = false;
     result.text = "Not allowed to connect";
+    // Another connection may lead to another server.
+    m_overviewOffer = OverviewOffer::Unknown;
     const std::string& host = settings().nntpHost;
     // No news host (a first start whose Setup was cancelled): nothing to look
     // up and nowhere to connect.

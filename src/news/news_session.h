@@ -13,6 +13,7 @@
 #include "news/article_index.h"
 #include "news/article_text.h"
 #include "news/group_list.h"
+#include "news/overview.h"
 
 class Connection;
 
@@ -150,6 +151,19 @@ private:
     GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
     bool fetchThreadHeaders();
     bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
+    // True when the article is to be listed: above readTo or in the unread set.
+    static bool isUnreadInScan(const ReadState& state, int32_t number);
+    // Inserts a scanned article and adds it to the unread set; on overflow or
+    // a reserve in use releases it, sets memoryLow and lowers last below it.
+    ArticleItem* listArticle(ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow);
+    // Asks the server once per connection whether the scan can take its
+    // values from the overview. False when a reply never came (reported).
+    bool probeOverview();
+    // Lists `from` to `last` from the overview, in steps, each request written
+    // before the reply ahead of it is read. False when a reply or line never
+    // came (reported). A refused request leaves `from` at its range for the
+    // header batches; otherwise `from` ends above `last`.
+    bool scanOverview(int64_t& from, int32_t& last, bool& memoryLow);
     bool readHeaderReply(
         const char* header, const std::string& request, bool send, ArticleItem** batch, int batchCount);
 
@@ -172,6 +186,11 @@ private:
     std::string m_serverGroup;
     uint32_t m_serverAddress = 0;
     uint16_t m_serverPort = 119;
+    // What the server of this connection offers for the scan; found out by
+    // the first scan after open.
+    enum class OverviewOffer : uint8_t { Unknown, Over, Xover, None };
+    OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
+    OverviewFormat m_overviewFormat;
 };
 
 // "<user.count.HHHHHHHH@site>" with the next NEWS.ID count of the mail

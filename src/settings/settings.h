@@ -64,6 +64,7 @@ struct Settings {
     uint32_t viewerColour = 0; // 0x00BBGGRR
     WindowPlacement winPosn;
     bool batching = true;
+    bool overview = true; // scan with XOVER where the server offers it; nooverview clears it
     bool trace = false;
     std::string dbfile; // a path
     bool protect = false;

@@ -97,6 +97,7 @@ const CallerCase callerCases[] = {
         Greeting + "C: GROUP misc.test\nS: 211 4 100 109 misc.test\n" + XhdrRequests
             + "S: 221 Header follows\nS: 100 First post\n",
         [](BlockCaller& t) {
+            settings().overview = false;
             t.openSession();
             t.addSubscribed("misc.test", 99);
             t.session.selectGroup(0);
@@ -104,6 +105,24 @@ const CallerCase callerCases[] = {
             for (int i = 0; i < t.session.articles().count(); ++i)
                 EXPECT_EQ(t.session.articles().at(i).subject.find("580"), std::string::npos);
             EXPECT_LE(t.session.articles().count(), 1);
+        } },
+    // Overview lines are read far beyond 255 characters: the cuts at 255 and
+    // 510 fall inside one line.
+    { "OverviewScan",
+        Greeting + "C: GROUP misc.test\nS: 211 4 100 2109 misc.test\nC: CAPABILITIES\nS: 500 What?\n"
+            + "C: LIST OVERVIEW.FMT\nS: 215 fields\nS: Subject:\nS: From:\nS: Date:\nS: Lines:\nS: Xref:full\nS: .\n"
+            + "C: XOVER 100-1099\nC: XOVER 1100-2099\nS: 224 follows\nS: 100\tFirst post\tAnn\t\t5\tXref: h m:100\n",
+        [](BlockCaller& t) {
+            t.openSession();
+            t.addSubscribed("misc.test", 99);
+            t.session.selectGroup(0);
+            t.session.scanGroup();
+            for (int i = 0; i < t.session.articles().count(); ++i) {
+                EXPECT_EQ(t.session.articles().at(i).subject.find("580"), std::string::npos);
+                EXPECT_EQ(t.session.articles().at(i).subject.find("xxx"), std::string::npos);
+            }
+            EXPECT_LE(t.session.articles().count(), 1);
+            EXPECT_EQ(t.session.currentGroup()->readState()->readTo, 99);
         } },
     { "List", Greeting + "C: LIST\nS: 215 list follows\nS: misc.test 0000000112 0000000100 y\n",
         [](BlockCaller& t) {

@@ -167,6 +167,9 @@ struct FailureCase {
     const char* name;
     const char* script;
     const char* expected; // the start of the message
+    // Where the bytes may come before or after the ClientHello goes out: the
+    // other message that is right then.
+    const char* alsoRight = nullptr;
 };
 
 class HandshakeFailure : public TlsTest, public ::testing::WithParamInterface<FailureCase> { };
@@ -186,7 +189,9 @@ TEST_P(HandshakeFailure, EndsWithAMessageNamingTheHost)
     }
     const TlsOutcome outcome = conn.startTls("news.test.lan", caFile());
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message.rfind(c.expected, 0), 0u) << outcome.message;
+    EXPECT_TRUE(
+        outcome.message.rfind(c.expected, 0) == 0 || (c.alsoRight && outcome.message.rfind(c.alsoRight, 0) == 0))
+        << outcome.message;
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -194,7 +199,8 @@ TEST_P(HandshakeFailure, EndsWithAMessageNamingTheHost)
 const FailureCase failureCases[] = {
     { "DropsMidHandshake", "-- drop\n", "news.test.lan closed the connection during the TLS handshake" },
     // A plain server on a TLS port greets in the clear.
-    { "PlainServer", "S: 200 plain news server\n-- stall\n", "TLS handshake with news.test.lan failed (" },
+    { "PlainServer", "S: 200 plain news server\n-- stall\n", "TLS handshake with news.test.lan failed (",
+        "news.test.lan sent data before the TLS handshake" },
     // Bytes behind the upgrade reply would be read as if they came encrypted.
     { "BytesBeforeTheHandshake", "R: 382 go ahead\\r\\n281 injected\\r\\n\n-- stall\n",
         "news.test.lan sent data before the TLS handshake" },

@@ -135,6 +135,143 @@ TEST_F(NewsServer, ScanListsTheSeededArticles)
         EXPECT_GT(indexOfNumber(thread[k]), root) << thread[k];
 }
 
+// Every item of a scan, field by field, with its four list lines.
+std::string scanText(NewsSession& session)
+{
+    std::string out;
+    for (int i = 0; i < session.articles().count(); ++i) {
+        const ArticleItem& item = session.articles().at(i);
+        out += std::to_string(item.number) + "|" + item.subject + "|" + item.author + "|" + item.lines + "|" + item.date
+            + "|" + item.xref + "\n";
+        for (int format = 1; format <= 4; ++format)
+            out += session.formatArticleLine(i, format, 255, 30) + "\n";
+    }
+    return out;
+}
+
+// The most items the article index takes, found by filling one.
+int articleIndexCapacity()
+{
+    ArticleIndex index;
+    for (int n = 1;; ++n) {
+        auto item = std::make_unique<ArticleItem>();
+        item->number = n;
+        item->subject = "s";
+        if (!index.insert(item)) {
+            index.takeOverflow();
+            return n - 1;
+        }
+    }
+}
+
+// Counts the overview requests the scan writes.
+class CountingConnection : public Connection {
+public:
+    void writeLine(const std::string& text, uint8_t flag) override
+    {
+        for (size_t at = text.find("OVER "); at != std::string::npos; at = text.find("OVER ", at + 1))
+            ++overviewRequests;
+        Connection::writeLine(text, flag);
+    }
+    int overviewRequests = 0;
+};
+
+struct ScanRun {
+    std::string items; // every group's scanText, in turn
+    std::string newsIni;
+    std::vector<std::string> errors;
+    int overviewRequests = 0;
+};
+
+// The seeded groups in several read states: nothing read, read to the middle
+// with unread numbers below, some expired, everything read.
+const char* const ReadStates = "misc.test Y 150 3-9 120 149\r\n"
+                               "alt.test.corvane Y 0\r\n"
+                               "comp.lang.pascal.borland Y 25\r\n"
+                               "comp.lang.c Y 5 2\r\n"
+                               "comp.lang.c++ Y 0\r\n"
+                               "test.moderated Y 1\r\n"
+                               "test.empty Y 0\r\n"
+                               "test.big Y 2500 7 1999-2100\r\n";
+
+class ScanMethods : public NewsServer {
+protected:
+    // Scans every subscribed group of `newsIni` on one connection of its own.
+    ScanRun scanAll(bool overview, const std::string& newsIni)
+    {
+        ScanRun run;
+        settings().overview = overview;
+        errors.clear();
+        CountingConnection counted;
+        NewsSession scanner(counted);
+        dir.write("IN.INI", newsIni);
+        scanner.loadReadState(dir.file("IN.INI"));
+        NewsSession::OpenResult opened = scanner.open();
+        EXPECT_TRUE(opened.ok) << opened.text;
+        for (int i = 0; i < scanner.subscribedGroups().count(); ++i) {
+            scanner.selectGroup(i);
+            scanner.scanGroup();
+            run.items += scanner.currentGroup()->name() + ":\n" + scanText(scanner);
+        }
+        scanner.saveReadState(dir.file("OUT.INI"));
+        run.newsIni = dir.read("OUT.INI");
+        scanner.close();
+        run.errors = errors;
+        run.overviewRequests = counted.overviewRequests;
+        return run;
+    }
+};
+
+TEST_F(ScanMethods, OverviewAndHeaderBatchesListTheSameAndLeaveTheSameReadState)
+{
+    CORVANE_REQUIRE_STACK();
+    // Another checkout's tests may post between the two scans: the pair is
+    // taken again then, at most twice more.
+    ScanRun withOverview, withHeaders;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        withOverview = scanAll(true, ReadStates);
+        withHeaders = scanAll(false, ReadStates);
+        if (withOverview.items == withHeaders.items && withOverview.newsIni == withHeaders.newsIni)
+            break;
+    }
+    EXPECT_TRUE(withOverview.errors.empty()) << withOverview.errors.front();
+    EXPECT_TRUE(withHeaders.errors.empty()) << withHeaders.errors.front();
+    EXPECT_GT(withOverview.overviewRequests, 0) << "INN offers OVER: the overview scan must use it";
+    EXPECT_EQ(withHeaders.overviewRequests, 0);
+    EXPECT_NE(withOverview.items.find("test.big:\n7|"), std::string::npos) << "test.big was scanned from its unread 7";
+    EXPECT_NE(withOverview.items.find("\n2501|"), std::string::npos);
+    EXPECT_EQ(withOverview.newsIni, withHeaders.newsIni);
+    // Compared line by line, so a difference names its article.
+    std::stringstream overviewLines(withOverview.items), headerLines(withHeaders.items);
+    std::string a, b;
+    int line = 0;
+    while (std::getline(overviewLines, a) && std::getline(headerLines, b) && ++line) {
+        ASSERT_EQ(a, b) << "line " << line;
+    }
+    EXPECT_EQ(withOverview.items.size(), withHeaders.items.size());
+}
+
+TEST_F(ScanMethods, HugeGroupStopsAtTheIndexLimitWithTheReport)
+{
+    CORVANE_REQUIRE_STACK();
+    const std::string huge = stackValue("CORVANE_SEED_HUGE_GROUP");
+    if (huge.empty())
+        GTEST_SKIP() << "the running stack was started before it had a huge group (scripts/stack/start.sh)";
+    const int capacity = articleIndexCapacity();
+    ASSERT_LT(capacity, std::stoi(stackValue("CORVANE_SEED_HUGE_COUNT")));
+    const std::string state = huge + " Y 0\r\n";
+    ScanRun withOverview = scanAll(true, state);
+    EXPECT_EQ(withOverview.errors, std::vector<std::string> { "Memory is low - please read some articles first" });
+    const std::string expectedIni = huge + " Y " + std::to_string(capacity) + " 1-" + std::to_string(capacity) + "\r\n";
+    EXPECT_EQ(withOverview.newsIni, expectedIni);
+    // Bounded by what is listed: the steps up to the limit and the one ahead.
+    EXPECT_LE(withOverview.overviewRequests, capacity / 1000 + 2);
+    ScanRun withHeaders = scanAll(false, state);
+    EXPECT_EQ(withHeaders.errors, withOverview.errors);
+    EXPECT_EQ(withHeaders.newsIni, expectedIni);
+    EXPECT_TRUE(withOverview.items == withHeaders.items) << "the lists differ";
+}
+
 struct ViewRow {
     const char* name;
     Wrap wrap;

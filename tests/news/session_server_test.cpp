@@ -35,6 +35,13 @@ protected:
     NewsSession session { connection };
     std::unique_ptr<ScriptedServer> server;
 
+    void SetUp() override
+    {
+        NewsTest::SetUp();
+        // The scripts here are those of the header batches; the overview
+        // scan's tests switch it back on.
+        settings().overview = false;
+    }
     void serve(const std::string& script, Feed feed = Feed::Whole)
     {
         server = std::make_unique<ScriptedServer>(script, feed);
@@ -202,22 +209,75 @@ const BatchReplies FirstBatch = { "100-109", { "100 First post", "103 Re: first 
 const BatchReplies SecondBatch = { "110-112", { "112 Last one" }, { "112 Dieter <d@example.test>" }, { "112 3" },
     { "112 Thu, 3 Mar 1994 08:00:00 GMT" }, { "112 news.test.lan misc.test:112" } };
 
+// --- Overview scripts ------------------------------------------------------
+
+// The overview lines a server would give for the articles of header batches:
+// one line per subject line, each field from that header's line for the same
+// number, empty when the header has none.
+std::vector<std::string> overviewOf(std::initializer_list<const BatchReplies*> batches)
+{
+    std::vector<std::string> out;
+    for (const BatchReplies* batch : batches) {
+        auto valueFor = [](const std::vector<std::string>& rows, const std::string& number) {
+            for (const std::string& row : rows)
+                if (row.rfind(number + " ", 0) == 0)
+                    return row.substr(number.size() + 1);
+            return std::string();
+        };
+        for (const std::string& row : batch->subject) {
+            const std::string number = row.substr(0, row.find(' '));
+            const std::string xref = valueFor(batch->xref, number);
+            out.push_back(number + "\t" + valueFor(batch->subject, number) + "\t" + valueFor(batch->from, number) + "\t"
+                + valueFor(batch->date, number) + "\t<" + number + "@test.lan>\t\t1234\t"
+                + valueFor(batch->lines, number) + "\t" + (xref.empty() ? "" : "Xref: " + xref));
+        }
+    }
+    return out;
+}
+
+const std::string InnFormat = lines({ "C: LIST OVERVIEW.FMT", "S: 215 Order of fields in overview database",
+    "S: Subject:", "S: From:", "S: Date:", "S: Message-ID:", "S: References:", "S: Bytes:", "S: Lines:", "S: Xref:full",
+    "S: ." });
+// CAPABILITIES with OVER, then the format: the scan asks with OVER.
+const std::string OverOffered = lines({ "C: CAPABILITIES", "S: 101 Capability list:", "S: VERSION 2", "S: READER",
+                                    "S: HDR", "S: OVER MSGID", "S: LIST ACTIVE NEWSGROUPS OVERVIEW.FMT", "S: ." })
+    + InnFormat;
+// A server from before CAPABILITIES that has XOVER.
+const std::string XoverOnly = lines({ "C: CAPABILITIES", "S: 500 What?" }) + InnFormat;
+
+std::string overviewReply(const std::vector<std::string>& rows)
+{
+    std::string out = "S: 224 Overview information follows\n";
+    for (const std::string& row : rows)
+        out += "S: " + row + "\n";
+    return out + "S: .\n";
+}
+
 struct ScanMode {
     const char* name;
     bool batched;
     Feed feed;
+    bool overview = false;
 };
+
+void PrintTo(const ScanMode& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Scan : public SessionServer, public ::testing::WithParamInterface<ScanMode> { };
 
+// The overview scan must list exactly what the header batches list.
 TEST_P(Scan, ListsUnreadArticlesWithTheirHeaders)
 {
     settings().batching = GetParam().batched;
+    settings().overview = GetParam().overview;
     GroupEntry& group = addGroup(session, "misc.test", true, 0);
     group.readState()->unread.add(20); // expired: below the first article
-    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test",
-              batchScript(FirstBatch, GetParam().batched), batchScript(SecondBatch, GetParam().batched), Quit }),
-        GetParam().feed);
+    const std::string scan = GetParam().overview
+        ? OverOffered + "C: OVER 100-112\n" + overviewReply(overviewOf({ &FirstBatch, &SecondBatch }))
+        : batchScript(FirstBatch, GetParam().batched) + batchScript(SecondBatch, GetParam().batched);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", scan, Quit }), GetParam().feed);
     openOk();
     session.selectGroup(0);
     session.scanGroup();
@@ -250,6 +310,9 @@ const ScanMode scanModes[] = {
     { "OneAtATime", false, Feed::Whole },
     { "BatchedByteAtATime", true, Feed::ByteAtATime },
     { "BatchedRandomChunks", true, Feed::RandomChunks },
+    { "Overview", true, Feed::Whole, true },
+    { "OverviewByteAtATime", true, Feed::ByteAtATime, true },
+    { "OverviewRandomChunks", true, Feed::RandomChunks, true },
 };
 INSTANTIATE_TEST_SUITE_P(
     Modes, Scan, ::testing::ValuesIn(scanModes), [](const auto& info) { return std::string(info.param.name); });
@@ -345,6 +408,10 @@ TEST_F(SessionServer, DroppedConnectionMidScanKeepsWhatWasListed)
     EXPECT_EQ(runs(group.readState()->unread), "100 103 107 112");
 }
 
+const std::string ThreeSteps = "S: 211 5 100 2112 misc.test";
+const std::string XoverOnlyHead
+    = "C: CAPABILITIES\nS: 500 What?\nC: LIST OVERVIEW.FMT\nS: 215 Order of fields in overview database\n";
+
 // Where the server goes away (closes, or falls silent past the time-out)
 // during a scan of 100-112 read to 99: the scan stops there with one report,
 // keeps what it listed and leaves readTo at 99, so nothing it never listed
@@ -359,6 +426,8 @@ struct ScanCut {
     // The cut comes before a command's reply: the session connects once more,
     // and the server is gone for good.
     bool reconnects = false;
+    bool overview = false;
+    std::string groupReply = "S: 211 4 100 112 misc.test";
 };
 
 std::string batchCommands(const std::string& range)
@@ -391,6 +460,7 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
 {
     const ScanCut& c = GetParam();
     settings().batching = c.batched;
+    settings().overview = c.overview;
     settings().timeout = 2;
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     std::string afterGroup = c.afterGroup;
@@ -401,7 +471,7 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
             afterGroup.erase(afterGroup.size() - silence.size());
         afterGroup += "\n-- accept\n-- close";
     }
-    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", afterGroup }));
+    serve(lines({ Greeting, "C: GROUP misc.test", c.groupReply, afterGroup }));
     openOk();
     session.selectGroup(0);
     {
@@ -498,6 +568,78 @@ const ScanCut scanCuts[] = {
         .listed = 3,
         .newsIni = "misc.test Y 99 100 103 107",
         .reconnects = true },
+    // The overview in three steps (100-1099, 1100-2099, 2100-2112), two
+    // requests always in flight.
+    { .name = "OverviewSilentAfterCapabilities",
+        .batched = true,
+        .afterGroup = "C: CAPABILITIES\n-- silent",
+        .silent = true,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .reconnects = true,
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheFormat",
+        .batched = true,
+        .afterGroup = XoverOnlyHead + "S: Subject:\nS: From:\n-- close",
+        .silent = false,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseBeforeTheFirstReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n-- close",
+        .silent = false,
+        .listed = 0,
+        .newsIni = "misc.test Y 99",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheFirstReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\nS: 224 follows\nS: "
+            + overviewOf({ &FirstBatch })[0] + "\n-- close",
+        .silent = false,
+        .listed = 1,
+        .newsIni = "misc.test Y 99 100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseWhileTheSecondIsAwaited",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\n-- close",
+        .silent = false,
+        .listed = 3,
+        .newsIni = "misc.test Y 99 100 103 107",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewCloseInsideTheSecondReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\nS: 224 follows\nS: 1100\tLate\tAnn\n-- close",
+        .silent = false,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewSilentInsideTheSecondReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\nS: 224 follows\nS: 1100\tLate\tAnn\n-- silent",
+        .silent = true,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
+    { .name = "OverviewSilentBeforeTheLastReply",
+        .batched = true,
+        .afterGroup = OverOffered + "C: OVER 100-1099\nC: OVER 1100-2099\n" + overviewReply(overviewOf({ &FirstBatch }))
+            + "C: OVER 2100-2112\n" + overviewReply({ "1100\tLate\tAnn" }) + "-- silent",
+        .silent = true,
+        .listed = 4,
+        .newsIni = "misc.test Y 99 100 103 107 1100",
+        .overview = true,
+        .groupReply = ThreeSteps },
 };
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ScanCuts, ::testing::ValuesIn(scanCuts), [](const auto& info) { return std::string(info.param.name); });
@@ -656,6 +798,253 @@ TEST_F(SessionServer, LowMemoryCutsTheListBelowTheFirstArticleNotAdded)
     EXPECT_EQ(session.articles().at(0).author, "Ann Abbott");
     EXPECT_EQ(group.readState()->readTo, 102);
     EXPECT_EQ(runs(group.readState()->unread), "100");
+}
+
+// --- Overview scan ----------------------------------------------------------
+
+class OverviewScan : public SessionServer {
+protected:
+    void SetUp() override
+    {
+        SessionServer::SetUp();
+        settings().overview = true;
+    }
+    std::vector<int32_t> listedNumbers()
+    {
+        std::vector<int32_t> numbers;
+        for (int i = 0; i < session.articles().count(); ++i)
+            numbers.push_back(session.articles().at(i).number);
+        return numbers;
+    }
+    // Every field of every item, and the NEWS.INI line the scan left.
+    std::string scanResult()
+    {
+        std::string out;
+        for (int i = 0; i < session.articles().count(); ++i) {
+            const ArticleItem& item = session.articles().at(i);
+            out += numberText(item.number) + "|" + item.subject + "|" + item.author + "|" + item.lines + "|" + item.date
+                + "|" + item.xref + "\n";
+        }
+        session.saveReadState(dir.file("NEWS.INI"));
+        return out + dir.read("NEWS.INI");
+    }
+};
+
+// The header batches of 1100-1112 that follow a refusal, with no article in them.
+std::string emptyBatches(int32_t from, int32_t last)
+{
+    std::string out;
+    for (int32_t at = from; at <= last; at += 10) {
+        BatchReplies batch = { numberText(at) + "-" + numberText(std::min(at + 9, last)), {}, {}, {}, {}, {} };
+        out += batchScript(batch, true);
+    }
+    return out;
+}
+
+// First and second batch as the header batches list them (the Scan test's
+// expectations, field by field).
+const std::string BatchItems = "100|First post|Ann Abbott|12|Tue, 1 Mar 1994 08:00:00 GMT|news.test.lan misc.test:100\n"
+                               "103|Re: first post|Bob Brandt|||news.test.lan misc.test:103\n"
+                               "107|Other topic|carol@example.test||Wed, 2 Mar 1994 08:00:00 GMT|news.test.lan "
+                               "misc.test:107 alt.other:5\n"
+                               "112|Last one|Dieter|3|Thu, 3 Mar 1994 08:00:00 GMT|news.test.lan misc.test:112\n"
+                               "misc.test Y 112 100 103 107 112\r\n";
+
+// What the server answers to the probe decides between the overview and the
+// header batches; the list is the same either way, and nothing is reported.
+struct OfferCase {
+    const char* name;
+    std::string probe; // the probe's exchange; empty with nooverview
+    std::string scan; // the scan after it
+    bool overviewSetting = true;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Offers : public OverviewScan, public ::testing::WithParamInterface<OfferCase> { };
+
+TEST_P(Offers, ChooseTheOverviewOrTheHeaderBatches)
+{
+    const OfferCase& c = GetParam();
+    settings().overview = c.overviewSetting;
+    addGroup(session, "misc.test", true, 0);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", c.probe, c.scan, Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(scanResult(), BatchItems);
+}
+
+const std::string BothBatches = batchScript(FirstBatch, true) + batchScript(SecondBatch, true);
+const std::string OverviewOfBoth = overviewReply(overviewOf({ &FirstBatch, &SecondBatch }));
+
+const OfferCase offerCases[] = {
+    { .name = "OverListed", .probe = OverOffered, .scan = "C: OVER 100-112\n" + OverviewOfBoth },
+    { .name = "NoCapabilitiesButXover", .probe = XoverOnly, .scan = "C: XOVER 100-112\n" + OverviewOfBoth },
+    { .name = "CapabilitiesWithoutOver",
+        .probe = lines({ "C: CAPABILITIES", "S: 101 Capability list:", "S: VERSION 2", "S: READER", "S: HDR", "S: ." }),
+        .scan = BothBatches },
+    { .name = "XrefNotFull",
+        .probe = lines({ "C: CAPABILITIES", "S: 101 Capability list:", "S: over", "S: .", "C: LIST OVERVIEW.FMT",
+            "S: 215 fields", "S: Subject:", "S: From:", "S: Date:", "S: Message-ID:", "S: References:", "S: Bytes:",
+            "S: Lines:", "S: Xref:", "S: ." }),
+        .scan = BothBatches },
+    { .name = "NoLinesField",
+        .probe = lines({ "C: CAPABILITIES", "S: 500 What?", "C: LIST OVERVIEW.FMT", "S: 215 fields",
+            "S: Subject:", "S: From:", "S: Date:", "S: Xref:full", "S: ." }),
+        .scan = BothBatches },
+    { .name = "FormatRefused",
+        .probe = lines({ "C: CAPABILITIES", "S: 500 What?", "C: LIST OVERVIEW.FMT", "S: 503 program error" }),
+        .scan = BothBatches },
+    { .name = "NoOverviewSetting", .probe = "", .scan = BothBatches, .overviewSetting = false },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Probes, Offers, ::testing::ValuesIn(offerCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OverviewScan, EachRequestIsWrittenBeforeTheReplyAheadOfItIsRead)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    addGroup(session, "misc.two", true, 4);
+    // The server sends nothing until it has the next request: a client that
+    // waited for each reply before asking again would never get one.
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        overviewReply(overviewOf({ &FirstBatch })), "C: OVER 2100-2112",
+        overviewReply({ "1500\tMiddle\tEve <eve@example.test>\tD\t<m>\t\t9\t2\tXref: h misc.test:1500",
+            "2200\tnot asked for in this step" }),
+        overviewReply({ "2112\tRe: other topic\tFrank\tD\t<f>\t<o>\t9\t1\tXref: h misc.test:2112" }),
+        // The probe is not asked again on the same connection.
+        "C: GROUP misc.two", "S: 211 1 5 5 misc.two", "C: OVER 5-5", overviewReply({ "5\tFive\tAnn" }), Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107, 2112, 1500 }));
+    EXPECT_EQ(session.articles().at(4).author, "Eve");
+    EXPECT_EQ(session.articles().at(4).xref, "h misc.test:1500");
+    EXPECT_EQ(group.readState()->readTo, 2112);
+    EXPECT_EQ(runs(group.readState()->unread), "100 103 107 1500 2112");
+    session.selectGroup(1);
+    session.scanGroup();
+    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 5 });
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(statuses.back(), "");
+}
+
+// A server that refuses the overview gets the header batches for the rest of
+// the range, silently, and for the rest of the connection.
+struct Refusal {
+    const char* name;
+    std::string groupReply;
+    std::string script; // after the probe
+    std::vector<int32_t> listed;
+    int32_t readTo;
+};
+
+void PrintTo(const Refusal& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Refusals : public OverviewScan, public ::testing::WithParamInterface<Refusal> { };
+
+TEST_P(Refusals, HandTheRestToTheHeaderBatches)
+{
+    const Refusal& c = GetParam();
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    const std::string next = numberText(c.readTo + 1), nextLast = numberText(c.readTo + 2);
+    BatchReplies later = { next + "-" + nextLast, { next + " later" }, {}, {}, {}, {} };
+    serve(lines({ Greeting, "C: GROUP misc.test", c.groupReply, XoverOnly, c.script,
+        // Later scans on this connection go straight to the batches.
+        "C: GROUP misc.test", "S: 211 2 " + next + " " + nextLast + " misc.test", batchScript(later, true), Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_EQ(listedNumbers(), c.listed);
+    EXPECT_EQ(group.readState()->readTo, c.readTo);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { c.readTo + 1 });
+}
+
+const Refusal refusals[] = {
+    { "FirstRequest", "S: 211 4 100 112 misc.test", "C: XOVER 100-112\nS: 500 What?\n" + BothBatches,
+        { 100, 103, 107, 112 }, 112 },
+    { "FirstRequestWithTheNextInFlight", "S: 211 4 100 1112 misc.test",
+        "C: XOVER 100-1099\nC: XOVER 1100-1112\nS: 500 What?\nS: 500 What?\n" + batchScript(FirstBatch, true)
+            + emptyBatches(110, 1112),
+        { 100, 103, 107 }, 1112 },
+    { "NextInFlightAnsweredAnyway", "S: 211 4 100 1112 misc.test",
+        "C: XOVER 100-1099\nC: XOVER 1100-1112\nS: 500 What?\n" + overviewReply({ "1105\tpassed over" })
+            + batchScript(FirstBatch, true) + emptyBatches(110, 1112),
+        { 100, 103, 107 }, 1112 },
+    { "MidScan", "S: 211 4 100 1112 misc.test",
+        "C: XOVER 100-1099\nC: XOVER 1100-1112\n" + overviewReply(overviewOf({ &FirstBatch })) + "S: 500 What?\n"
+            + batchScript(BatchReplies { "1100-1109", { "1105 Late one" }, {}, {}, {}, {} }, true)
+            + emptyBatches(1110, 1112),
+        { 100, 103, 107, 1105 }, 1112 },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Refused, Refusals, ::testing::ValuesIn(refusals), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        overviewReply(overviewOf({ &FirstBatch })), overviewReply({ "1500\tnot wanted any more" }), Quit }));
+    setAbortHook([] { return true; });
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107 }));
+    EXPECT_EQ(group.readState()->readTo, 1099);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(OverviewScan, LowMemoryCutsTheListAndPassesOverTheRest)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        overviewReply(overviewOf({ &FirstBatch })), overviewReply({ "1500\tnot listed" }), Quit }));
+    openOk();
+    session.selectGroup(0);
+    int calls = 0;
+    setReserveInUseHook([&calls] { return ++calls == 2; });
+    session.scanGroup();
+    setReserveInUseHook({});
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - please read some articles first" });
+    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 100 });
+    EXPECT_EQ(group.readState()->readTo, 102);
+    EXPECT_EQ(runs(group.readState()->unread), "100");
+}
+
+TEST_F(OverviewScan, HostileLinesListOnlyTheRangeAskedFor)
+{
+    addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", OverOffered, "C: OVER 100-109",
+        overviewReply({ "105\tsecond\tBee <b@x>", "101\tfirst", "999\tnot asked for", "junk without number", "0\tzero",
+            "102\t" + std::string(400, 'y') + "\tFrom",
+            "103\tS\tF\tD\tM\t" + std::string(3000, 'r') + "\t1\t7\tXref: h misc.test:103", "104" }),
+        Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 105, 101, 102, 103, 104 }));
+    EXPECT_EQ(session.articles().at(0).author, "Bee");
+    EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'y')) << "cut as a 255-character XHDR line";
+    EXPECT_EQ(session.articles().at(2).author, "From");
+    EXPECT_EQ(session.articles().at(3).lines, "7");
+    EXPECT_EQ(session.articles().at(3).xref, "h misc.test:103");
+    EXPECT_EQ(session.articles().at(4).subject, "");
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
 }
 
 TEST_F(SessionServer, CatchUpTakesTheLastArticleOfTheServer)

@@ -51,6 +51,7 @@ TEST_F(LoadSettings, FirstRunUsesDefaultsAndCreatesTheDataDirectory)
     EXPECT_EQ(s.timeout, 600);
     EXPECT_EQ(s.titleFormat, 4);
     EXPECT_TRUE(s.batching);
+    EXPECT_TRUE(s.overview);
     EXPECT_FALSE(s.netwareMode);
     EXPECT_EQ(s.newsreaderId, "Corvane for Windows [Version 1.0 Rev A]");
 }

@@ -78,6 +78,9 @@ TEST(ApplySettingLine, StoresValuesByKey)
     EXPECT_TRUE(s.trace);
     applySettingLine(s, "nobatch");
     EXPECT_FALSE(s.batching);
+    EXPECT_TRUE(s.overview);
+    applySettingLine(s, "nooverview = 0");
+    EXPECT_FALSE(s.overview) << "the value is ignored";
     applySettingLine(s, "dns-host=127.0.0.53");
     EXPECT_EQ(s.net.nameServers[0], parseAddress("127.0.0.53"));
     EXPECT_EQ(s.net.currentNameServer, parseAddress("127.0.0.53"));

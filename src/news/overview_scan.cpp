@@ -1,0 +1,206 @@
+// The group scan from the server's overview: one XOVER (or OVER) per step of
+// a thousand numbers instead of five XHDR commands per ten, with the next
+// request always written before the reply ahead of it is read, so the server
+// never waits for the client. The items, their order and the read state are
+// those of the header batches.
+#include <memory>
+
+#include "net/command_exchange.h"
+#include "net/connection.h"
+#include "net/text_block.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "news/overview.h"
+#include "news/scan_reply.h"
+#include "text/textutil.h"
+
+namespace {
+
+// Numbers per overview request: a few hundred kilobytes of reply, so a
+// request and its reply in flight keep the link busy.
+constexpr int32_t OverviewStep = 1000;
+
+// An overview line is longer than a header line: it holds every field, and
+// References may run to thousands of characters before Xref.
+constexpr size_t OverviewLineLimit = 65536;
+
+bool replyIs(const std::string& reply, int32_t code)
+{
+    std::string text = reply;
+    return takeNumber(text) == code;
+}
+
+// The first word of a capability line, upper-cased (labels are case-insensitive).
+std::string capabilityLabel(const std::string& line)
+{
+    return upperCase(firstWord(line));
+}
+
+// A reply that never came is reported once and ends the scan.
+bool neverCame(const std::string& reply)
+{
+    if (!replyNeverCame(reply))
+        return false;
+    reportError(reply);
+    return true;
+}
+
+// Reads a block whose lines are of no use. False when a line never came
+// (reported).
+bool passOverBlock(Connection& connection)
+{
+    TextBlockReader block(connection, LineTrace::On);
+    std::string line;
+    for (;;) {
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::End)
+            return true;
+        if (read != BlockRead::Line)
+            return blockLineLost();
+    }
+}
+
+// Reads the reply to a request whose range is no longer wanted, so the
+// connection stays in step. False when it never came (reported).
+bool passOverReply(Connection& connection, std::string& reply)
+{
+    readReply(connection, reply);
+    if (neverCame(reply))
+        return false;
+    return !replyIs(reply, 224) || passOverBlock(connection);
+}
+
+} // namespace
+
+bool NewsSession::probeOverview()
+{
+    if (m_overviewOffer != OverviewOffer::Unknown)
+        return true;
+    std::string reply = command("CAPABILITIES");
+    if (neverCame(reply))
+        return false;
+    // A server that lists its capabilities says whether it has OVER; one that
+    // does not know CAPABILITIES may still answer XOVER.
+    OverviewOffer offer = OverviewOffer::Xover;
+    if (replyIs(reply, 101)) {
+        offer = OverviewOffer::None;
+        TextBlockReader block(m_connection, LineTrace::On);
+        std::string line;
+        for (;;) {
+            const BlockRead read = block.readLine(line);
+            if (read == BlockRead::End)
+                break;
+            if (read != BlockRead::Line)
+                return blockLineLost();
+            if (capabilityLabel(line) == "OVER")
+                offer = OverviewOffer::Over;
+        }
+    }
+    m_overviewOffer = OverviewOffer::None;
+    if (offer == OverviewOffer::None)
+        return true;
+    reply = command("LIST OVERVIEW.FMT");
+    if (neverCame(reply))
+        return false;
+    if (!replyIs(reply, 215))
+        return true;
+    OverviewFormat format;
+    TextBlockReader block(m_connection, LineTrace::On);
+    std::string line;
+    for (;;) {
+        const BlockRead read = block.readLine(line);
+        if (read == BlockRead::End)
+            break;
+        if (read != BlockRead::Line)
+            return blockLineLost();
+        format.addEntry(line);
+    }
+    m_overviewFormat = format;
+    if (format.usable())
+        m_overviewOffer = offer;
+    return true;
+}
+
+bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
+{
+    if (m_overviewOffer != OverviewOffer::Over && m_overviewOffer != OverviewOffer::Xover)
+        return true;
+    const std::string word = m_overviewOffer == OverviewOffer::Over ? "OVER " : "XOVER ";
+    struct Range {
+        int32_t from, to;
+    };
+    auto rangeFrom = [&last](int64_t start) {
+        return Range { int32_t(start), int32_t(start + OverviewStep - 1 < last ? start + OverviewStep - 1 : last) };
+    };
+    auto request = [&word](const Range& range) { return word + numberText(range.from) + "-" + numberText(range.to); };
+
+    ReadState& state = *m_currentGroup->readState();
+    Range current = rangeFrom(from);
+    Range ahead {};
+    bool requestAhead = current.to < last;
+    std::string reply;
+    if (requestAhead) {
+        ahead = rangeFrom(int64_t(current.to) + 1);
+        reply = sendCommand(m_connection, request(current) + "\r\n" + request(ahead));
+    } else {
+        reply = sendCommand(m_connection, request(current));
+    }
+
+    std::string line;
+    for (;;) {
+        if (neverCame(reply))
+            return false;
+        if (!replyIs(reply, 224)) {
+            // Refused: the header batches go on from this range, now and in
+            // later scans. A request written behind it is answered first.
+            m_overviewOffer = OverviewOffer::None;
+            if (requestAhead && !passOverReply(m_connection, reply))
+                return false;
+            from = current.from;
+            return true;
+        }
+        TextBlockReader block(m_connection, LineTrace::On);
+        for (;;) {
+            const BlockRead read = block.readLine(line, OverviewLineLimit);
+            if (read == BlockRead::End)
+                break;
+            if (read != BlockRead::Line)
+                return blockLineLost();
+            stepProgress();
+            OverviewValues values = parseOverviewLine(line, m_overviewFormat);
+            const int32_t number = values.number;
+            // Only numbers of the range asked for are answers.
+            if (memoryLow || number < current.from || number > current.to || !isUnreadInScan(state, number))
+                continue;
+            auto item = std::make_unique<ArticleItem>();
+            item->number = number;
+            item->subject = std::move(values.subject);
+            item->author = ExtractName(values.from);
+            item->lines = headerValue(values.lines);
+            item->date = headerValue(values.date);
+            item->xref = headerValue(values.xref);
+            listArticle(state, item, last, memoryLow);
+        }
+        if (abortQuery())
+            last = min32(last, current.to);
+        if (!requestAhead) {
+            from = int64_t(current.to) + 1;
+            return true;
+        }
+        current = ahead;
+        // Cancelled, or the index is full: the range asked for ahead is not
+        // wanted any more, but its reply is on its way.
+        if (current.from > last) {
+            from = int64_t(last) + 1;
+            return passOverReply(m_connection, reply);
+        }
+        requestAhead = current.to < last;
+        if (requestAhead) {
+            ahead = rangeFrom(int64_t(current.to) + 1);
+            // Sends the next request; what comes back is the reply to the one before.
+            reply = sendCommand(m_connection, request(ahead));
+        } else {
+            readReply(m_connection, reply);
+        }
+    }
+}

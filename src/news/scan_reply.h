@@ -1,0 +1,30 @@
+#pragma once
+// How the group scan judges what the server answered; shared by the header
+// batches and the overview steps, so both treat a reply alike.
+#include <string>
+
+#include "net/command_exchange.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+
+// A LINES, DATE or XREF value: "(none)" stands for no value.
+inline std::string headerValue(const std::string& rest)
+{
+    return rest == "(none)" ? std::string() : rest;
+}
+
+// The texts that stand for a reply that never came: the connection is gone
+// or out of step (and could not be made again), so no later command of the
+// scan can be answered.
+inline bool replyNeverCame(const std::string& reply)
+{
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost;
+}
+
+// A line of a block that did not come is a reply that never came too: one
+// report, and the scan stops.
+inline bool blockLineLost()
+{
+    reportError(ReplyTimeOut);
+    return false;
+}
