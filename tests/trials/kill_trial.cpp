@@ -260,3 +260,28 @@ std::string deletedForm(const std::string& messageText)
         text[i] = '*';
     return text;
 }
+
+TrialReport killRepeatedly(const std::string& kind, const std::string& checked, const std::vector<std::string>& args,
+    int64_t windowMicroseconds, const std::function<void()>& prepare, const std::function<std::string()>& check)
+{
+    TrialReport report;
+    report.kind = kind;
+    report.checked = checked;
+    report.seed = trialSeed();
+    report.runs = trialRuns(10);
+    std::mt19937_64 random(report.seed);
+    std::uniform_int_distribution<int64_t> point(0, windowMicroseconds);
+    for (int run = 0; run < report.runs; ++run) {
+        prepare();
+        DriverRun killed = runDriverKilledAfter(args, point(random));
+        if (killed.killed)
+            ++report.killedMidOperation;
+        else if (killed.exitStatus != 0)
+            report.fail(run, "the driver failed by itself (status " + std::to_string(killed.exitStatus) + ")");
+        std::string problem = check();
+        if (!problem.empty())
+            report.fail(run, problem);
+    }
+    report.write();
+    return report;
+}

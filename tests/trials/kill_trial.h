@@ -6,6 +6,7 @@
 // child's "ready" line, so the same seed lands near, not exactly at, the same
 // byte on another machine.
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,3 +80,10 @@ struct FolderFile {
 FolderFile splitFolder(const std::string& bytes);
 // The message with its separator turned into the deleted form.
 std::string deletedForm(const std::string& messageText);
+
+// The common loop: `runs` times, `prepare` the files, run the driver with
+// `args` and kill it at a point drawn uniformly from [0, window] microseconds
+// after "ready", then `check` (an empty text when all is well, else what is
+// wrong). A driver that ends by itself must end with status 0.
+TrialReport killRepeatedly(const std::string& kind, const std::string& checked, const std::vector<std::string>& args,
+    int64_t windowMicroseconds, const std::function<void()>& prepare, const std::function<std::string()>& check);
