@@ -123,6 +123,7 @@ TEST_F(FolderTrialTest, CompressOfTwoThousandMessagesKilledAnywhere)
                 return "the .MFB is not the old folder";
             return "";
         });
+    report.write();
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
 }
@@ -163,6 +164,7 @@ TEST_F(FolderTrialTest, AppendKilledAnywhereLeavesNoPartialMessage)
             std::vector<int> ids;
             return checkAppended(readWholeFile(path("MAIL1234.MFL")), oldBytes, expected, true, ids);
         });
+    report.write();
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
 }
@@ -194,6 +196,7 @@ TEST_F(FolderTrialTest, DeleteKilledAnywhereLeavesEachMessageWholeOrMarked)
             }
             return "";
         });
+    report.write();
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
 }
@@ -262,6 +265,7 @@ TEST_P(CopyTrialTest, KilledAnywhereEveryMessageIsWholeInOneFolderAtLeast)
             }
             return inBoth > 1 ? std::to_string(inBoth) + " messages are in both folders" : "";
         });
+    report.write();
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
 }

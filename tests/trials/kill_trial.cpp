@@ -151,12 +151,14 @@ void TrialReport::write() const
 {
     std::printf("trial %s: %d runs, %d killed mid-operation, %d failures, seed %u\n  checked: %s\n", kind.c_str(), runs,
         killedMidOperation, failures, seed, checked.c_str());
+    if (!note.empty())
+        std::printf("  %s\n", note.c_str());
     for (const std::string& failure : firstFailures)
         std::printf("  %s\n", failure.c_str());
     if (const char* path = std::getenv("CORVANE_TRIALS_REPORT")) {
         if (FILE* file = std::fopen(path, "a")) {
-            std::fprintf(file, "%s\t%d\t%d\t%d\t%u\t%s\n", kind.c_str(), runs, killedMidOperation, failures, seed,
-                checked.c_str());
+            std::fprintf(file, "%s\t%d\t%d\t%d\t%u\t%s%s%s\n", kind.c_str(), runs, killedMidOperation, failures, seed,
+                checked.c_str(), note.empty() ? "" : "; ", note.c_str());
             std::fclose(file);
         }
     }
@@ -282,6 +284,5 @@ TrialReport killRepeatedly(const std::string& kind, const std::string& checked, 
         if (!problem.empty())
             report.fail(run, problem);
     }
-    report.write();
     return report;
 }

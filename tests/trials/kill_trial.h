@@ -45,6 +45,7 @@ struct TrialReport {
     int killedMidOperation = 0;
     int failures = 0;
     std::vector<std::string> firstFailures; // a few, for the test output
+    std::string note; // a further figure of the kind, printed with the rest
 
     void fail(int run, const std::string& why);
     void write() const;
