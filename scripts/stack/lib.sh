@@ -12,6 +12,8 @@ NNTP_USER=corvane
 NNTP_PASS=nntp-secret
 POP_USER=corvane
 POP_PASS=pop-secret
+TRIALS_POP_USER=trials
+TRIALS_POP_PASS=trials-secret
 
 # start.sh sets STOP_ON_FAILURE: a half-started stack is taken down again, so
 # nothing is left holding the ports.

@@ -227,6 +227,14 @@ chown -R "$MAIL_UID:$MAIL_UID" "$M/$POP_USER"
 chmod 0777 "$MAILDIR" "$MAILDIR"/{new,cur,tmp}
 printf '%s:{PLAIN}%s:%s:%s::%s::userdb_mail=maildir:%s\n' \
   "$POP_USER" "$POP_PASS" "$MAIL_UID" "$MAIL_UID" "$M/$POP_USER" "$MAILDIR" > "$M/passwd"
+# A second mailbox for the crash trials (tests/trials), which fill and empty it
+# many times over without disturbing the tests of the first one.
+TRIALS_MAILDIR=$M/$TRIALS_POP_USER/Maildir
+mkdir -p "$TRIALS_MAILDIR"/{new,cur,tmp}
+chown -R "$MAIL_UID:$MAIL_UID" "$M/$TRIALS_POP_USER"
+chmod 0777 "$TRIALS_MAILDIR" "$TRIALS_MAILDIR"/{new,cur,tmp}
+printf '%s:{PLAIN}%s:%s:%s::%s::userdb_mail=maildir:%s\n' \
+  "$TRIALS_POP_USER" "$TRIALS_POP_PASS" "$MAIL_UID" "$MAIL_UID" "$M/$TRIALS_POP_USER" "$TRIALS_MAILDIR" >> "$M/passwd"
 chmod 0644 "$M/passwd"
 cat > "$M/dovecot.conf" <<EOF
 protocols = pop3
@@ -426,6 +434,11 @@ CORVANE_POP_HOST=127.0.0.1
 CORVANE_POP_USER=$POP_USER
 CORVANE_POP_PASS=$POP_PASS
 CORVANE_POP_MAILDIR=$MAILDIR
+# The crash trials' own POP3 mailbox on the same Dovecot (Maildir files may be
+# written into it directly).
+CORVANE_TRIALS_POP_USER=$TRIALS_POP_USER
+CORVANE_TRIALS_POP_PASS=$TRIALS_POP_PASS
+CORVANE_TRIALS_POP_MAILDIR=$TRIALS_MAILDIR
 # Command that drops message files into that Maildir in order (seed-mail FILE...),
 # or empties it (seed-mail --empty).
 CORVANE_POP_SEED=$D/bin/seed-mail

@@ -1,5 +1,7 @@
 #include "app/program_entry.h"
 
+#include "app/session_end.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -86,7 +88,13 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
     int result;
     {
         CorvaneApplication application(std::move(windows));
+        // SIGTERM and the session's end close the frame as Exit does.
+        installSessionEnd([] {
+            if (MainFrame* frame = mainFrame())
+                frame->close();
+        });
         result = application.run();
+        uninstallSessionEnd();
     }
 
     closeTraceFile();

@@ -48,7 +48,40 @@ struct FolderAppend {
     // Where the new message's separator goes; -1 when the file could not be
     // prepared.
     int64_t offset = -1;
+    // The separator the message gets once it is complete (sealAppend).
+    std::string separator;
 };
+
+// Writes the new message's separator in its deleted form: until sealAppend
+// writes the real one, a message cut off by a crash or a kill is a deleted
+// message to every scan, never a partial one, and a compress drops it.
+bool writePendingSeparator(FolderAppend& append, std::string_view separatorText)
+{
+    append.separator = std::string(separatorText.substr(0, MaxText));
+    std::string pending = append.separator;
+    markSeparatorDeleted(pending);
+    return writeLine(append.file.get(), pending);
+}
+
+// Makes a written message visible: the message's bytes reach the disk, then
+// its real separator goes over the pending one, then that reaches the disk
+// too (the one sync the folder sync hook sees). Until then the message is
+// deleted.
+bool sealAppend(const FolderAppend& append)
+{
+    FILE* file = append.file.get();
+    if (std::fflush(file) != 0 || std::ferror(file) || ::fsync(fileno(file)) != 0)
+        return false;
+    // An append-mode descriptor would put the bytes at the end.
+    int fd = fileno(file);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0)
+        return false;
+    const std::string& separator = append.separator;
+    bool written = ::pwrite(fd, separator.data(), separator.size(), off_t(append.offset)) == ssize_t(separator.size());
+    bool restored = ::fcntl(fd, F_SETFL, flags) == 0;
+    return written && restored && syncFolderFile(file);
+}
 
 // Opens the folder file for appending. A last line without a line end (a file
 // written by hand or by another program) gets CR LF first, or the new
@@ -546,8 +579,23 @@ bool MailStore::copyItemTo(int index, const MailFolder& folder)
     FolderAppend append = beginAppend(path);
     if (!append.file)
         return false;
-    // Synced: a move deletes the source message next.
-    bool ok = append.offset >= 0 && copyItem(index, append.file.get()) && syncFolderFile(append.file.get());
+    bool ok = append.offset >= 0 && index >= 0 && index < m_items.count() && m_currentFolder;
+    std::string message;
+    if (ok) {
+        FileHandle file(openFile(folderPath(*m_currentFolder), "rb"));
+        ok = file != nullptr;
+        if (file) {
+            FolderReader reader(file.get());
+            ok = copyMessage(reader, m_items.at(index)->offset, message);
+        }
+    }
+    // The separator line, then the rest as it stands.
+    size_t separatorEnd = message.find("\r\n");
+    ok = ok && separatorEnd != std::string::npos
+        && writePendingSeparator(append, std::string_view(message).substr(0, separatorEnd))
+        && writeText(append.file.get(), message.substr(separatorEnd + 2));
+    // Sealed and synced: a move deletes the source message next.
+    ok = ok && sealAppend(append);
     return finishAppend(append, path, ok);
 }
 
@@ -560,7 +608,7 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
     if (!append.file)
         return false;
     FILE* file = append.file.get();
-    bool ok = append.offset >= 0 && source && writeLine(file, separatorLine(sender, date));
+    bool ok = append.offset >= 0 && source && writePendingSeparator(append, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
     item->from = std::string(sender);
@@ -593,7 +641,7 @@ bool MailStore::appendFile(FILE* source, std::string_view sender, std::string_vi
         // A read error also ends the loops above as if the source had ended.
         // The message must be on disk before the caller acts on it (a fetch
         // then deletes the server's copy).
-        ok = ok && !reader.failed() && syncFolderFile(file);
+        ok = ok && !reader.failed() && sealAppend(append);
     }
     if (!ok)
         return finishAppend(append, path, false);
@@ -618,7 +666,7 @@ bool MailStore::appendLines(
     if (!append.file)
         return false;
     FILE* file = append.file.get();
-    bool ok = append.offset >= 0 && writeLine(file, separatorLine(sender, date));
+    bool ok = append.offset >= 0 && writePendingSeparator(append, separatorLine(sender, date));
 
     auto item = std::make_unique<MailItem>();
     item->from = std::string(sender);
@@ -633,7 +681,7 @@ bool MailStore::appendLines(
         if (line.empty())
             inHeader = false;
     }
-    ok = ok && syncFolderFile(file);
+    ok = ok && sealAppend(append);
     if (!ok)
         return finishAppend(append, path, false);
 
