@@ -262,7 +262,12 @@ TEST_F(ScanMethods, HugeGroupStopsAtTheIndexLimitWithTheReport)
     const std::string state = huge + " Y 0\r\n";
     ScanRun withOverview = scanAll(true, state);
     EXPECT_EQ(withOverview.errors, std::vector<std::string> { "Memory is low - please read some articles first" });
-    const std::string expectedIni = huge + " Y " + std::to_string(capacity) + " 1-" + std::to_string(capacity) + "\r\n";
+    // Every listed article unread, written as ranges of at most 32000 numbers
+    // past their first, as the file format allows.
+    std::string expectedIni = huge + " Y " + std::to_string(capacity);
+    for (int first = 1; first <= capacity; first += 32001)
+        expectedIni += " " + std::to_string(first) + "-" + std::to_string(std::min(first + 32000, capacity));
+    expectedIni += "\r\n";
     EXPECT_EQ(withOverview.newsIni, expectedIni);
     // Bounded by what is listed: the steps up to the limit and the one ahead.
     EXPECT_LE(withOverview.overviewRequests, capacity / 1000 + 2);

@@ -1,5 +1,6 @@
 #include "kill_trial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -272,17 +273,27 @@ TrialReport killRepeatedly(const std::string& kind, const std::string& checked, 
     report.seed = trialSeed();
     report.runs = trialRuns(10);
     std::mt19937_64 random(report.seed);
-    std::uniform_int_distribution<int64_t> point(0, windowMicroseconds);
-    for (int run = 0; run < report.runs; ++run) {
+    // A run that ends before its kill shows the operation is quicker than the
+    // first, measured run (a cold cache, a server's first login): the window
+    // shrinks to it, so the kills keep landing inside the operation. While
+    // none has, up to twice the runs more are made.
+    const int planned = report.runs, limit = planned * 3;
+    int run = 0;
+    for (; run < planned || (report.killedMidOperation == 0 && run < limit); ++run) {
         prepare();
+        std::uniform_int_distribution<int64_t> point(0, windowMicroseconds);
         DriverRun killed = runDriverKilledAfter(args, point(random));
-        if (killed.killed)
+        if (killed.killed) {
             ++report.killedMidOperation;
-        else if (killed.exitStatus != 0)
+        } else if (killed.exitStatus != 0) {
             report.fail(run, "the driver failed by itself (status " + std::to_string(killed.exitStatus) + ")");
+        } else if (killed.microseconds > 0) {
+            windowMicroseconds = std::min(windowMicroseconds, killed.microseconds + killed.microseconds / 10);
+        }
         std::string problem = check();
         if (!problem.empty())
             report.fail(run, problem);
     }
+    report.runs = run;
     return report;
 }
