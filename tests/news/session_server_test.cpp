@@ -1038,6 +1038,52 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
 }
 
+struct Utf8PostCase {
+    const char* name;
+    const char* fullname;
+    const char* subject;
+    const char* body;
+    std::vector<std::string> want; // From, Subject, then the lines after X-Newsreader
+};
+
+class Utf8Post : public Post, public ::testing::WithParamInterface<Utf8PostCase> { };
+
+TEST_P(Utf8Post, NonAsciiTextGoesOutAsUtf8UnderMimeHeaders)
+{
+    const Utf8PostCase& c = GetParam();
+    settings().fullname = c.fullname;
+    dir.write("body.txt", c.body);
+    dir.write("POST.LOG", "");
+    std::vector<std::string> sent = { "Path: test.lan!tester", "Newsgroups: misc.test", c.want[0], c.want[1],
+        "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 1",
+        "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]" };
+    sent.insert(sent.end(), c.want.begin() + 2, c.want.end());
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
+    openOk();
+    PostHeaders headers { "misc.test", c.subject, "", "", "", "", "" };
+    EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
+    finish();
+    std::string log;
+    for (const std::string& line : sent)
+        log += line + "\r\n";
+    EXPECT_EQ(dir.read("POST.LOG"), log) << "the log holds the lines as sent";
+}
+
+const Utf8PostCase utf8PostCases[] = {
+    { "SubjectAndFullName", "Jörg Müller", "Re: Grüße aus Köln", "plain body\n",
+        { "From: tester@test.lan (=?UTF-8?B?SsO2cmcgTcO8bGxlcg==?=)",
+            "Subject: Re: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "plain body", "." } },
+    // The body alone makes the article MIME; the ASCII header stays as it is.
+    { "BodyOnly", "Test User", "Hello", "Привет\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Привет", "." } },
+    { "PureAsciiUnchanged", "Test User", "Hello", "plain body\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "", "plain body", "." } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Mime, Utf8Post, ::testing::ValuesIn(utf8PostCases), [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Post, PostingNotAllowedSendsNothing)
 {
     dir.write("POST.LOG", "");
