@@ -16,9 +16,14 @@ size_t fittingBytes(std::string_view s, int width)
     const size_t limit = size_t(width > 0 ? width : 0);
     size_t column = 0, bytes = 0, i = 0;
     while (i < s.size()) {
-        const size_t length = utf8SequenceLength(s, i);
-        const size_t next = s[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
-        const size_t expanded = s[i] == '\t' ? next - column : length;
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t length = 1, next = column + 1, expanded = 1;
+        if (c == '\t') {
+            next = (column / 8 + 1) * 8;
+            expanded = next - column;
+        } else if (c >= 0x80) {
+            length = expanded = utf8SequenceLength(s, i);
+        }
         if (next > limit || bytes + expanded > MaxText)
             break;
         column = next;
@@ -32,6 +37,8 @@ size_t fittingBytes(std::string_view s, int width)
 // character (the byte-counting expandTabs would give "ä\t" a column too few).
 std::string expandTabsByCharacter(std::string_view s)
 {
+    if (s.find('\t') == std::string_view::npos)
+        return std::string(s);
     std::string out;
     size_t column = 0;
     for (size_t i = 0; i < s.size();) {
@@ -48,6 +55,19 @@ std::string expandTabsByCharacter(std::string_view s)
         i += length;
     }
     return out;
+}
+
+// Takes the first `length` bytes off s, tabs expanded.
+std::string takeFront(std::string& s, size_t length)
+{
+    if (length >= s.size()) {
+        std::string piece = expandTabsByCharacter(s);
+        s.clear();
+        return piece;
+    }
+    std::string piece = expandTabsByCharacter(std::string_view(s).substr(0, length));
+    s.erase(0, length);
+    return piece;
 }
 
 } // namespace
@@ -102,25 +122,22 @@ std::string takeUtf8DisplayLine(std::string& s, int width)
     size_t length = fittingBytes(s, width);
     if (length == 0 && !s.empty())
         length = utf8SequenceLength(s, 0);
-    std::string piece = expandTabsByCharacter(std::string_view(s).substr(0, length));
-    s.erase(0, length);
-    return piece;
+    return takeFront(s, length);
 }
 
 std::string takeUtf8WrappedLine(std::string& s, int width)
 {
-    const size_t length = fittingBytes(s, width);
+    size_t length = fittingBytes(s, width);
     if (length >= s.size())
-        return takeUtf8DisplayLine(s, width);
+        return takeFront(s, length);
     // A blank among the characters that fit, or the first one that does not.
-    const size_t scanned = length + 1;
-    size_t blank = std::string::npos;
-    for (size_t i = 0; i < scanned; ++i)
-        if (s[i] == ' ' || s[i] == '\t')
-            blank = i;
-    if (blank == std::string::npos)
-        return takeUtf8DisplayLine(s, width);
-    std::string piece = expandTabsByCharacter(std::string_view(s).substr(0, blank));
-    s.erase(0, blank + 1);
+    const size_t blank = s.find_last_of(" \t", length);
+    if (blank == std::string::npos) {
+        if (length == 0)
+            length = utf8SequenceLength(s, 0);
+        return takeFront(s, length);
+    }
+    std::string piece = takeFront(s, blank);
+    s.erase(0, 1);
     return piece;
 }
