@@ -2,6 +2,8 @@
 
 #include "mail/folder_reader.h"
 #include "mail/smtp_login.h"
+#include "mime/encoded_words.h"
+#include "mime/outgoing_text.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/date_text.h"
@@ -146,9 +148,23 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         return false;
     }
 
+    // The signature is read before anything is sent too: its text decides,
+    // with the subject, the full name and the body, whether the mail goes out
+    // as UTF-8 under MIME headers.
+    std::vector<std::string> signature;
+    if (appendSignature && !s.signame.empty() && fileExists(s.signame))
+        (void)readFileLines(s.signame, signature); // what could be read of it
+    bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname);
+    for (const auto* lines : { &body, &signature })
+        for (const std::string& line : *lines)
+            eightBit = eightBit || holdsEightBit(line);
+
     std::string sender = s.user + "@" + s.site;
-    if (!s.fullname.empty())
+    std::string fromText = sender;
+    if (!s.fullname.empty()) {
         sender += " (" + s.fullname + ")";
+        fromText += " (" + encodeHeaderText(s.fullname) + ")";
+    }
     std::string greetingName;
     if (!reverseLookup(s.net.ownAddress, greetingName))
         greetingName = addressText(s.net.ownAddress);
@@ -197,21 +213,20 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         setProgress("Mailing");
         PostLogWriter writer(conn, s.maildir);
         writer.send("To: " + to);
-        writer.send("From: " + sender);
-        writer.send("Subject: " + subject);
+        writer.send("From: " + fromText);
+        writer.send("Subject: " + encodeHeaderText(subject));
         writer.send("Date: " + dateHeaderNow());
         if (!cc.empty())
             writer.send("cc: " + cc);
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
+        if (eightBit)
+            for (std::string_view line : Utf8TextHeaderLines)
+                writer.send(std::string(line));
         writer.send("");
         for (const std::string& line : body)
             writer.sendStuffed(line);
-        if (appendSignature && !s.signame.empty() && fileExists(s.signame)) {
-            std::vector<std::string> signature;
-            (void)readFileLines(s.signame, signature); // what could be read of it
-            for (const std::string& line : signature)
-                writer.sendStuffed(line);
-        }
+        for (const std::string& line : signature)
+            writer.sendStuffed(line);
         writer.send(".", 1);
 
         std::string reply;

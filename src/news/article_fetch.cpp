@@ -1,4 +1,6 @@
 // Fetching the current article into the session's ArticleText.
+#include "mime/encoded_words.h"
+#include "mime/mime_body.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
@@ -7,6 +9,7 @@
 #include "news/news_session.h"
 #include "platform/collections/low_memory.h"
 #include "text/textutil.h"
+#include "text/utf8_lines.h"
 
 namespace {
 
@@ -32,6 +35,26 @@ void addDisplayText(ArticleText& text, std::string line, Wrap wrap, int width)
     } while (!line.empty());
 }
 
+// Decoded text is UTF-8: wrapped and cut by characters.
+void addDecodedText(ArticleText& text, std::string line, Wrap wrap, int width, Rot13 rot13)
+{
+    do {
+        std::string shown
+            = wrap == Wrap::On ? takeUtf8WrappedLine(line, width) : takeUtf8DisplayLine(line, int(MaxText));
+        if (rot13 == Rot13::On)
+            rotate13(shown);
+        text.addLine(shown);
+    } while (!line.empty());
+}
+
+// How much of one body line of a MIME article is kept for decoding.
+constexpr size_t MaxMimeLine = 1 << 20;
+
+bool continuationLine(const std::string& line)
+{
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
 } // namespace
 
 void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
@@ -49,29 +72,93 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
     TextBlockReader block(m_connection, LineTrace::On);
     bool ended = false;
     std::string whole, line, tail;
+    // The header as it came, for the MIME decoder of the body.
+    std::string rawHeader;
+    bool mime = false;
+    // A shown header line with encoded words waits for its continuation
+    // lines: an encoded text is often folded between two words.
+    std::string encodedShown;
+    auto showEncoded = [&] {
+        if (!encodedShown.empty())
+            addDecodedText(m_articleText, decodeHeaderText(encodedShown), wrap, width, Rot13::Off);
+        encodedShown.clear();
+    };
     for (;;) {
         // Stop at once when a line does not come; the progress display stays.
         const BlockRead read = block.readLine(whole, MaxText + MaxHeaderTail);
-        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
+        if (read == BlockRead::Lost || read == BlockRead::TimedOut) {
+            showEncoded();
             return;
+        }
         stepProgress();
         if (read == BlockRead::End) {
             ended = true;
             break;
         }
+        rawHeader += whole;
+        rawHeader += '\n';
+        mime = mime || isMimeHeaderLine(whole);
         // The first 255 characters are the header line; the rest of a longer
         // one is shown after it but never matched as a header of its own.
         line = expandTabs(whole.substr(0, MaxText));
         tail = whole.size() > MaxText ? whole.substr(MaxText) : std::string();
         if (line.empty())
             break;
+        if (!encodedShown.empty()) {
+            if (continuationLine(line)) {
+                encodedShown += line + tail;
+                continue;
+            }
+            showEncoded();
+        }
         if (headers == Headers::Full)
             addDisplayText(m_articleText, line + tail, wrap, width);
         if (const ArticleHeaderName* header = matchArticleHeader(line)) {
             values.*header->value = restAfterFirstWord(line);
-            if (headers == Headers::Short && header->shownInArticle)
-                addDisplayText(m_articleText, line + tail, wrap, width);
+            if (headers == Headers::Short && header->shownInArticle) {
+                if ((line + tail).find("=?") != std::string::npos)
+                    encodedShown = line + tail;
+                else
+                    addDisplayText(m_articleText, line + tail, wrap, width);
+            }
         }
+    }
+    showEncoded();
+
+    if (!ended && mime) {
+        m_articleText.addLine("");
+        block.setTrace(LineTrace::Off);
+        // The whole body first: the structure is known only at its end.
+        std::string rawBody, bodyLine;
+        BlockRead read;
+        while ((read = block.readLine(bodyLine, MaxMimeLine)) == BlockRead::Line) {
+            rawBody += bodyLine;
+            rawBody += '\n';
+            stepProgress();
+        }
+        if (auto decoded = mimeBodyLines(rawHeader + rawBody)) {
+            for (std::string& shown : *decoded)
+                addDecodedText(m_articleText, std::move(shown), wrap, width, rot13);
+        } else {
+            // Not readable as MIME: the lines as they came.
+            std::string_view rest = rawBody;
+            while (!rest.empty()) {
+                const size_t end = rest.find('\n');
+                std::string buffer(rest.substr(0, end));
+                rest.remove_prefix(end + 1);
+                do {
+                    std::string shown
+                        = wrap == Wrap::On ? takeWrappedLine(buffer, width) : takeDisplayLine(buffer, int(MaxText));
+                    if (rot13 == Rot13::On)
+                        rotate13(shown);
+                    m_articleText.addLine(shown);
+                } while (!buffer.empty());
+            }
+        }
+        // A body cut off keeps what was read, as for any article.
+        if (read != BlockRead::End)
+            return;
+        ended = true;
     }
 
     if (!ended) {

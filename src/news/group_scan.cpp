@@ -1,4 +1,5 @@
 // Group scan, article index selection and marking, list line formatting.
+#include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
@@ -8,6 +9,7 @@
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
+#include "text/utf8_lines.h"
 
 void NewsSession::emptyArticles()
 {
@@ -258,26 +260,30 @@ std::string NewsSession::formatArticleLine(int index, int format, int maxLength,
     std::string line;
     line += isArticleRead(index) ? '\xBB' : ' ';
     line += ' ';
-    auto authorPart = [&item](int width) { return item.author.substr(0, size_t(width > 0 ? width : 0)); };
+    // Encoded words are decoded for the line only; the item keeps the bytes
+    // the server sent. Decoded text is UTF-8, cut by characters.
+    const std::string subject = decodeHeaderText(item.subject);
+    const std::string author = decodeHeaderText(item.author);
+    auto authorPart = [&author](int width) { return std::string(utf8Prefix(author, size_t(width > 0 ? width : 0))); };
     switch (format) {
     case 1:
-        line += numberText(item.number) + " " + item.subject;
+        line += numberText(item.number) + " " + subject;
         break;
     case 2:
-        line += item.subject;
+        line += subject;
         if (!item.lines.empty())
             line += " (" + item.lines + " lines)";
         break;
     case 3:
-        line += authorPart(authorWidth + 1) + "\t" + item.subject;
+        line += authorPart(authorWidth + 1) + "\t" + subject;
         break;
     case 4:
-        line += authorPart(authorWidth - int(item.lines.size())) + "\t" + item.lines + "\t" + item.subject;
+        line += authorPart(authorWidth - int(item.lines.size())) + "\t" + item.lines + "\t" + subject;
         break;
     default:
         break;
     }
     if (maxLength >= 0 && line.size() > size_t(maxLength))
-        line.resize(size_t(maxLength));
+        line = std::string(utf8Cut(line, size_t(maxLength)));
     return line;
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "mime/encoded_words.h"
+#include "mime/outgoing_text.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/date_text.h"
@@ -70,9 +72,11 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         return false;
     setProgress("Posting");
 
+    // Text that is not pure ASCII goes out as UTF-8: encoded words in the
+    // header, the body as 8-bit bytes under MIME headers that say so.
     std::string from = s.user + "@" + s.site;
     if (!s.fullname.empty())
-        from += " (" + s.fullname + ")";
+        from += " (" + encodeHeaderText(s.fullname) + ")";
     std::string messageId = makeMessageId(timeServerNow());
 
     std::vector<std::string> body;
@@ -81,12 +85,17 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     std::vector<std::string> signature;
     if (!s.signame.empty() && fileExists(s.signame))
         signature = fileLines(s.signame);
+    bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
+        || holdsEightBit(headers.summary) || holdsEightBit(s.organization);
+    for (const auto* lines : { &body, &signature })
+        for (const std::string& line : *lines)
+            eightBit = eightBit || holdsEightBit(line);
 
     PostLogWriter sender(m_connection, s.maildir);
     sender.send("Path: " + path);
     sender.send("Newsgroups: " + headers.newsgroups);
     sender.send("From: " + from);
-    sender.send("Subject: " + headers.subject);
+    sender.send("Subject: " + encodeHeaderText(headers.subject));
     sender.send("Date: " + dateHeaderNow());
     sender.send("Message-ID: " + messageId);
     sender.send("Lines: " + numberText(int32_t(body.size() + signature.size())));
@@ -94,13 +103,16 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         if (!value.empty())
             sender.send(name + value);
     };
-    optional("Keywords: ", headers.keywords);
-    optional("Summary: ", headers.summary);
+    optional("Keywords: ", encodeHeaderText(headers.keywords));
+    optional("Summary: ", encodeHeaderText(headers.summary));
     optional("References: ", headers.references);
-    optional("Organization: ", s.organization);
+    optional("Organization: ", encodeHeaderText(s.organization));
     optional("Distribution: ", headers.distribution);
     optional("Control: ", headers.control);
     sender.send("X-Newsreader: " + s.newsreaderId);
+    if (eightBit)
+        for (std::string_view line : Utf8TextHeaderLines)
+            sender.send(std::string(line));
     sender.send("");
     for (const std::string& line : body)
         sender.sendStuffed(line);

@@ -5,12 +5,15 @@
 #include "mail/send_mail.h"
 
 #include "mail_test_util.h"
+#include "mime/encoded_words.h"
+#include "mime/mime_body.h"
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
 #include "settings/settings.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
+#include "text/textutil.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,35 @@ TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)
     EXPECT_EQ(log.rfind("To: " + to + "\r\n", 0), 0u);
     EXPECT_NE(log.find("\r\n..\r\n....\r\n..leading dot\r\n"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 3), ".\r\n");
+}
+
+TEST_F(MailStackTest, Utf8MailThroughPostfixComesBackAsTyped)
+{
+    settings().fullname = "Jörg Müller";
+    const std::vector<std::string> body = { "Grüße aus Köln", "Привет, мир", "日本語のテキスト" };
+    std::string file;
+    for (const std::string& line : body)
+        file += line + "\r\n";
+    mailDir.write("body.txt", file);
+    const std::string subject = "Re: Grüße, Привет";
+    const std::string to = stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN");
+    ASSERT_TRUE(SendMail(to, subject, "", mailDir.file("body.txt"), false));
+    ASSERT_TRUE(waitForDelivery(20));
+    EXPECT_EQ(fetch(false), "1 of 1 articles retrieved.");
+
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 1);
+    store.selectItem(0);
+    ASSERT_TRUE(store.loadItem(true));
+    // The folder keeps the message as it came; decoded, it reads as typed.
+    EXPECT_EQ(decodeHeaderText(store.text().headers.subject), subject);
+    EXPECT_EQ(decodeHeaderText(ExtractName(store.text().headers.from)), "Jörg Müller");
+    std::string message;
+    for (const std::string& line : store.text().lines())
+        message += line + "\n";
+    const auto shown = mimeBodyLines(message);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, body);
 }
 
 TEST_F(MailStackTest, RefusedRecipientFailsBeforeData)

@@ -156,6 +156,27 @@ TEST_F(SendMailTest, MultiLineGreetingCleanedCcFullNameAndNoSignature)
     EXPECT_FALSE(fileExists(mailDir.file("POST.LOG")));
 }
 
+TEST_F(SendMailTest, NonAsciiMailGoesOutAsUtf8UnderMimeHeaders)
+{
+    settings().fullname = "Jörg Müller";
+    mailDir.write("body.txt", crlfLines({ "Grüße", ".ünd" }));
+    mailDir.write("POST.LOG", "");
+    const std::vector<std::string> data = { "To: user1@site1", "From: user0@site0 (=?UTF-8?B?SsO2cmcgTcO8bGxlcg==?=)",
+        "Subject: Re: =?UTF-8?B?S8O2bG4=?=", dateLine(), messageIdLine(1), "MIME-Version: 1.0",
+        "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Grüße", "..ünd", "-- ",
+        "sig line", "." };
+    std::string script = Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n";
+    for (const std::string& line : data)
+        script += "C: " + line + "\n";
+    script += "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    // MAIL FROM carries the bare address, whatever the name.
+    EXPECT_TRUE(send(script, "user1@site1", "", true, "Re: Köln"));
+    std::string log;
+    for (const std::string& line : data)
+        log += line + "\r\n";
+    EXPECT_EQ(mailDir.read("POST.LOG"), log);
+}
+
 TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
 {
     mailDir.write("POST.LOG", "");

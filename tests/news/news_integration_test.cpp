@@ -399,6 +399,50 @@ TEST_F(NewsServer, PostFindAndCancel)
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
 }
 
+TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
+{
+    CORVANE_REQUIRE_STACK();
+    settings().fullname = "Jörg Müller";
+    const std::string subject
+        = "Grüße, Привет, 日本語 " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
+    const std::vector<std::string> body = { "Съешь же ещё этих мягких французских булок", ".точка", "Ünïcödé ✓" };
+    std::string file;
+    for (const std::string& line : body)
+        file += line + "\r\n";
+    dir.write("post.msg", file);
+    openOk();
+    PostHeaders headers { "misc.test", subject, "", "", "", "", "" };
+    ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
+
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    session.scanGroup();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    int index = -1;
+    for (int i = 0; i < session.articles().count(); ++i)
+        if (session.formatArticleLine(i, 1, 255, 30).find(subject) != std::string::npos)
+            index = i;
+    ASSERT_GE(index, 0) << "the list line shows the subject decoded";
+    EXPECT_NE(session.formatArticleLine(index, 3, 255, 30).find("Jörg Müller\t"), std::string::npos);
+    session.selectArticle(index);
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> lines(session.articleText().lines().begin(), session.articleText().lines().end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: " + subject), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "From: tester@test.lan (Jörg Müller)"), lines.end());
+    auto start = std::find(lines.begin(), lines.end(), "");
+    ASSERT_NE(start, lines.end());
+    EXPECT_EQ(std::vector<std::string>(start + 1, lines.end()), body);
+    // On the server the subject is encoded words and the header says UTF-8.
+    std::string reply;
+    const std::string messageId = session.articleText().headers.messageId;
+    std::vector<std::string> header = serverHeader(messageId, reply);
+    EXPECT_NE(std::find(header.begin(), header.end(), "Content-Type: text/plain; charset=UTF-8"), header.end());
+
+    PostHeaders cancel { "misc.test", "cancel " + messageId, "", "", "", "", "cancel " + messageId };
+    EXPECT_TRUE(session.post(cancel, ""));
+}
+
 TEST_F(NewsServer, CrossPostedArticleReadInOneGroupIsReadInTheOther)
 {
     CORVANE_REQUIRE_STACK();

@@ -1094,7 +1094,7 @@ struct ViewCase {
     std::vector<std::string> want;
 };
 
-class Fetch : public SessionServer, public ::testing::WithParamInterface<ViewCase> {
+class ArticleServer : public SessionServer {
 protected:
     void selectArticle100()
     {
@@ -1106,6 +1106,8 @@ protected:
         session.selectArticle(0);
     }
 };
+
+class Fetch : public ArticleServer, public ::testing::WithParamInterface<ViewCase> { };
 
 std::vector<std::string> shortHeader()
 {
@@ -1252,6 +1254,99 @@ TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
     EXPECT_EQ(session.articleText().count(), 2);
 }
 
+// --- MIME articles -------------------------------------------------------------------
+
+struct MimeViewCase {
+    const char* name;
+    std::vector<std::string> article; // header, empty line, body, as sent
+    Wrap wrap;
+    Headers headers;
+    Rot13 rot13;
+    std::vector<std::string> want;
+};
+
+class FetchMime : public ArticleServer, public ::testing::WithParamInterface<MimeViewCase> { };
+
+TEST_P(FetchMime, BodyIsDecodedAndHeadersShowDecodedWords)
+{
+    const MimeViewCase& c = GetParam();
+    std::string script = Greeting + "\nC: ARTICLE 100\nS: 220 100 <m@test.lan> article\n";
+    for (const std::string& line : c.article)
+        script += "S: " + line + "\n";
+    script += "S: .\n" + Quit;
+    serve(script);
+    openOk();
+    selectArticle100();
+    session.fetchArticle(c.wrap, c.headers, c.rot13, 80);
+    finish();
+    EXPECT_TRUE(errors.empty());
+    const ArticleText& text = session.articleText();
+    EXPECT_EQ(std::vector<std::string>(text.lines().begin(), text.lines().end()), c.want);
+}
+
+const std::vector<std::string> QuotedPrintableArticle = { "From: =?ISO-8859-1?Q?J=F6rg?= <j@example.test>",
+    "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?=", "Newsgroups: misc.test", "MIME-Version: 1.0",
+    "Content-Type: text/plain; charset=ISO-8859-1", "Content-Transfer-Encoding: quoted-printable", "",
+    "Gr=FC=DFe aus K=F6ln", "..=20a line that began with a dot", "Hello =E9t=E9" };
+
+std::string repeated(const std::string& word, int count)
+{
+    std::string text = word;
+    for (int i = 1; i < count; ++i)
+        text += " " + word;
+    return text;
+}
+
+const MimeViewCase mimeViewCases[] = {
+    { "ShortHeadersDecoded", QuotedPrintableArticle, Wrap::Off, Headers::Short, Rot13::Off,
+        { "From: Jörg <j@example.test>", "Subject: Grüße", "", "Grüße aus Köln", ". a line that began with a dot",
+            "Hello été" } },
+    // Full headers show the header lines as they came; the body is decoded.
+    { "FullHeadersAsTheyCame", QuotedPrintableArticle, Wrap::Off, Headers::Full, Rot13::Off,
+        join(std::vector<std::string>(QuotedPrintableArticle.begin(), QuotedPrintableArticle.begin() + 6),
+            { "", "Grüße aus Köln", ". a line that began with a dot", "Hello été" }) },
+    // Rot 13 turns the decoded letters, not the quoted-printable code.
+    { "Rot13OnTheDecodedText", QuotedPrintableArticle, Wrap::Off, Headers::Short, Rot13::On,
+        { "From: Jörg <j@example.test>", "Subject: Grüße", "", "Teüßr nhf Xöya", ". n yvar gung ortna jvgu n qbg",
+            "Uryyb égé" } },
+    // 20 Cyrillic words of five letters: wrapped at 80 characters, not bytes.
+    { "WrapCountsCharacters",
+        { "Subject: wrap", "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+            "Content-Transfer-Encoding: 8bit", "", repeated("слово", 20) },
+        Wrap::On, Headers::Short, Rot13::Off, { "Subject: wrap", "", repeated("слово", 13), repeated("слово", 7) } },
+    // A folded encoded subject is joined before it is decoded.
+    { "FoldedEncodedSubjectJoined",
+        { "Subject: =?UTF-8?B?SsO2cmc=?=", "\t=?UTF-8?B?IE3DvGxsZXI=?=", "Keywords: plain", "MIME-Version: 1.0", "",
+            "body" },
+        Wrap::Off, Headers::Short, Rot13::Off, { "Subject: Jörg Müller", "Keywords: plain", "", "body" } },
+    { "AttachmentListed",
+        { "Subject: report", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+            "Content-Type: text/plain; charset=UTF-8", "", "See the report.", "--b",
+            "Content-Type: application/pdf; name=\"report.pdf\"", "Content-Transfer-Encoding: base64", "",
+            "JVBERi0xLjQK", "--b--" },
+        Wrap::Off, Headers::Short, Rot13::Off,
+        { "Subject: report", "", "See the report.", "", "[report.pdf: application/pdf, 9 bytes]" } },
+    // No MIME header: 8-bit bytes and "=?" in the body stay as they came.
+    { "PlainArticleUntouched", { "Subject: plain", "", "caf\xE9 =?UTF-8?Q?x?= =E9" }, Wrap::Off, Headers::Short,
+        Rot13::Off, { "Subject: plain", "", "caf\xE9 =?UTF-8?Q?x?= =E9" } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Mime, FetchMime, ::testing::ValuesIn(mimeViewCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
+{
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S: MIME-Version: 1.0",
+        "S: Content-Transfer-Encoding: quoted-printable", "S:", "S: caf=C3=A9", "S: second", "-- close" }));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_EQ(session.close(), "");
+    EXPECT_EQ(server->problems(), "");
+    EXPECT_TRUE(errors.empty());
+    std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
+    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
+}
+
 // --- Posting ------------------------------------------------------------------------
 
 class Post : public SessionServer {
@@ -1332,6 +1427,52 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     finish();
     EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
 }
+
+struct Utf8PostCase {
+    const char* name;
+    const char* fullname;
+    const char* subject;
+    const char* body;
+    std::vector<std::string> want; // From, Subject, then the lines after X-Newsreader
+};
+
+class Utf8Post : public Post, public ::testing::WithParamInterface<Utf8PostCase> { };
+
+TEST_P(Utf8Post, NonAsciiTextGoesOutAsUtf8UnderMimeHeaders)
+{
+    const Utf8PostCase& c = GetParam();
+    settings().fullname = c.fullname;
+    dir.write("body.txt", c.body);
+    dir.write("POST.LOG", "");
+    std::vector<std::string> sent = { "Path: test.lan!tester", "Newsgroups: misc.test", c.want[0], c.want[1],
+        "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 1",
+        "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]" };
+    sent.insert(sent.end(), c.want.begin() + 2, c.want.end());
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
+    openOk();
+    PostHeaders headers { "misc.test", c.subject, "", "", "", "", "" };
+    EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
+    finish();
+    std::string log;
+    for (const std::string& line : sent)
+        log += line + "\r\n";
+    EXPECT_EQ(dir.read("POST.LOG"), log) << "the log holds the lines as sent";
+}
+
+const Utf8PostCase utf8PostCases[] = {
+    { "SubjectAndFullName", "Jörg Müller", "Re: Grüße aus Köln", "plain body\n",
+        { "From: tester@test.lan (=?UTF-8?B?SsO2cmcgTcO8bGxlcg==?=)",
+            "Subject: Re: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "plain body", "." } },
+    // The body alone makes the article MIME; the ASCII header stays as it is.
+    { "BodyOnly", "Test User", "Hello", "Привет\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Привет", "." } },
+    { "PureAsciiUnchanged", "Test User", "Hello", "plain body\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "", "plain body", "." } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Mime, Utf8Post, ::testing::ValuesIn(utf8PostCases), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Post, PostingNotAllowedSendsNothing)
 {

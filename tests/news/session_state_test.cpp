@@ -440,6 +440,58 @@ TEST_F(SessionState, ArticleLineFormats)
     EXPECT_EQ(session.formatArticleLine(0, 1, 255, 30), "");
 }
 
+TEST_F(SessionState, ArticleLinesShowEncodedWordsDecoded)
+{
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    // "Jörg Müller" and a subject in Q and B words.
+    ArticleItem& item = addItem(7, "Re: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?IGF1cyBLw7Zsbg==?=");
+    item.author = "=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?=";
+    item.lines = "12";
+    ArticleItem& wide = addItem(8, "=?KOI8-R?B?8NLJ18XU?=");
+    wide.author = "=?UTF-8?B?" + std::string("0JbQltCW") + "?=";
+    ArticleItem& raw = addItem(9, "caf\xE9 au lait");
+    raw.author = "Ren\xE9";
+    for (int i = 0; i < 3; ++i)
+        session.markArticle(i, true);
+    struct Row {
+        int index, format, maxLength;
+        std::string want;
+    } rows[] = {
+        { 0, 1, 255, "\xBB 7 Re: Grüße aus Köln" },
+        { 0, 3, 255, "\xBB Jörg Müller\tRe: Grüße aus Köln" },
+        // The author column counts characters: 30 - 2 for the lines text.
+        { 0, 4, 255, "\xBB Jörg Müller\t12\tRe: Grüße aus Köln" },
+        { 1, 3, 255, "\xBB ЖЖЖ\tПривет" },
+        // The line is never cut inside a character: 11 bytes would split "ü".
+        { 0, 1, 11, "\xBB 7 Re: Gr" },
+        { 0, 1, 12, "\xBB 7 Re: Grü" },
+        // Text that holds no encoded word keeps its bytes.
+        { 2, 3, 255, "\xBB Ren\xE9\tcaf\xE9 au lait" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(session.formatArticleLine(row.index, row.format, row.maxLength, 30), row.want)
+            << row.index << " format " << row.format << " max " << row.maxLength;
+    // The items keep the bytes that came from the server.
+    EXPECT_EQ(item.author, "=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?=");
+}
+
+TEST_F(SessionState, AuthorColumnCutsDecodedTextByCharacters)
+{
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    ArticleItem& item = addItem(1, "s");
+    item.author = "=?UTF-8?Q?";
+    for (int i = 0; i < 40; ++i)
+        item.author += "=D0=96";
+    item.author += "?=";
+    session.markArticle(0, true);
+    std::string thirtyOne;
+    for (int i = 0; i < 31; ++i)
+        thirtyOne += "Ж";
+    EXPECT_EQ(session.formatArticleLine(0, 3, 255, 30), "\xBB " + thirtyOne + "\ts");
+}
+
 TEST_F(SessionState, SelectionsEmptyWhatDependsOnThem)
 {
     addGroup(session, "misc.test", true, 0);

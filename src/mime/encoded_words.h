@@ -1,0 +1,21 @@
+#pragma once
+// RFC 2047 encoded words in header text: decoded for display, written for
+// sending. Texts are bytes; decoded and given texts are UTF-8.
+#include <string>
+#include <string_view>
+
+// True when the text holds a byte above 127.
+bool holdsEightBit(std::string_view text);
+
+// The header text with its encoded words (B and Q, any charset GMime knows;
+// adjacent words joined) decoded to UTF-8. Text without "=?" comes back
+// unchanged, byte for byte, without calling the decoder.
+std::string decodeHeaderText(std::string_view text);
+
+// UTF-8 header text for sending. Pure ASCII comes back unchanged; otherwise
+// the words from the first to the last that hold a non-ASCII byte become
+// B-encoded UTF-8 words of at most 75 characters each, split only between
+// characters, and the ASCII words around them stay as they are (so a leading
+// "Re:" is still seen by readers that thread on it). Base64 holds no
+// parenthesis or quote, so the result may also stand inside a comment.
+std::string encodeHeaderText(std::string_view text);

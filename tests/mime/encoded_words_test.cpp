@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mime/encoded_words.h"
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    const char* text;
+    const char* want;
+};
+
+class Decode : public ::testing::TestWithParam<DecodeCase> { };
+
+TEST_P(Decode, GivesUtf8)
+{
+    EXPECT_EQ(decodeHeaderText(GetParam().text), GetParam().want);
+}
+
+const DecodeCase decodeCases[] = {
+    { "PlainAsciiUnchanged", "Re: plain subject", "Re: plain subject" },
+    // Without "=?" nothing is converted, not even 8-bit bytes.
+    { "EightBitWithoutWordsUnchanged", "caf\xE9 au lait", "caf\xE9 au lait" },
+    { "QLatin1", "=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=", "Grüße aus Köln" },
+    { "BUtf8", "=?UTF-8?B?0J/RgNC40LLQtdGC?=", "Привет" },
+    { "LowerCaseEncodingLetter", "=?utf-8?b?0J/RgNC40LLQtdGC?=", "Привет" },
+    { "Koi8r", "=?koi8-r?B?8NLJ18XU?=", "Привет" },
+    { "ShiftJis", "=?Shift_JIS?B?grGC8YLJgr+CzQ==?=", "こんにちは" },
+    { "Iso8859_15", "=?ISO-8859-15?Q?20_=A4?=", "20 €" },
+    { "AdjacentWordsJoined", "=?UTF-8?Q?Gr=C3=BC?= =?UTF-8?Q?=C3=9Fe?=", "Grüße" },
+    // Each word is whole: padding ends one word's bytes, not the text.
+    { "AdjacentPaddedBase64WordsJoined", "=?UTF-8?B?SsO2cmc=?= =?UTF-8?B?IE3DvGxsZXI=?=", "Jörg Müller" },
+    { "WordSplitInsideACharacterJoined", "=?UTF-8?Q?J=C3?= =?UTF-8?Q?=B6rg?=", "Jörg" },
+    { "WordsAndTextKeepTheirBlanks", "Re: =?UTF-8?Q?J=C3=B6rg?= and more", "Re: Jörg and more" },
+    { "FromWithAddress", "=?ISO-8859-1?Q?J=F6rg_M=FCller?= <jm@example.test>", "Jörg Müller <jm@example.test>" },
+    { "NotAWordStaysText", "2 =? 3 and =?broken", "2 =? 3 and =?broken" },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Words, Decode, ::testing::ValuesIn(decodeCases), [](const auto& info) { return std::string(info.param.name); });
+
+struct EncodeCase {
+    const char* name;
+    const char* text;
+    const char* want;
+};
+
+class Encode : public ::testing::TestWithParam<EncodeCase> { };
+
+TEST_P(Encode, WritesWordsOnlyWhereNeeded)
+{
+    EXPECT_EQ(encodeHeaderText(GetParam().text), GetParam().want);
+}
+
+const EncodeCase encodeCases[] = {
+    { "AsciiUnchanged", "Re: (plain) \"subject\"", "Re: (plain) \"subject\"" },
+    { "EmptyUnchanged", "", "" },
+    { "LeadingAndTrailingAsciiWordsStay", "Re: Grüße aus Köln today",
+        "Re: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?= today" },
+    { "WholeText", "Jörg", "=?UTF-8?B?SsO2cmc=?=" },
+    // Parentheses inside the encoded part are hidden by base64, so the text
+    // can stand in a From comment.
+    { "ParenthesesEncoded", "Jörg (Müller)", "=?UTF-8?B?SsO2cmcgKE3DvGxsZXIp?=" },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Words, Encode, ::testing::ValuesIn(encodeCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodeLong, WordsStayShortSplitBetweenCharactersAndDecodeBack)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "日本語 ";
+    text += "end";
+    const std::string encoded = encodeHeaderText(text);
+    size_t start = 0;
+    int words = 0;
+    while ((start = encoded.find("=?", start)) != std::string::npos) {
+        const size_t end = encoded.find("?=", start + 10);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end + 2 - start, 75u) << "an encoded word is at most 75 characters";
+        start = end + 2;
+        ++words;
+    }
+    EXPECT_GT(words, 1);
+    EXPECT_EQ(decodeHeaderText(encoded), text);
+}
+
+TEST(EightBit, FindsAByteAbove127)
+{
+    EXPECT_FALSE(holdsEightBit("plain \x7F text"));
+    EXPECT_TRUE(holdsEightBit("caf\xE9"));
+    EXPECT_TRUE(holdsEightBit("\x80"));
+    EXPECT_FALSE(holdsEightBit(""));
+}
+
+} // namespace

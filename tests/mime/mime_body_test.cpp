@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "mime/mime_body.h"
+
+namespace {
+
+std::string corpusFile(const std::string& name)
+{
+    std::ifstream in(std::string(MIME_CORPUS) + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+using Lines = std::vector<std::string>;
+
+struct BodyCase {
+    const char* name;
+    const char* file;
+    Lines want;
+};
+
+class MimeBody : public ::testing::TestWithParam<BodyCase> { };
+
+TEST_P(MimeBody, ShowsTheDecodedText)
+{
+    const BodyCase& c = GetParam();
+    const auto lines = mimeBodyLines(corpusFile(c.file));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, c.want);
+}
+
+const BodyCase bodyCases[] = {
+    { "QuotedPrintableLatin1", "qp_latin1.eml",
+        { "Grüße aus Köln, schöne Tage.",
+            "Zweite Zeile mit einem sehr langen Satz, der durch die weiche Umbruchregel von quoted-printable "
+            "getrennt wird, damit sie nicht zu lang ist." } },
+    { "Base64Utf8", "base64_utf8.eml", { "Привет, мир!", "Καλημέρα κόσμε", "日本語" } },
+    { "Iso8859_15EuroSign", "iso8859_15.eml", { "Preis: 20 €, Œuvre" } },
+    { "Koi8r", "koi8r.eml", { "Съешь же ещё этих мягких французских булок" } },
+    { "ShiftJis", "shift_jis.eml", { "こんにちは、世界" } },
+    // No text/plain to fall back to: the HTML source, decoded, is shown.
+    { "HtmlOnly", "html_only.eml", { "<p>Hallo Zoë</p>" } },
+    { "AlternativeShowsPlainText", "alternative.eml", { "Naïve plain text" } },
+    // The attachment's name is shown as given; its size is the decoded size.
+    { "MixedListsTheAttachment", "pdf_attachment.eml",
+        { "See the report.", "", "[../../report.pdf: application/pdf, 83 bytes]", "", "Second text part, café." } },
+    { "ForwardedMessageShowsItsHeadersAndText", "forwarded.eml",
+        { "Forwarded below.", "", "From: Jörg <j@example.test>", "Subject: Grüße", "", "Inner text ✓" } },
+    // Damaged input: what can be read is shown.
+    { "NoClosingBoundary", "no_closing_boundary.eml", { "Still shöwn", "and the rest" } },
+    { "UnknownCharsetKeepsTheBytes", "unknown_charset.eml", { "caf\xE9 ok" } },
+    { "PartWithoutTypeIsText", "no_type_part.eml", { "untyped part" } },
+    { "NestingTooDeepIsListed", "nested_100.eml", { "[multipart/mixed]" } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, MimeBody, ::testing::ValuesIn(bodyCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MimeBodyDamaged, BadBase64GivesLinesWithoutFailing)
+{
+    const auto lines = mimeBodyLines(corpusFile("bad_base64.eml"));
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_FALSE(lines->empty());
+    // The valid start of the base64 text still decodes.
+    EXPECT_EQ(lines->front().substr(0, 6), "Hello ");
+}
+
+TEST(MimeBodyDamaged, EveryCutOfAMessageEnds)
+{
+    // A message cut anywhere (a connection lost mid-article) still gives a
+    // value: walk every cut point of the attachment message.
+    const std::string whole = corpusFile("pdf_attachment.eml");
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        const auto lines = mimeBodyLines(std::string_view(whole).substr(0, cut));
+        if (!lines)
+            continue;
+        for (const std::string& line : *lines) {
+            EXPECT_EQ(line.find('\n'), std::string::npos) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(MimeBodyDamaged, LargePartIsListedWithItsSize)
+{
+    std::string message = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"x\"\r\n\r\n--x\r\n"
+                          "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const std::string row = std::string(76, 'A') + "\r\n"; // 57 zero bytes per row
+    for (int i = 0; i < 20000; ++i)
+        message += row;
+    message += "--x--\r\n";
+    const auto lines = mimeBodyLines(message);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, Lines { "[application/octet-stream, 1140000 bytes]" });
+}
+
+struct HeaderLineCase {
+    const char* line;
+    bool mime;
+};
+
+TEST(MimeHeaderLine, NamesThatMakeAnArticleMime)
+{
+    const HeaderLineCase cases[] = {
+        { "MIME-Version: 1.0", true },
+        { "mime-version: 1.0", true },
+        { "Content-Type: text/plain", true },
+        { "CONTENT-TRANSFER-ENCODING: base64", true },
+        { "Content-Disposition: inline", false },
+        { "Content-Typo: x", false },
+        { "Subject: MIME-Version: 1.0", false },
+        { "MIME-Version", false },
+        { "", false },
+    };
+    for (const HeaderLineCase& c : cases)
+        EXPECT_EQ(isMimeHeaderLine(c.line), c.mime) << c.line;
+}
+
+} // namespace
