@@ -198,10 +198,16 @@ void Connection::fillFromTls()
     if (e.tail >= ReceiveBufferSize)
         return;
     int got = 0;
-    switch (m_tls->read(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail, got)) {
-    case TlsIo::Done:
+    if (afterTlsStep(m_tls->read(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail, got)))
         e.tail = static_cast<uint16_t>(e.tail + got);
-        break;
+}
+
+bool Connection::afterTlsStep(TlsIo outcome)
+{
+    SocketEndpoint& e = m_endpoint;
+    switch (outcome) {
+    case TlsIo::Done:
+        return true;
     case TlsIo::WantRead:
         waitForSocket(e.handle, false, WaitSliceMs);
         break;
@@ -212,6 +218,7 @@ void Connection::fillFromTls()
         e.state = EndpointState::Closed;
         break;
     }
+    return false;
 }
 
 void Connection::writeLine(const std::string& text, uint8_t flag)
@@ -241,20 +248,8 @@ void Connection::sendBlock(const char* data, size_t length)
             // Retries after a wait pass the same bytes again, as TLS needs.
             int put = 0;
             const int rest = static_cast<int>(std::min<size_t>(length - sent, 16384));
-            switch (m_tls->write(data + sent, rest, put)) {
-            case TlsIo::Done:
+            if (afterTlsStep(m_tls->write(data + sent, rest, put)))
                 sent += static_cast<size_t>(put);
-                break;
-            case TlsIo::WantRead:
-                waitForSocket(e.handle, false, WaitSliceMs);
-                break;
-            case TlsIo::WantWrite:
-                waitForSocket(e.handle, true, WaitSliceMs);
-                break;
-            case TlsIo::Closed:
-                e.state = EndpointState::Closed;
-                return;
-            }
             continue;
         }
         const size_t rest = std::min<size_t>(length - sent, 32767);

@@ -62,6 +62,9 @@ private:
     bool readPiece(std::string& line, size_t wanted, bool& complete);
     void fillBuffer();
     void fillFromTls();
+    // Done: true. Otherwise waits one slice for what the TLS layer wants, or
+    // marks the connection closed; false.
+    bool afterTlsStep(TlsIo outcome);
     void sendBlock(const char* data, size_t length);
 
     void endTls();
