@@ -109,7 +109,11 @@ TEST_F(NewsTest, PlainServerOnTheTlsPortIsRefused)
     const NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("TLS handshake with 127.0.0.1 failed (", 0), 0u) << errors[0];
+    // The greeting comes before or after the ClientHello goes out, as the
+    // timing gives: either way the handshake is refused, with its reason.
+    EXPECT_TRUE(errors[0].rfind("TLS handshake with 127.0.0.1 failed (", 0) == 0
+        || errors[0].rfind("127.0.0.1 sent data before the TLS handshake", 0) == 0)
+        << errors[0];
     EXPECT_EQ(server.problems(), "");
 }
 
