@@ -4,9 +4,11 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <iterator>
 
 #include "framework/busy_dialog.h"
 #include "framework/button.h"
+#include "framework/combo_box.h"
 #include "framework/dialog.h"
 #include "framework/edit.h"
 #include "framework/help_viewer.h"
@@ -50,8 +52,47 @@ const SetupField SetupFields[] = {
     { 110, SettingKey::PopPassword },
     { 112, SettingKey::NntpUsername },
     { 113, SettingKey::NntpPassword },
+    { 117, SettingKey::TlsCaFile },
+    { 118, SettingKey::SmtpUsername },
+    { 119, SettingKey::SmtpPassword },
 };
 constexpr int ReadOnlyBox = 111;
+
+// The connection choices, in the order the lists show them. The first leaves
+// the key absent, so the port decides.
+struct TlsChoice {
+    TlsMode mode;
+    const char* text;
+};
+const TlsChoice TlsChoices[] = {
+    { TlsMode::Unset, "by port" },
+    { TlsMode::Off, "off" },
+    { TlsMode::StartTls, "starttls" },
+    { TlsMode::Implicit, "tls" },
+};
+
+struct SetupTlsField {
+    int control;
+    const char* key;
+    TlsMode Settings::*mode;
+};
+
+const SetupTlsField SetupTlsFields[] = {
+    { 114, SettingKey::NntpTls, &Settings::nntpTls },
+    { 115, SettingKey::PopTls, &Settings::popTls },
+    { 116, SettingKey::SmtpTls, &Settings::smtpTls },
+};
+
+// The list entry for a mode; ComboBox::Error for a value the file held that
+// is none of them, which then shows no entry.
+int tlsChoiceIndex(TlsMode mode)
+{
+    for (size_t i = 0; i < std::size(TlsChoices); ++i) {
+        if (TlsChoices[i].mode == mode)
+            return int(i);
+    }
+    return ComboBox::Error;
+}
 
 // A value too long for its settings line is not written; the user hears which.
 bool reportSaveResult(QWidget* parent, const SettingsSaveResult& result)
@@ -78,6 +119,13 @@ protected:
         }
         checkBox(ReadOnlyBox)->setChecked(s.popReadonly != 0);
         checkBox(ReadOnlyBox)->setEnabled(!isLocked(s, SettingKey::PopReadonly));
+        for (const SetupTlsField& f : SetupTlsFields) {
+            ComboBox* list = comboBox(f.control);
+            for (const TlsChoice& c : TlsChoices)
+                list->addString(c.text);
+            list->setSelIndex(tlsChoiceIndex(s.*f.mode));
+            list->setEnabled(!isLocked(s, f.key));
+        }
     }
 
     bool canClose() override
@@ -92,6 +140,13 @@ protected:
         }
         if (!isLocked(s, SettingKey::PopReadonly))
             s.popReadonly = checkBox(ReadOnlyBox)->isChecked() ? 1 : 0;
+        for (const SetupTlsField& f : SetupTlsFields) {
+            // A list showing no entry (a value the program cannot read) keeps
+            // that value until the user picks one.
+            const int chosen = comboBox(f.control)->selIndex();
+            if (!isLocked(s, f.key) && chosen != ComboBox::Error)
+                s.*f.mode = TlsChoices[chosen].mode;
+        }
         return true;
     }
 };

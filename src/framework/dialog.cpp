@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "framework/button.h"
+#include "framework/combo_box.h"
 #include "framework/dialog_units.h"
 #include "framework/edit.h"
 #include "framework/focus_return.h"
@@ -70,13 +71,17 @@ void Dialog::build(const DialogTemplate& dialogTemplate)
         case ControlKind::GroupBox:
             widget = new QGroupBox(displayText(item.text), this);
             break;
+        case ControlKind::ComboBox:
+            widget = new ComboBox(this, this, item.id);
+            break;
         }
         widget->setGeometry(units.rect(item.x, item.y, item.width, item.height));
         widget->setObjectName(QStringLiteral("control%1").arg(item.id));
         if (item.id != -1)
             m_controls[item.id] = widget;
         // A label's mnemonic moves the focus to the control after it.
-        if (auto* label = qobject_cast<QLabel*>(previous); label && item.kind == ControlKind::Edit)
+        if (auto* label = qobject_cast<QLabel*>(previous);
+            label && (item.kind == ControlKind::Edit || item.kind == ControlKind::ComboBox))
             label->setBuddy(widget);
         previous = widget;
     }
@@ -125,6 +130,11 @@ StaticText* Dialog::staticText(int id) const
 CheckBox* Dialog::checkBox(int id) const
 {
     return dynamic_cast<CheckBox*>(control(id));
+}
+
+ComboBox* Dialog::comboBox(int id) const
+{
+    return dynamic_cast<ComboBox*>(control(id));
 }
 
 void Dialog::endDialog(int result)

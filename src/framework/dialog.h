@@ -13,6 +13,7 @@ class Edit;
 class ListBox;
 class StaticText;
 class CheckBox;
+class ComboBox;
 
 class Dialog : public QDialog, public MessageTable {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     ListBox* listBox(int id) const;
     StaticText* staticText(int id) const;
     CheckBox* checkBox(int id) const;
+    ComboBox* comboBox(int id) const;
 
     // Ends the dialog with the result (a modal one returns it from execute).
     void endDialog(int result);

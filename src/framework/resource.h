@@ -34,7 +34,9 @@ struct AcceleratorTable {
     std::vector<AcceleratorResource> entries;
 };
 
-enum class ControlKind { Static, Edit, PushButton, DefaultPushButton, CheckBox, ListBox, GroupBox };
+// ComboBox is a drop-down list: its height is the closed box's, the list
+// opens below it.
+enum class ControlKind { Static, Edit, PushButton, DefaultPushButton, CheckBox, ListBox, GroupBox, ComboBox };
 
 namespace ControlStyle {
 inline constexpr unsigned None = 0;

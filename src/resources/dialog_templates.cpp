@@ -15,39 +15,59 @@ ControlTemplate edit(int id, int x, int y, int width, unsigned style = S::None)
     return { K::Edit, id, "", x, y, width, 12, style };
 }
 
+// A drop-down list of fixed choices.
+ControlTemplate choice(int id, int x, int y, int width)
+{
+    return { K::ComboBox, id, "", x, y, width, 12 };
+}
+
 DialogTemplate setupDialog()
 {
-    constexpr int L = 8, E = 96, W = 168, Step = 16;
-    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, 244, {} };
+    constexpr int L = 8, E = 96, W = 168, Step = 16, Choice = 64;
+    // Each server's connection choice sits under its host name, the SMTP
+    // login under the mail host.
     auto row = [](int n) { return 8 + n * Step; };
+    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(18) + 30, {} };
     t.controls = {
         label("&News Host Name", L, row(0), 86),
         edit(101, E, row(0), W),
-        label("&Mail Host Name", L, row(1), 86),
-        edit(102, E, row(1), W),
-        label("&E-Mail Address", L, row(2), 86),
-        edit(103, E, row(2), 78),
-        { K::Static, -1, "@", E + 80, row(2) + 2, 8, 10, S::Centered },
-        edit(104, E + 90, row(2), W - 90),
-        label("&Full name", L, row(3), 86),
-        edit(105, E, row(3), W),
-        label("&Organization", L, row(4), 86),
-        edit(106, E, row(4), W),
-        label("&Signature file name", L, row(5), 86),
-        edit(107, E, row(5), W),
-        label("&POP Host name", L, row(6), 86),
-        edit(108, E, row(6), W),
-        label("POP &Username", L, row(7), 86),
-        edit(109, E, row(7), W),
-        label("Pass&word", L, row(8), 86),
-        edit(110, E, row(8), W, S::Password),
-        { K::CheckBox, 111, "Fetch &Read-only", E, row(9), W, 12 },
-        label("NNTP User&name", L, row(10), 86),
-        edit(112, E, row(10), W),
-        label("NNTP Pa&ssword", L, row(11), 86),
-        edit(113, E, row(11), W, S::Password),
-        { K::DefaultPushButton, 1, "&Ok", 88, 220, 40, 14 },
-        { K::PushButton, 2, "&Cancel", 148, 220, 40, 14 },
+        label("News &TLS", L, row(1), 86),
+        choice(114, E, row(1), Choice),
+        label("&Mail Host Name", L, row(2), 86),
+        edit(102, E, row(2), W),
+        label("Mail T&LS", L, row(3), 86),
+        choice(116, E, row(3), Choice),
+        label("SMTP Usern&ame", L, row(4), 86),
+        edit(118, E, row(4), W),
+        label("SMTP Passwor&d", L, row(5), 86),
+        edit(119, E, row(5), W, S::Password),
+        label("&E-Mail Address", L, row(6), 86),
+        edit(103, E, row(6), 78),
+        { K::Static, -1, "@", E + 80, row(6) + 2, 8, 10, S::Centered },
+        edit(104, E + 90, row(6), W - 90),
+        label("&Full name", L, row(7), 86),
+        edit(105, E, row(7), W),
+        label("&Organization", L, row(8), 86),
+        edit(106, E, row(8), W),
+        label("&Signature file name", L, row(9), 86),
+        edit(107, E, row(9), W),
+        label("&POP Host name", L, row(10), 86),
+        edit(108, E, row(10), W),
+        label("POP TLS", L, row(11), 86),
+        choice(115, E, row(11), Choice),
+        label("POP &Username", L, row(12), 86),
+        edit(109, E, row(12), W),
+        label("Pass&word", L, row(13), 86),
+        edit(110, E, row(13), W, S::Password),
+        { K::CheckBox, 111, "Fetch &Read-only", E, row(14), W, 12 },
+        label("NNTP User&name", L, row(15), 86),
+        edit(112, E, row(15), W),
+        label("NNTP Pa&ssword", L, row(16), 86),
+        edit(113, E, row(16), W, S::Password),
+        label("TLS CA f&ile", L, row(17), 86),
+        edit(117, E, row(17), W),
+        { K::DefaultPushButton, 1, "&Ok", 88, row(18) + 8, 40, 14 },
+        { K::PushButton, 2, "&Cancel", 148, row(18) + 8, 40, 14 },
     };
     return t;
 }

@@ -164,9 +164,19 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         lines.push_back(line);
     };
 
+    auto removeLine = [&](const std::string& key) {
+        if (isLocked(s, key))
+            return;
+        std::erase_if(lines, [&](const std::string& existing) { return keyOf(existing) == key; });
+    };
+
     for (const SettingKeyRow& row : settingKeys()) {
-        if (row.written != Written::Never && (!row.present || row.present(s)))
+        if (row.written == Written::Never)
+            continue;
+        if (!row.present || row.present(s))
             setLine(row.key, settingValueText(s, row));
+        else if (!row.unreadable || !row.unreadable(s))
+            removeLine(row.key);
     }
 
     // The file holds the passwords: readable by its owner only.

@@ -81,6 +81,12 @@ bool tlsModeGiven(const Settings& s)
     return s.*mode != TlsMode::Unset && s.*mode != TlsMode::Invalid;
 }
 
+template <TlsMode Settings::*mode>
+bool tlsModeUnreadable(const Settings& s)
+{
+    return s.*mode == TlsMode::Invalid;
+}
+
 const SettingKeyRow Rows[] = {
     { .key = SettingKey::User,
         .text = field<&Settings::user>,
@@ -147,19 +153,23 @@ const SettingKeyRow Rows[] = {
         .limit = NameLimit,
         .stored = Stored::Scrambled },
     // Encrypted connections and the SMTP login. A mode that was never set (or
-    // could not be read) is not written: an absent key lets the port decide.
+    // could not be read) is not written: an absent key lets the port decide,
+    // and an unreadable value stays in the file for the user to mend.
     { .key = SettingKey::NntpTls,
         .read = [](Settings& s, const std::string& v) { s.nntpTls = parseTlsMode(v); },
         .write = [](Settings& s) { return std::string(tlsModeText(s.nntpTls)); },
-        .present = tlsModeGiven<&Settings::nntpTls> },
+        .present = tlsModeGiven<&Settings::nntpTls>,
+        .unreadable = tlsModeUnreadable<&Settings::nntpTls> },
     { .key = SettingKey::PopTls,
         .read = [](Settings& s, const std::string& v) { s.popTls = parseTlsMode(v); },
         .write = [](Settings& s) { return std::string(tlsModeText(s.popTls)); },
-        .present = tlsModeGiven<&Settings::popTls> },
+        .present = tlsModeGiven<&Settings::popTls>,
+        .unreadable = tlsModeUnreadable<&Settings::popTls> },
     { .key = SettingKey::SmtpTls,
         .read = [](Settings& s, const std::string& v) { s.smtpTls = parseTlsMode(v); },
         .write = [](Settings& s) { return std::string(tlsModeText(s.smtpTls)); },
-        .present = tlsModeGiven<&Settings::smtpTls> },
+        .present = tlsModeGiven<&Settings::smtpTls>,
+        .unreadable = tlsModeUnreadable<&Settings::smtpTls> },
     { .key = SettingKey::TlsCaFile,
         .text = field<&Settings::tlsCaFile>,
         .form = TextForm::NoBlanks,

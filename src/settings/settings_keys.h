@@ -47,8 +47,12 @@ struct SettingKeyRow {
     void (*read)(Settings&, const std::string& value) = nullptr;
     std::string (*write)(Settings&) = nullptr;
     Written written = Written::Shared;
-    // Written only when this says the setting is there; null: always.
+    // Written only when this says the setting is there; null: always. A
+    // setting that is not there takes its line out of the file (it was
+    // cleared), unless `unreadable` says the line holds a value the program
+    // could not read: that line stays as the user wrote it.
     bool (*present)(const Settings&) = nullptr;
+    bool (*unreadable)(const Settings&) = nullptr;
 };
 
 // Every key, the written ones in the order saveSettings writes them.

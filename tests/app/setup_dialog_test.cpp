@@ -1,12 +1,17 @@
-// Which setting each edit control of the Setup dialog shows and takes back,
-// and how much of a typed text it keeps.
+// Which setting each control of the Setup dialog shows and takes back, how
+// much of a typed text it keeps, and what reaches NEWS.PRM.
+#include <QLabel>
+#include <QLineEdit>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "app/frame_fixture.h"
 #include "framework/button.h"
+#include "framework/combo_box.h"
 #include "framework/dialog.h"
 #include "framework/edit.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -29,6 +34,9 @@ const SetupControl SetupControls[] = {
     { .control = 110, .field = &Settings::popPassword, .kept = 80 },
     { .control = 112, .field = &Settings::nntpUsername, .kept = 80 },
     { .control = 113, .field = &Settings::nntpPassword, .kept = 80 },
+    { .control = 117, .field = &Settings::tlsCaFile, .kept = 255 },
+    { .control = 118, .field = &Settings::smtpUsername, .kept = 80 },
+    { .control = 119, .field = &Settings::smtpPassword, .kept = 80 },
 };
 
 TEST_F(FrameFixture, SetupControlsShowAndTakeBackTheirOwnSettings)
@@ -53,6 +61,275 @@ TEST_F(FrameFixture, SetupControlsShowAndTakeBackTheirOwnSettings)
         EXPECT_EQ(shown[c.control], "value " + std::to_string(c.control)) << c.control;
         EXPECT_EQ(s.*c.field, (std::to_string(c.control) + std::string(297, 'a')).substr(0, c.kept)) << c.control;
     }
+}
+
+struct TlsControl {
+    int control;
+    const char* key;
+    TlsMode Settings::*mode;
+};
+
+const TlsControl TlsControls[] = {
+    { .control = 114, .key = "nntp-tls", .mode = &Settings::nntpTls },
+    { .control = 115, .key = "pop-tls", .mode = &Settings::popTls },
+    { .control = 116, .key = "smtp-tls", .mode = &Settings::smtpTls },
+};
+
+// The texts of a connection list, in its order.
+std::vector<std::string> choiceTexts(ComboBox* list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->stringCount(); ++i)
+        texts.push_back(list->stringAt(i));
+    return texts;
+}
+
+int choiceIndex(ComboBox* list, const std::string& text)
+{
+    for (int i = 0; i < list->stringCount(); ++i) {
+        if (list->stringAt(i) == text)
+            return i;
+    }
+    ADD_FAILURE() << "no entry " << text;
+    return ComboBox::Error;
+}
+
+std::string shownChoice(ComboBox* list)
+{
+    return list->selIndex() == ComboBox::Error ? std::string() : list->stringAt(list->selIndex());
+}
+
+// Each list shows its own key's mode and takes back its own choice: the three
+// start and end on different values, so a list bound to another key shows.
+TEST_F(FrameFixture, TlsListsShowAndTakeBackTheirOwnModes)
+{
+    Settings& s = settings();
+    s.nntpTls = TlsMode::Off;
+    s.popTls = TlsMode::StartTls;
+    s.smtpTls = TlsMode::Implicit;
+    startUp();
+
+    const std::map<int, std::string> picked = { { 114, "tls" }, { 115, "off" }, { 116, "starttls" } };
+    std::map<int, std::string> shown;
+    std::map<int, std::vector<std::string>> texts;
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        for (const TlsControl& c : TlsControls) {
+            ComboBox* list = dialog->comboBox(c.control);
+            ASSERT_NE(list, nullptr) << c.control;
+            shown[c.control] = shownChoice(list);
+            texts[c.control] = choiceTexts(list);
+            // Wide enough for its longest entry.
+            EXPECT_LE(list->sizeHint().width(), list->width()) << c.control;
+            list->setSelIndex(choiceIndex(list, picked.at(c.control)));
+        }
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(shown, (std::map<int, std::string> { { 114, "off" }, { 115, "starttls" }, { 116, "tls" } }));
+    for (const TlsControl& c : TlsControls)
+        EXPECT_EQ(texts[c.control], (std::vector<std::string> { "by port", "off", "starttls", "tls" })) << c.control;
+    EXPECT_EQ(s.nntpTls, TlsMode::Implicit);
+    EXPECT_EQ(s.popTls, TlsMode::Off);
+    EXPECT_EQ(s.smtpTls, TlsMode::StartTls);
+    Settings loaded;
+    ASSERT_TRUE(loadSettingsFile(loaded, s.newsPrmPath, false));
+    EXPECT_EQ(loaded.nntpTls, TlsMode::Implicit);
+    EXPECT_EQ(loaded.popTls, TlsMode::Off);
+    EXPECT_EQ(loaded.smtpTls, TlsMode::StartTls);
+}
+
+struct TlsChoiceCase {
+    const char* name;
+    const char* fileBefore; // the line of each key in NEWS.PRM before, or null
+    TlsMode before;
+    const char* shown; // empty: the list shows no entry
+    const char* picked; // null: the user leaves the list alone
+    int button;
+    TlsMode after;
+    bool keyInFile;
+};
+
+void PrintTo(const TlsChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SetupTlsChoice : public FrameFixture, public testing::WithParamInterface<TlsChoiceCase> { };
+
+TEST_P(SetupTlsChoice, ModeAndFileFollowTheChoice)
+{
+    const TlsChoiceCase& c = GetParam();
+    Settings& s = settings();
+    std::string before;
+    for (const TlsControl& t : TlsControls) {
+        if (c.fileBefore)
+            before += std::string(t.key) + " = " + c.fileBefore + "\r\n";
+    }
+    dir.write("NEWS.PRM", before);
+    for (const TlsControl& t : TlsControls)
+        s.*t.mode = c.before;
+    startUp();
+
+    std::map<int, std::string> shown;
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        for (const TlsControl& t : TlsControls) {
+            ComboBox* list = dialog->comboBox(t.control);
+            shown[t.control] = shownChoice(list);
+            if (c.picked)
+                list->setSelIndex(choiceIndex(list, c.picked));
+        }
+        DialogAnswerer::clickButton(c.button)(window);
+    });
+    frame->command(101);
+    const std::string file = dir.read("NEWS.PRM");
+    for (const TlsControl& t : TlsControls) {
+        EXPECT_EQ(shown[t.control], c.shown) << t.key;
+        EXPECT_EQ(s.*t.mode, c.after) << t.key;
+        EXPECT_EQ(file.find(std::string(t.key) + " ") != std::string::npos, c.keyInFile) << t.key << "\n" << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, SetupTlsChoice,
+    testing::Values(TlsChoiceCase { .name = "AbsentStaysAbsent",
+                        .fileBefore = nullptr,
+                        .before = TlsMode::Unset,
+                        .shown = "by port",
+                        .picked = nullptr,
+                        .button = IDOK,
+                        .after = TlsMode::Unset,
+                        .keyInFile = false },
+        TlsChoiceCase { .name = "ByPortTakesTheKeyOut",
+            .fileBefore = "tls",
+            .before = TlsMode::Implicit,
+            .shown = "tls",
+            .picked = "by port",
+            .button = IDOK,
+            .after = TlsMode::Unset,
+            .keyInFile = false },
+        TlsChoiceCase { .name = "ChosenModeIsWritten",
+            .fileBefore = nullptr,
+            .before = TlsMode::Unset,
+            .shown = "by port",
+            .picked = "starttls",
+            .button = IDOK,
+            .after = TlsMode::StartTls,
+            .keyInFile = true },
+        TlsChoiceCase { .name = "CancelKeepsTheKeyAbsent",
+            .fileBefore = nullptr,
+            .before = TlsMode::Unset,
+            .shown = "by port",
+            .picked = "tls",
+            .button = IDCANCEL,
+            .after = TlsMode::Unset,
+            .keyInFile = false },
+        TlsChoiceCase { .name = "CancelKeepsTheKeyAsItWas",
+            .fileBefore = "off",
+            .before = TlsMode::Off,
+            .shown = "off",
+            .picked = "by port",
+            .button = IDCANCEL,
+            .after = TlsMode::Off,
+            .keyInFile = true },
+        // A value the program cannot read is not turned into "by port" (which
+        // could mean a plain connection) behind the user's back.
+        TlsChoiceCase { .name = "UnreadableValueShowsNoEntryAndStays",
+            .fileBefore = "sometimes",
+            .before = TlsMode::Invalid,
+            .shown = "",
+            .picked = nullptr,
+            .button = IDOK,
+            .after = TlsMode::Invalid,
+            .keyInFile = true },
+        TlsChoiceCase { .name = "UnreadableValueGivesWayToAChoice",
+            .fileBefore = "sometimes",
+            .before = TlsMode::Invalid,
+            .shown = "",
+            .picked = "off",
+            .button = IDOK,
+            .after = TlsMode::Off,
+            .keyInFile = true }),
+    [](const testing::TestParamInfo<TlsChoiceCase>& info) { return std::string(info.param.name); });
+
+// The SMTP password is typed into a masked edit, never appears on any
+// control of the dialog, and reaches the file scrambled.
+TEST_F(FrameFixture, SmtpPasswordIsMaskedAndScrambled)
+{
+    Settings& s = settings();
+    const std::string old = "Old \"secret\" 1";
+    // Every character a settings line keeps, quotes and blanks included.
+    std::string typed;
+    for (char c = 32; c < 127; ++c)
+        typed += c;
+    s.smtpPassword = old;
+    startUp();
+
+    bool masked = false;
+    std::vector<std::string> clearTexts;
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        masked = dialog->edit(119)->isPassword();
+        for (auto* line : dialog->findChildren<QLineEdit*>()) {
+            if (line->displayText().contains(QString::fromStdString(old)))
+                clearTexts.push_back(line->displayText().toStdString());
+        }
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().contains(QString::fromStdString(old)))
+                clearTexts.push_back(label->text().toStdString());
+        }
+        dialog->edit(118)->setText("mailer");
+        dialog->edit(119)->setText(typed.substr(0, 80));
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(clearTexts, std::vector<std::string> {});
+    EXPECT_EQ(s.smtpPassword, typed.substr(0, 80));
+
+    const std::string file = dir.read("NEWS.PRM");
+    EXPECT_EQ(file.find(typed.substr(16, 16)), std::string::npos) << file;
+    EXPECT_EQ(file.find(old), std::string::npos) << file;
+    EXPECT_NE(file.find("smtp-password"), std::string::npos) << file;
+    Settings loaded;
+    ASSERT_TRUE(loadSettingsFile(loaded, s.newsPrmPath, false));
+    EXPECT_EQ(loaded.smtpUsername, "mailer");
+    EXPECT_EQ(loaded.smtpPassword, typed.substr(0, 80));
+}
+
+// Locked keys show read-only (a list cannot be opened) and are not taken back.
+TEST_F(FrameFixture, LockedTlsAndLoginKeysAreShownReadOnly)
+{
+    Settings& s = settings();
+    s.nntpTls = TlsMode::StartTls;
+    s.smtpPassword = "kept";
+    s.tlsCaFile = "/etc/ca.pem";
+    s.lockedKeys = { "nntp-tls", "smtp-password", "tls-ca-file" };
+    startUp();
+
+    std::map<int, bool> editable;
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        for (int id : { 114, 115, 116 }) {
+            editable[id] = dialog->comboBox(id)->isEnabled();
+            dialog->comboBox(id)->setSelIndex(1); // off
+        }
+        for (int id : { 117, 118, 119 }) {
+            editable[id] = !dialog->edit(id)->isReadOnly();
+            dialog->edit(id)->setText("typed");
+        }
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    frame->command(101);
+    EXPECT_EQ(editable,
+        (std::map<int, bool> {
+            { 114, false }, { 115, true }, { 116, true }, { 117, false }, { 118, true }, { 119, false } }));
+    EXPECT_EQ(s.nntpTls, TlsMode::StartTls);
+    EXPECT_EQ(s.popTls, TlsMode::Off);
+    EXPECT_EQ(s.smtpTls, TlsMode::Off);
+    EXPECT_EQ(s.tlsCaFile, "/etc/ca.pem");
+    EXPECT_EQ(s.smtpUsername, "typed");
+    EXPECT_EQ(s.smtpPassword, "kept");
 }
 
 } // namespace

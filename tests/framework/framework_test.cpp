@@ -1,9 +1,13 @@
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <set>
 
+#include "framework/combo_box.h"
 #include "framework/dialog.h"
 #include "framework/dialog_units.h"
 #include "framework/list_box.h"
@@ -79,6 +83,45 @@ TEST(Resources, BusyDialogsAreSizedInDialogUnits)
     }
 }
 
+// Nothing of the set-up dialogs is cut: every control lies inside the dialog,
+// none covers another, and each label and button is wide enough for its text
+// (the lists are filled when the dialog opens; the app tests see them).
+TEST(Resources, SetupDialogControlsFitAndKeepApart)
+{
+    for (const char* name : { "SETUP_DLG", "NET_LWP" }) {
+        Dialog dialog(nullptr, name);
+        ASSERT_TRUE(dialog.isValid()) << name;
+        const QRect inside(QPoint(0, 0), dialog.size());
+        const QList<QWidget*> controls = dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(controls.isEmpty()) << name;
+        for (QWidget* control : controls) {
+            const std::string which = std::string(name) + " " + control->objectName().toStdString();
+            EXPECT_TRUE(inside.contains(control->geometry())) << which;
+            for (QWidget* other : controls) {
+                if (other != control) {
+                    EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                        << which << " and " << other->objectName().toStdString();
+                }
+            }
+            if (auto* label = qobject_cast<QLabel*>(control)) {
+                QString text = label->text();
+                text.remove('&');
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width())
+                    << which << " " << text.toStdString();
+            }
+            // A push button's hint has a minimum width of its own; its text is what must fit.
+            if (auto* button = qobject_cast<QPushButton*>(control)) {
+                QString text = button->text();
+                text.remove('&');
+                EXPECT_LT(button->fontMetrics().horizontalAdvance(text), button->width()) << which;
+            }
+            if (qobject_cast<QCheckBox*>(control)) {
+                EXPECT_LE(control->sizeHint().width(), control->width()) << which;
+            }
+        }
+    }
+}
+
 TEST(TextCodec, BytesDecodeAsUtf8ElseWindows1252)
 {
     struct Row {
@@ -110,6 +153,33 @@ public:
     }
     std::vector<std::pair<int, int>> events;
 };
+
+TEST(ComboBox, OnlyTheUsersChoiceNotifies)
+{
+    QWidget parent;
+    ListOwner owner;
+    ComboBox list(&parent, &owner, 114);
+    for (const char* text : { "by port", "off", "tls" })
+        list.addString(text);
+    EXPECT_EQ(list.stringCount(), 3);
+    EXPECT_EQ(list.stringAt(2), "tls");
+    EXPECT_EQ(list.stringAt(3), "");
+    list.setSelIndex(1);
+    EXPECT_EQ(list.selIndex(), 1);
+    // Out of range shows no entry rather than keeping the last one.
+    for (int index : { ComboBox::Error, 3 }) {
+        list.setSelIndex(1);
+        list.setSelIndex(index);
+        EXPECT_EQ(list.selIndex(), ComboBox::Error) << index;
+    }
+    EXPECT_TRUE(owner.events.empty());
+    // The user picks with the keyboard.
+    list.setSelIndex(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &down);
+    EXPECT_EQ(list.selIndex(), 1);
+    EXPECT_EQ(owner.events, (std::vector<std::pair<int, int>> { { 114, Notify::SelChange } }));
+}
 
 TEST(ListBox, SortedInsertionAndQuietSelection)
 {

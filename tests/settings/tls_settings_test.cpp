@@ -98,4 +98,49 @@ TEST_F(TlsSettingsFile, UnsetAndUnreadableModesKeepTheFileAsItWas)
     EXPECT_EQ(file.find("tls-ca-file"), std::string::npos);
 }
 
+// A setting cleared after it was saved takes its line out of the file: left
+// there, the next start would read the old value back.
+TEST_F(TlsSettingsFile, ClearedSettingsLoseTheirLines)
+{
+    struct Row {
+        const char* key;
+        void (*set)(Settings&);
+        void (*clear)(Settings&);
+    };
+    const Row rows[] = {
+        { "nntp-tls", [](Settings& s) { s.nntpTls = TlsMode::Implicit; },
+            [](Settings& s) { s.nntpTls = TlsMode::Unset; } },
+        { "pop-tls", [](Settings& s) { s.popTls = TlsMode::StartTls; },
+            [](Settings& s) { s.popTls = TlsMode::Unset; } },
+        { "smtp-tls", [](Settings& s) { s.smtpTls = TlsMode::Off; }, [](Settings& s) { s.smtpTls = TlsMode::Unset; } },
+        { "tls-ca-file", [](Settings& s) { s.tlsCaFile = "/etc/ca.pem"; }, [](Settings& s) { s.tlsCaFile.clear(); } },
+        { "smtp-username", [](Settings& s) { s.smtpUsername = "mailer"; },
+            [](Settings& s) { s.smtpUsername.clear(); } },
+        { "smtp-password", [](Settings& s) { s.smtpPassword = "old pw"; },
+            [](Settings& s) { s.smtpPassword.clear(); } },
+    };
+    for (const Row& row : rows) {
+        for (bool locked : { false, true }) {
+            // A line of a key the program does not know stays where it is.
+            dir.write("NEWS.PRM", "widget = 1\r\n");
+            Settings saved;
+            row.set(saved);
+            ASSERT_TRUE(saveSettings(saved, path)) << row.key;
+            ASSERT_NE(dir.read("NEWS.PRM").find(std::string(row.key) + " "), std::string::npos) << row.key;
+
+            Settings s;
+            ASSERT_TRUE(loadSettingsFile(s, path, false)) << row.key;
+            if (locked)
+                s.lockedKeys = { row.key };
+            row.clear(s);
+            ASSERT_TRUE(saveSettings(s, path)) << row.key;
+            const std::string file = dir.read("NEWS.PRM");
+            // A locked key's line is not the user's to take out.
+            EXPECT_EQ(file.find(std::string(row.key) + " ") != std::string::npos, locked)
+                << row.key << " locked " << locked;
+            EXPECT_NE(file.find("widget = 1\r\n"), std::string::npos) << row.key;
+        }
+    }
+}
+
 } // namespace
