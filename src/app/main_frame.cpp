@@ -361,6 +361,8 @@ void MainFrame::startUpConnection()
         if (firstRun)
             m_newsWindow->window()->command(405);
         m_newsWindow->focusGroupList();
+        if (s.startLink)
+            m_newsWindow->openLink(*s.startLink);
     }
 }
 

@@ -168,6 +168,15 @@ std::string ListBox::stringAt(int index) const
     return std::string(kept.constData(), size_t(kept.size()));
 }
 
+int ListBox::indexOfString(std::string_view text) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (stringAt(i) == text)
+            return i;
+    }
+    return -1;
+}
+
 int ListBox::selectString(std::string_view prefix)
 {
     for (int i = 0; i < count(); ++i) {

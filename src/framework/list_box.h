@@ -32,6 +32,9 @@ public:
     // The first string whose bytes begin with prefix (ASCII letters without
     // regard to case), selected; or Error.
     int selectString(std::string_view prefix);
+    // The first string that is exactly these bytes, or -1 (a prefix search
+    // could stop at a longer name that sorts first without regard to case).
+    int indexOfString(std::string_view text) const;
 
     // Single selection: the selected index or -1. Extended: the caret index.
     int selIndex() const;

@@ -65,6 +65,24 @@ void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int widt
     std::string reply = command("ARTICLE " + numberText(m_currentArticle->number));
     if (checkReply(reply, 220))
         return;
+    readArticle(wrap, headers, rot13, width);
+}
+
+NewsSession::Lookup NewsSession::fetchArticleById(
+    const std::string& messageId, Wrap wrap, Headers headers, Rot13 rot13, int width)
+{
+    m_articleText.clear();
+    std::string reply = command("ARTICLE " + messageId);
+    if (reply.rfind("430", 0) == 0 && (reply.size() == 3 || reply[3] == ' '))
+        return Lookup::Unknown;
+    if (checkReply(reply, 220))
+        return Lookup::Failed;
+    readArticle(wrap, headers, rot13, width);
+    return Lookup::Shown;
+}
+
+void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
+{
     setProgress("Reading");
 
     ArticleHeaders& values = m_articleText.headers;

@@ -15,7 +15,9 @@ struct ReadState {
 
 class GroupEntry {
 public:
-    enum Flag : uint8_t { Subscribed = 1, New = 2 };
+    // SessionOnly: subscribed for this session (a news: link opened it);
+    // NEWS.INI keeps it unsubscribed until the user subscribes it.
+    enum Flag : uint8_t { Subscribed = 1, New = 2, SessionOnly = 4 };
 
     explicit GroupEntry(std::string name); // cut to 255 characters
 
@@ -24,6 +26,8 @@ public:
 
     bool isSubscribed() const { return m_flags & Subscribed; }
     void setSubscribed(bool on) { setFlag(Subscribed, on); }
+    bool isSessionOnly() const { return m_flags & SessionOnly; }
+    void setSessionOnly(bool on) { setFlag(SessionOnly, on); }
     bool isNew() const { return m_flags & New; }
     void setNew(bool on) { setFlag(New, on); }
 

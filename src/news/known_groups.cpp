@@ -188,6 +188,8 @@ void NewsSession::setSubscribed(const std::string& name, bool subscribed)
     if (!entry)
         return;
     entry->setSubscribed(subscribed);
+    // The user's own choice, kept in NEWS.INI from now on.
+    entry->setSessionOnly(false);
     int index = 0;
     bool listed = m_subscribedGroups.search(name, index);
     if (subscribed && !listed) {
@@ -202,6 +204,35 @@ void NewsSession::setSubscribed(const std::string& name, bool subscribed)
     if (m_currentGroup)
         m_currentGroupIndex = m_subscribedGroups.indexOf(m_currentGroup->name());
     m_modified = true;
+}
+
+bool NewsSession::subscribeForSession(const std::string& name)
+{
+    if (name.empty() || name.size() > MaxText)
+        return false;
+    GroupEntry* entry = m_allGroups.find(name);
+    if (entry && entry->isSubscribed())
+        return true;
+    if (!entry) {
+        bool memoryLow = false;
+        entry = addKnownGroup(name, memoryLow);
+        if (!entry) {
+            reportError("Memory low - unable to subscribe");
+            return false;
+        }
+    }
+    int index = 0;
+    m_subscribedGroups.search(name, index);
+    if (!m_subscribedGroups.insertAt(index, entry)) {
+        m_subscribedGroups.takeOverflow();
+        reportError("Memory low - unable to subscribe");
+        return false;
+    }
+    entry->setSubscribed(true);
+    entry->setSessionOnly(true);
+    if (m_currentGroup)
+        m_currentGroupIndex = m_subscribedGroups.indexOf(m_currentGroup->name());
+    return true;
 }
 
 void NewsSession::zapSubscribed()

@@ -95,6 +95,12 @@ public:
 
     // --- Article text ---------------------------------------------------------
     void fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
+    enum class Lookup { Shown, Unknown, Failed };
+    // ARTICLE by message ID (with its angle brackets), into articleText as
+    // fetchArticle does; the current group and article stay as they are.
+    // Unknown: the server has no such article (430), which the caller tells
+    // the user; any other refusal has been reported and gives Failed.
+    Lookup fetchArticleById(const std::string& messageId, Wrap wrap, Headers headers, Rot13 rot13, int width);
 
     // --- Posting ----------------------------------------------------------------
     // bodyPath empty: an article without body. True when the server took it (240).
@@ -107,6 +113,11 @@ public:
     bool mergeNewGroups();
     bool refreshGroupList();
     void setSubscribed(const std::string& name, bool subscribed);
+    // Lists the group with the subscribed ones for this session only (a
+    // news: link names it); it becomes known if it was not. NEWS.INI keeps
+    // it unsubscribed unless setSubscribed subscribes it. A group already
+    // subscribed stays as it is. False (reported) when the lists are full.
+    bool subscribeForSession(const std::string& name);
     void zapSubscribed();
     void discardUnsubscribed();
 
@@ -143,6 +154,8 @@ private:
     // to give the caller when that did not work.
     bool reconnect(const std::string& line, std::string& reply);
     void emptyArticles();
+    // Reads the article after its 220 reply into articleText.
+    void readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
     // Adds an unread number, reporting a set that could not take it.
     void addUnread(ReadState& state, int32_t n);
     void markInGroup(GroupEntry& group, int32_t n, bool read);

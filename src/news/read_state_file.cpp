@@ -476,10 +476,11 @@ private:
 bool appendReadStateLine(std::string& out, const GroupEntry& entry)
 {
     const ReadState* state = entry.readState();
-    if (!entry.isSubscribed() && !state)
+    const bool subscribed = entry.isSubscribed() && !entry.isSessionOnly();
+    if (!subscribed && !state)
         return false;
     out += entry.name();
-    out += entry.isSubscribed() ? " Y " : " N ";
+    out += subscribed ? " Y " : " N ";
     if (state) {
         RangeWriter writer(out);
         writer.number(state->readTo);

@@ -23,9 +23,23 @@ MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t m
     onNotify(CancelId, Notify::Clicked, [this] { closeWindow(); });
 }
 
+MailDialog::MailDialog(
+    QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article)
+    : MailDialog(parent, templateName, Mail, article)
+{
+    given = fields;
+}
+
 void MailDialog::setupWindow()
 {
     ComposeDialog::setupWindow();
+    if (given) {
+        SetField(ToId, given->to, false);
+        SetField(SubjectId, given->subject, false);
+        SetField(CcId, given->cc, false);
+        setBody(given->body);
+        return;
+    }
     const ArticleHeaders& h = article.headers;
     const std::string own = settings().user + "@" + settings().site;
     if (mode == Forward) {

@@ -4,12 +4,22 @@
 // forwarded copy. Send hands it to SendMail; the dialog closes by itself
 // once the mail went out and otherwise stays open with everything typed.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ui/compose_dialog.h"
 
 class ArticleText;
+
+// The fields of a new message given from outside (a mailto: link); they take
+// the place of those the Mail mode makes from the article.
+struct MailFields {
+    std::string to;
+    std::string cc;
+    std::string subject;
+    std::string body;
+};
 
 class MailDialog : public ComposeDialog {
     Q_OBJECT
@@ -24,12 +34,15 @@ public:
     // `article` belongs to the window that opens the dialog and outlives it;
     // its lines may be empty.
     MailDialog(QWidget* parent, std::string_view templateName, uint8_t mode, const ArticleText& article);
+    // Mode Mail with the given fields.
+    MailDialog(QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article);
 
     void sendClicked();
 
     uint8_t mode;
     bool done = false;
     const ArticleText& article;
+    std::optional<MailFields> given;
 
 protected:
     void setupWindow() override;

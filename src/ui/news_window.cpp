@@ -153,6 +153,56 @@ void NewsWindow::focusGroupList()
     GroupChanged();
 }
 
+void NewsWindow::openLink(const StartLink& link)
+{
+    switch (link.kind) {
+    case StartLink::Kind::Group:
+        openGroupLink(link.group);
+        break;
+    case StartLink::Kind::Article:
+        showArticleLink(link.messageId);
+        break;
+    case StartLink::Kind::Mail: {
+        MailDialog dialog(
+            &frame(), "Mail_dlg", MailFields { link.to, link.cc, link.subject, link.body }, m_session->articleText());
+        dialog.execute();
+        break;
+    }
+    }
+}
+
+void NewsWindow::openGroupLink(const std::string& name)
+{
+    if (!m_session->subscribeForSession(name))
+        return;
+    int at = GroupsPane->indexOfString(name);
+    if (at < 0)
+        at = GroupsPane->addString(name);
+    if (at < 0)
+        return;
+    SetViewMode(false);
+    GroupsPane->SetSelIndex(at);
+    GroupChanged();
+    OpenGroup();
+}
+
+void NewsWindow::showArticleLink(const std::string& messageId)
+{
+    const Settings& s = settings();
+    showBusy("Loading article", false);
+    const NewsSession::Lookup found = m_session->fetchArticleById(messageId, s.wordWrap ? Wrap::On : Wrap::Off,
+        s.fullHeaders ? Headers::Full : Headers::Short, s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
+    hideBusy();
+    if (found == NewsSession::Lookup::Unknown) {
+        messageBox(&frame(), "The news server has no article " + messageId, "Corvane", MB::Ok | MB::IconExclamation);
+        return;
+    }
+    if (found != NewsSession::Lookup::Shown)
+        return;
+    ArticlePane->SetLines(&m_session->articleText());
+    showArticlePane();
+}
+
 void NewsWindow::GroupChanged()
 {
     ItemsPane->clearStrings();

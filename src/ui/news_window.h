@@ -44,6 +44,7 @@ public:
     bool readStateModified() const override;
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
+    void openLink(const StartLink& link) override;
     // The user cannot close the news window; it lives as long as the frame.
     bool canClose() override { return false; }
 
@@ -94,6 +95,8 @@ private:
     // text then holds lines.
     bool loadArticleIfEmpty();
     void markAndMoveOn(bool toggle);
+    void openGroupLink(const std::string& name);
+    void showArticleLink(const std::string& messageId);
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<NewsSession> m_session;

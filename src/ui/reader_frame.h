@@ -7,6 +7,7 @@
 #include <string>
 
 class MdiChild;
+struct StartLink;
 class MdiFrame;
 
 // What the frame needs of the news window. NewsWindow derives from MdiChild
@@ -27,6 +28,9 @@ public:
     virtual void saveReadState(const std::string& path) = 0;
     // The keyboard focus to the group list, its first entry selected.
     virtual void focusGroupList() = 0;
+    // After the start-up connection: what a news: or mailto: link of the
+    // command line names (a group, an article, a message to write).
+    virtual void openLink(const StartLink& link) = 0;
 };
 
 // The frame as the reader windows see it.

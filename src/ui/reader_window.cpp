@@ -129,6 +129,15 @@ void ReaderWindow::PrevItem()
     }
 }
 
+void ReaderWindow::showArticlePane()
+{
+    Viewing = true;
+    GroupsPane->hide();
+    ItemsPane->hide();
+    ArticlePane->show();
+    ArticlePane->setFocus();
+}
+
 void ReaderWindow::SetViewMode(bool viewing)
 {
     Viewing = viewing;
@@ -137,10 +146,7 @@ void ReaderWindow::SetViewMode(bool viewing)
             OpenGroup();
         if (ArticlePane->LineCount() == 0)
             OpenItem();
-        GroupsPane->hide();
-        ItemsPane->hide();
-        ArticlePane->show();
-        ArticlePane->setFocus();
+        showArticlePane();
     } else {
         GroupsPane->show();
         ItemsPane->show();

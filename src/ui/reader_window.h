@@ -69,6 +69,9 @@ public:
     virtual void NextItem();
     virtual void PrevItem();
     virtual void SetViewMode(bool viewing);
+    // View mode with the article pane as it is: nothing is scanned or loaded
+    // (an article shown by itself, not from the items pane).
+    void showArticlePane();
     virtual void CycleFormat();
 
     // The buttons ">>", "<<", "View/list" and "Format".

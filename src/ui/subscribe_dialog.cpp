@@ -46,17 +46,6 @@ const DialogTemplate& subscribeTemplate(std::string_view name)
     return found ? *found : none;
 }
 
-// The pane's string that is exactly the name (a prefix search could stop at a
-// longer name that sorts first without regard to case).
-int findExact(const ListBox& list, const std::string& name)
-{
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.stringAt(i) == name)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 SubscribeDialog::SubscribeDialog(QWidget* parent, std::string_view templateName, NewsWindow& news, bool showNewGroups)
@@ -174,7 +163,7 @@ void SubscribeDialog::unsubscribeClicked()
     m_news.session().setSubscribed(name, false);
 
     ReaderListBox* groups = m_news.GroupsPane;
-    int at = findExact(*groups, name);
+    int at = groups->indexOfString(name);
     // Only the string found is deleted; a group missing from the pane
     // leaves the pane's selection alone.
     if (at >= 0) {
@@ -200,7 +189,7 @@ void SubscribeDialog::subscribeClicked()
     ReaderListBox* groups = m_news.GroupsPane;
     int at = groups->addString(name);
     if (at < 0)
-        at = findExact(*groups, name);
+        at = groups->indexOfString(name);
     groups->SetSelIndex(at);
     m_news.GroupChanged();
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "framework/mdi_frame.h"
+#include "settings/start_link.h"
 
 FakeNewsWindow::FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log)
     : MdiChild(frame.mdiFrame(), "News")
@@ -42,4 +43,11 @@ void FakeNewsWindow::saveReadState(const std::string& path)
 void FakeNewsWindow::focusGroupList()
 {
     m_log.push_back("focusGroupList");
+}
+
+void FakeNewsWindow::openLink(const StartLink& link)
+{
+    const char* kinds[] = { "group", "article", "mail" };
+    m_log.push_back(std::string("openLink(") + kinds[int(link.kind)] + ":" + link.group + link.messageId + link.to + ","
+        + frameState() + ")");
 }

@@ -24,6 +24,7 @@ public:
     bool readStateModified() const override { return modified; }
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
+    void openLink(const StartLink& link) override;
 
     bool modified = false;
     int polls = 0;

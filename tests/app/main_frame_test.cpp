@@ -54,6 +54,7 @@ struct StartUpCase {
     bool firstRun;
     bool protect;
     std::vector<std::string> expected;
+    const char* link = nullptr; // a command-line link, opened after the connection
 };
 
 class StartUpOrder : public FrameFixture, public testing::WithParamInterface<StartUpCase> { };
@@ -65,6 +66,8 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     if (c.firstRun)
         s.newsIniPath.clear();
     s.protect = c.protect;
+    if (c.link)
+        s.startLink = parseStartLink(c.link);
     answerer.answer("Corvane Setup", [](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
         dialog->edit(101)->setText("news.test.lan");
@@ -90,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Frame, StartUpOrder,
         StartUpCase { "FirstRunProtected", true, true, FirstRunOrder },
         StartUpCase { "LaterRun", false, false,
             { "dialog:Corvane", "startNetwork", "dialog:Connecting", "OpenNews(disabled,busy:Connecting)",
-                "focusGroupList" } }),
+                "focusGroupList" } },
+        // A link is acted on last, with the frame usable again.
+        StartUpCase { "LaterRunWithGroupLink", false, false,
+            { "dialog:Corvane", "startNetwork", "dialog:Connecting", "OpenNews(disabled,busy:Connecting)",
+                "focusGroupList", "openLink(group:misc.test,enabled)" },
+            "news:misc.test" },
+        StartUpCase { "FirstRunWithMailLink", true, false,
+            { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork", "dialog:Connecting",
+                "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList",
+                "openLink(mail:someone@test.lan,enabled)" },
+            "mailto:someone@test.lan" }),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameFixture, ProtectMakesTheSetupCommandsDoNothing)

@@ -575,6 +575,38 @@ TEST_F(SessionState, SubscribeUnsubscribeZapAndDiscard)
     EXPECT_EQ(session.allGroups().at(0).name(), "misc.c");
 }
 
+// A group a news: link opened is listed for the session, never written
+// subscribed unless the user subscribes it; one already subscribed stays so.
+TEST_F(SessionState, SubscribingForTheSessionLeavesNewsIniAsItWas)
+{
+    addGroup(session, "alt.a", false);
+    addGroup(session, "misc.b", true, 9);
+    addGroup(session, "misc.c", false, 4);
+    session.selectGroup(0); // misc.b
+    for (const char* name : { "alt.a", "misc.b", "misc.c", "new.group" })
+        EXPECT_TRUE(session.subscribeForSession(name)) << name;
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(session.subscribedGroups().count(), 4);
+    EXPECT_EQ(session.currentGroupIndex(), 1) << "misc.b moved down one place";
+    EXPECT_TRUE(session.allGroups().find("new.group")->isSubscribed());
+    EXPECT_FALSE(session.allGroups().find("misc.b")->isSessionOnly());
+    // Reading in a session-only group is kept, as for any unsubscribed one.
+    session.allGroups().find("new.group")->markArticle(3, true);
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_EQ(dir.read("NEWS.INI"), "misc.b Y 9\r\nmisc.c N 4\r\nnew.group N 3 1-2\r\n");
+
+    // The user's own choice counts from then on, both ways.
+    session.setSubscribed("alt.a", true);
+    session.setSubscribed("misc.c", false);
+    session.saveReadState(dir.file("NEWS.INI"));
+    EXPECT_EQ(dir.read("NEWS.INI"), "alt.a Y \r\nmisc.b Y 9\r\nmisc.c N 4\r\nnew.group N 3 1-2\r\n");
+    EXPECT_EQ(session.subscribedGroups().count(), 3);
+
+    EXPECT_FALSE(session.subscribeForSession(""));
+    EXPECT_FALSE(session.subscribeForSession(std::string(256, 'x')));
+    EXPECT_EQ(session.subscribedGroups().count(), 3);
+}
+
 TEST_F(SessionState, DiscardingTheCurrentGroupLeavesNoDanglingReference)
 {
     addGroup(session, "misc.b", true, 9);

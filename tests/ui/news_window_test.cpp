@@ -3,14 +3,19 @@
 // mark, Format in both modes and View/list on an empty items pane.
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/dialog_answerer.h"
 #include "framework/edit.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
@@ -23,9 +28,11 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "settings/start_link.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "ui/article_viewer.h"
+#include "ui/mail_dialog.h"
 #include "ui/news_window.h"
 #include "ui/reader_list_box.h"
 #include "ui/subscribe_dialog.h"
@@ -360,6 +367,171 @@ TEST_F(NewsWindowTest, TheGroupsPaneIsFilledFromTheReadStateAtSetUp)
     second->OpenGroup();
     EXPECT_EQ(second->ItemsPane->count(), above);
     second->CloseNews();
+}
+
+// A news: or mailto: link from the command line, acted on by a window whose
+// NEWS.INI the case gives.
+class StartLinkTest : public NewsWindowTest {
+protected:
+    NewsWindow* openWindow(const std::string& newsIni)
+    {
+        state.write("NEWS.INI", newsIni);
+        settings().newsIniPath = state.file("NEWS.INI");
+        linked = new NewsWindow(*frame);
+        frame->addChild(linked, true);
+        linked->show();
+        QCoreApplication::processEvents();
+        linked->OpenNews();
+        return linked;
+    }
+    void open(const std::string& text)
+    {
+        const std::optional<StartLink> link = parseStartLink(text);
+        ASSERT_TRUE(link.has_value()) << text;
+        linked->openLink(*link);
+    }
+    // The line NEWS.INI gets for the group when the session is saved now.
+    std::string savedLine(const std::string& group)
+    {
+        linked->saveReadState(state.file("SAVED.INI"));
+        const std::string saved = state.read("SAVED.INI");
+        const size_t at = saved.find(group + " ");
+        if (at == std::string::npos)
+            return "";
+        return saved.substr(at, saved.find("\r\n", at) - at);
+    }
+    void TearDown() override
+    {
+        if (linked)
+            linked->CloseNews();
+        NewsWindowTest::TearDown();
+    }
+
+    TempDir state;
+    NewsWindow* linked = nullptr; // owned by the frame's client area
+    std::vector<std::string> dialogs;
+    DialogAnswerer answerer { dialogs };
+};
+
+struct GroupLinkCase {
+    const char* name;
+    const char* newsIni;
+    const char* group;
+    int readTo; // the articles above it are listed
+    const char* savedAs; // "Y" or "N": the subscription NEWS.INI keeps
+    QStringList pane;
+};
+
+class GroupLink : public StartLinkTest, public testing::WithParamInterface<GroupLinkCase> { };
+
+TEST_P(GroupLink, OpensTheGroupAndKeepsTheSubscriptionOfNewsIni)
+{
+    const GroupLinkCase& c = GetParam();
+    openWindow(c.newsIni);
+    const int above = stackArticlesAbove(c.group, c.readTo);
+    ASSERT_GT(above, 0);
+    open(std::string("news:") + c.group);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(strings(linked->GroupsPane), c.pane);
+    ASSERT_GE(linked->GroupsPane->selIndex(), 0);
+    EXPECT_EQ(linked->GroupsPane->stringAt(linked->GroupsPane->selIndex()), c.group);
+    ASSERT_NE(linked->session().currentGroup(), nullptr);
+    EXPECT_EQ(linked->session().currentGroup()->name(), c.group);
+    EXPECT_EQ(linked->ItemsPane->count(), above);
+    EXPECT_EQ(busy.back(), "Scanning group");
+    // Reading in it is kept; the subscription stays what NEWS.INI said.
+    linked->command(ReaderWindow::ViewButtonId);
+    const std::string line = savedLine(c.group);
+    EXPECT_EQ(line.substr(0, std::string(c.group).size() + 3), std::string(c.group) + " " + c.savedAs + " ") << line;
+    EXPECT_NE(line, std::string(c.group) + " " + c.savedAs + " " + std::to_string(c.readTo)) << "the read mark is kept";
+
+    // The user subscribing it makes it a subscription of the file.
+    linked->session().setSubscribed(c.group, true);
+    EXPECT_EQ(savedLine(c.group).substr(0, std::string(c.group).size() + 3), std::string(c.group) + " Y ");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewsWindow, GroupLink,
+    testing::Values(GroupLinkCase { .name = "Subscribed",
+                        .newsIni = "misc.test Y 300\r\nalt.test.corvane Y 0\r\n",
+                        .group = "misc.test",
+                        .readTo = 300,
+                        .savedAs = "Y",
+                        .pane = { "alt.test.corvane", "misc.test" } },
+        GroupLinkCase { .name = "Unsubscribed",
+            .newsIni = "misc.test Y 300\r\nalt.test.corvane N 5\r\n",
+            .group = "alt.test.corvane",
+            .readTo = 5,
+            .savedAs = "N",
+            .pane = { "alt.test.corvane", "misc.test" } },
+        GroupLinkCase { .name = "NotInNewsIni",
+            .newsIni = "misc.test Y 300\r\n",
+            .group = "alt.test.corvane",
+            .readTo = 0,
+            .savedAs = "N",
+            .pane = { "alt.test.corvane", "misc.test" } }),
+    [](const testing::TestParamInfo<GroupLinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartLinkTest, AnArticleLinkShowsTheArticleByItsMessageId)
+{
+    openWindow("misc.test Y 300\r\n");
+    // As at start-up: the first group is selected before the link is acted on.
+    linked->focusGroupList();
+    const std::string id = stackValue("CORVANE_SEED_CROSSPOST_ID");
+    trace.clear();
+    busy.clear();
+    open("news:" + id.substr(1, id.size() - 2));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(busy, (std::vector<std::string> { "Loading article" })) << "nothing is scanned for it";
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "C: ARTICLE " + id), trace.end());
+    EXPECT_EQ(linked->session().articleText().headers.messageId, id);
+    EXPECT_EQ(linked->session().articleText().headers.subject, stackValue("CORVANE_SEED_CROSSPOST_SUBJECT"));
+    EXPECT_TRUE(linked->Viewing);
+    EXPECT_GT(linked->ArticlePane->LineCount(), 3);
+    EXPECT_EQ(frame->focusWidget(), linked->ArticlePane);
+}
+
+TEST_F(StartLinkTest, AnUnknownMessageIdIsToldInAMessageBox)
+{
+    openWindow("misc.test Y 300\r\n");
+    std::string told;
+    answerer.answer("Corvane", [&told](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        told = box->text().toStdString();
+        DialogAnswerer::pressMessageBoxButton("OK")(window);
+    });
+    open("news:no.such.article@nowhere.test.lan");
+    EXPECT_EQ(told, "The news server has no article <no.such.article@nowhere.test.lan>");
+    EXPECT_TRUE(errors.empty()) << "the 430 is not reported again: " << errors.front();
+    EXPECT_FALSE(linked->Viewing);
+    EXPECT_EQ(linked->ArticlePane->LineCount(), 0);
+}
+
+TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
+{
+    openWindow("misc.test Y 300\r\n");
+    settings().user = "corvane";
+    settings().site = "test.lan";
+    std::map<int, std::string> fields;
+    std::string body;
+    int mode = -1;
+    answerer.answer("Mail Article", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        mode = dialog->mode;
+        for (int id : { MailDialog::ToId, MailDialog::SubjectId, MailDialog::CcId })
+            fields[id] = dialog->GetField(id);
+        for (const std::string& line : dialog->bodyLines())
+            body += line + "|";
+        dialog->endDialog(IDCANCEL);
+    });
+    open("mailto:someone@test.lan?subject=Hello%20there&cc=other@test.lan&body=line%20one%0D%0Aline%20two");
+    EXPECT_EQ(mode, MailDialog::Mail);
+    EXPECT_EQ(fields[MailDialog::ToId], "someone@test.lan");
+    EXPECT_EQ(fields[MailDialog::SubjectId], "Hello there");
+    EXPECT_EQ(fields[MailDialog::CcId], "other@test.lan") << "the link's Cc, not the user's own address";
+    EXPECT_EQ(body, "line one|line two|");
 }
 
 // Without a server: a connection that cannot be opened is reported and the
