@@ -273,9 +273,15 @@ TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
 
 TEST_F(MailStoreTest, ScanOverflowIsReportedOnce)
 {
+    // A second apart, so each item goes to the end of the list: equal dates
+    // would each go before all the others, and the scan would time the list's
+    // moves rather than show the overflow.
     std::string contents;
-    for (int i = 0; i < ItemCollectionLimit + 2; ++i)
-        contents += "From a " + Date1 + "\r\n\r\n";
+    for (int i = 0; i < ItemCollectionLimit + 2; ++i) {
+        char date[64];
+        std::snprintf(date, sizeof date, "Mon, 1 Jan 1996 %02d:%02d:%02d GMT", i / 3600, i / 60 % 60, i % 60);
+        contents += std::string("From a ") + date + "\r\n\r\n";
+    }
     contents += "From a " + Date1 + "\r\n"; // trailing separator: no message
     openFolder(contents);
     EXPECT_EQ(store.items().count(), ItemCollectionLimit);
