@@ -26,6 +26,11 @@ struct SessionForm {
     bool smtpLogin;
 };
 
+void PrintTo(const SessionForm& form, std::ostream* out)
+{
+    *out << form.name;
+}
+
 // Every regular file under `dir` (without a trailing '/'), with its path.
 void collectFiles(const std::string& dir, std::vector<std::string>& paths)
 {
