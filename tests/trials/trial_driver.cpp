@@ -19,9 +19,19 @@
 //   move DIR FROM TO N    moves the first N messages of FROM to TO
 //   copy DIR FROM TO N    copies the first N messages of FROM to TO
 //   fetch DIR             POP3 fetch from trial_pop_host / _user / _pass
+//   session DIR           a session with the trace on (DIR/trace.log): news
+//                         login (trial_nntp_*), a mail sent (trial_smtp_*, to
+//                         trial_mail_to), a read-only fetch (trial_pop_*) into
+//                         DIR/mail/, then the settings saved to DIR/NEWS.PRM
+//
+// With trial_fsize_limit set, the operation runs under RLIMIT_FSIZE of that
+// many bytes with SIGXFSZ ignored: every write past it fails as on a full
+// disk.
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
+#include "mail/send_mail.h"
 #include "net/connection.h"
+#include "net/protocol_trace.h"
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
@@ -30,9 +40,11 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -41,6 +53,13 @@ bool errorsSeen = false;
 
 void ready()
 {
+    if (const char* limit = std::getenv("trial_fsize_limit")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t bytes = rlim_t(std::strtoull(limit, nullptr, 10));
+        const rlimit cap { bytes, bytes };
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
+            std::exit(4);
+    }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
 }
@@ -181,6 +200,74 @@ int fetch(const std::string& dir)
     return result.empty() ? 1 : 0;
 }
 
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// What a user's session does with passwords: logs in to news, sends a mail
+// (with the SMTP login when a user name is given), fetches mail and saves the
+// settings as Exit does. Every line the program shows goes to stdout, where
+// the trial looks for passwords.
+int session(const std::string& dir)
+{
+    Settings& s = settings();
+    resetSettings(s);
+    s.nntpHost = environment("trial_nntp_host");
+    s.nntpUsername = environment("trial_nntp_user");
+    s.nntpPassword = environment("trial_nntp_pass");
+    s.popHost = environment("trial_pop_host");
+    s.popUsername = environment("trial_pop_user");
+    s.popPassword = environment("trial_pop_pass");
+    s.smtpHost = environment("trial_smtp_host");
+    s.smtpUsername = environment("trial_smtp_user");
+    s.smtpPassword = environment("trial_smtp_pass");
+    if (environment("trial_smtp_tls") == "starttls")
+        s.smtpTls = TlsMode::StartTls;
+    s.tlsCaFile = environment("trial_tls_ca_file");
+    s.user = "trial";
+    s.site = "test.lan";
+    s.fullname = "Secrets Trial";
+    s.maildir = dir + "mail/";
+    s.dbfile = dir + "trace.log";
+    s.trace = true;
+    s.timeout = 30;
+    setStatusHook([](const std::string& text) { std::printf("status: %s\n", text.c_str()); });
+    setErrorHook([](const std::string& text) { std::printf("error: %s\n", text.c_str()); });
+    if (!setTraceFile(s.dbfile))
+        return 3;
+    setSocketLayerReady(true);
+    startNetwork();
+    ready();
+    int failed = 0;
+    {
+        Connection connection;
+        NewsSession news(connection);
+        const NewsSession::OpenResult opened = news.open();
+        std::printf("news: %s\n", opened.text.c_str());
+        failed |= opened.ok ? 0 : 1;
+        news.close();
+    }
+    FILE* body = openFile(dir + "body.txt", "wb");
+    if (!body)
+        return 3;
+    std::fputs("A mail of the secrets trial.\r\n", body);
+    std::fclose(body);
+    failed |= SendMail(environment("trial_mail_to"), "Secrets trial", "", dir + "body.txt", false) ? 0 : 2;
+    MailStore store;
+    store.init(s.maildir);
+    store.loadFolders();
+    std::string result;
+    FetchMail(result, true, store);
+    std::printf("fetch: %s\n", result.c_str());
+    failed |= result.empty() ? 4 : 0;
+    failed |= saveSettings(s, dir + "NEWS.PRM") ? 0 : 8;
+    closeTraceFile();
+    std::fflush(stdout);
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,5 +296,7 @@ int main(int argc, char** argv)
         return copyFirst(dir, args[2], args[3], number(4), kind == "move");
     if (kind == "fetch")
         return fetch(dir);
+    if (kind == "session")
+        return session(dir);
     return usage();
 }
