@@ -141,11 +141,14 @@ public:
         , m_helpFile(std::move(helpFile))
     {
     }
+    // The focus moves on while the window goes; the hint line goes first.
+    ~SetupDialog() override { disconnect(m_focusWatch); }
 
 protected:
     void setupWindow() override
     {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showHint(now); });
+        m_focusWatch
+            = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showHint(now); });
         onNotify(HelpButton, Notify::Clicked,
             [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "settings"); });
         Settings& s = settings();
@@ -199,6 +202,7 @@ private:
     }
 
     std::string m_helpFile;
+    QMetaObject::Connection m_focusWatch;
 };
 
 class NetworkSetupDialog : public Dialog {
