@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "framework/message_box.h"
 #include "framework/printer.h"
 #include "framework/resource.h"
+#include "framework/static_text.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
@@ -57,6 +59,36 @@ const SetupField SetupFields[] = {
     { 119, SettingKey::SmtpPassword },
 };
 constexpr int ReadOnlyBox = 111;
+constexpr int HintLine = 120;
+constexpr int HelpButton = 121;
+
+// The line under the fields explains the one that has the focus.
+struct SetupHint {
+    int control;
+    const char* text;
+};
+
+const SetupHint SetupHints[] = {
+    { 101, "The news (NNTP) server to read from; a \":port\" may follow." },
+    { 114, "How the news server's connection is encrypted." },
+    { 102, "The mail (SMTP) server your outgoing mail goes to." },
+    { 116, "How the mail server's connection is encrypted." },
+    { 118, "Your login on the mail server, if it asks for one." },
+    { 119, "Your password on the mail server." },
+    { 103, "Your e-mail address: the part before the \"@\"." },
+    { 104, "Your e-mail address: the part after the \"@\"." },
+    { 105, "Your name, as the From line shows it." },
+    { 106, "Your organization, for the Organization line." },
+    { 107, "A text file added at the end of what you send." },
+    { 108, "The POP3 server your mail is fetched from." },
+    { 115, "How the POP server's connection is encrypted." },
+    { 109, "Your mailbox name on the POP server." },
+    { 110, "Your mailbox password on the POP server." },
+    { ReadOnlyBox, "Leave fetched messages on the POP server." },
+    { 112, "Your login on the news server, if it asks for one." },
+    { 113, "Your password on the news server." },
+    { 117, "Certificate authorities to trust; empty: the system's." },
+};
 
 // The connection choices, in the order the lists show them. The first leaves
 // the key absent, so the port decides.
@@ -104,14 +136,21 @@ bool reportSaveResult(QWidget* parent, const SettingsSaveResult& result)
 
 class SetupDialog : public Dialog {
 public:
-    explicit SetupDialog(QWidget* parent)
+    SetupDialog(QWidget* parent, std::string helpFile)
         : Dialog(parent, "SETUP_DLG")
+        , m_helpFile(std::move(helpFile))
     {
     }
+    // The focus moves on while the window goes; the hint line goes first.
+    ~SetupDialog() override { disconnect(m_focusWatch); }
 
 protected:
     void setupWindow() override
     {
+        m_focusWatch
+            = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showHint(now); });
+        onNotify(HelpButton, Notify::Clicked,
+            [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "settings"); });
         Settings& s = settings();
         for (const SetupField& f : SetupFields) {
             edit(f.control)->setText(findSettingKey(f.key)->text(s));
@@ -149,6 +188,21 @@ protected:
         }
         return true;
     }
+
+private:
+    // Focus on a control without a hint (a button) leaves the line as it was.
+    void showHint(QWidget* focused)
+    {
+        for (const SetupHint& h : SetupHints) {
+            if (focused && focused == control(h.control)) {
+                staticText(HintLine)->setText(h.text);
+                return;
+            }
+        }
+    }
+
+    std::string m_helpFile;
+    QMetaObject::Connection m_focusWatch;
 };
 
 class NetworkSetupDialog : public Dialog {
@@ -370,7 +424,7 @@ void MainFrame::setupCommand(bool checkProtect)
 {
     if (checkProtect && settings().protect)
         return;
-    SetupDialog dialog(this);
+    SetupDialog dialog(this, m_helpFile);
     if (dialog.execute() == IDOK)
         reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
 }

@@ -1,5 +1,6 @@
 #include "framework/help_viewer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -38,8 +39,9 @@ QString pageFor(const QString& book, std::string_view keyword)
 
 } // namespace
 
-HelpViewer::HelpViewer()
-    : m_page(new QTextBrowser(this))
+HelpViewer::HelpViewer(QWidget* owner)
+    : QWidget(owner, Qt::Window)
+    , m_page(new QTextBrowser(this))
     , m_back(new QPushButton(tr("&Back"), this))
     , m_forward(new QPushButton(tr("&Forward"), this))
 {
@@ -100,8 +102,13 @@ bool HelpViewer::showHelp(const std::string& helpFile, Command command, std::str
         messageBox(nullptr, "Cannot find the help file " + helpFile, "Help", MB::Ok | MB::IconExclamation);
         return false;
     }
+    // A modal dialog blocks every window but its own: help asked for from one
+    // opens as that dialog's window, so it takes input, and closes with it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (g_viewer && g_viewer->parentWidget() != modal)
+        g_viewer->setParent(modal, Qt::Window);
     if (!g_viewer)
-        g_viewer = new HelpViewer;
+        g_viewer = new HelpViewer(modal);
     QString page = command == Command::Key ? pageFor(book, keyword) : index;
     g_viewer->m_page->setSource(QUrl(QStringLiteral("qrc") + page));
     g_viewer->show();

@@ -17,6 +17,7 @@ public:
     enum class Command { Index, Key };
 
     // Opens (or raises) the viewer on the book's index or the keyword's page.
+    // Asked for while a modal dialog runs, the viewer belongs to that dialog.
     // A book that does not exist is answered with a message box; false then.
     static bool showHelp(const std::string& helpFile, Command command, std::string_view keyword = {});
     // The program no longer needs help: the viewer closes.
@@ -34,7 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    HelpViewer();
+    explicit HelpViewer(QWidget* owner); // null, or the modal dialog help was asked from
 
     QTextBrowser* m_page; // child, owned by Qt
     QPushButton* m_back; // child, owned by Qt

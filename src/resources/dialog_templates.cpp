@@ -25,9 +25,10 @@ DialogTemplate setupDialog()
 {
     constexpr int L = 8, E = 96, W = 168, Step = 16, Choice = 64;
     // Each server's connection choice sits under its host name, the SMTP
-    // login under the mail host.
+    // login under the mail host. Under the fields one line explains the
+    // field that has the focus.
     auto row = [](int n) { return 8 + n * Step; };
-    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(18) + 30, {} };
+    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(18) + 36, {} };
     t.controls = {
         label("&News Host Name", L, row(0), 86),
         edit(101, E, row(0), W),
@@ -66,8 +67,10 @@ DialogTemplate setupDialog()
         edit(113, E, row(16), W, S::Password),
         label("TLS CA f&ile", L, row(17), 86),
         edit(117, E, row(17), W),
-        { K::DefaultPushButton, 1, "&Ok", 88, row(18) + 8, 40, 14 },
-        { K::PushButton, 2, "&Cancel", 148, row(18) + 8, 40, 14 },
+        { K::Static, 120, "", L, row(18), 260, 10 },
+        { K::DefaultPushButton, 1, "&Ok", 58, row(18) + 16, 40, 14 },
+        { K::PushButton, 2, "&Cancel", 118, row(18) + 16, 40, 14 },
+        { K::PushButton, 121, "&Help", 178, row(18) + 16, 40, 14 },
     };
     return t;
 }

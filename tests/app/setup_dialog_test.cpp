@@ -1,9 +1,14 @@
 // Which setting each control of the Setup dialog shows and takes back, how
 // much of a typed text it keeps, and what reaches NEWS.PRM.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "app/frame_fixture.h"
@@ -11,6 +16,7 @@
 #include "framework/combo_box.h"
 #include "framework/dialog.h"
 #include "framework/edit.h"
+#include "framework/help_viewer.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -330,6 +336,82 @@ TEST_F(FrameFixture, LockedTlsAndLoginKeysAreShownReadOnly)
     EXPECT_EQ(s.tlsCaFile, "/etc/ca.pem");
     EXPECT_EQ(s.smtpUsername, "typed");
     EXPECT_EQ(s.smtpPassword, "kept");
+}
+
+// Watches the whole program for windows a modal dialog blocks.
+class BlockedWindows : public QObject {
+public:
+    std::set<QObject*> blocked;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked.insert(watched);
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked.erase(watched);
+        return false;
+    }
+};
+
+// The line under the fields explains whichever field has the focus, in one
+// line each field of its own; Help opens the settings page over the dialog,
+// which stays open and changes nothing.
+TEST_F(FrameFixture, SetupExplainsTheFocusedFieldAndHelpOpensTheSettingsPage)
+{
+    Settings& s = settings();
+    s.nntpHost = "before";
+    startUp();
+
+    std::map<QString, QString> hints; // field's object name to its line
+    int fields = 0;
+    QString page;
+    bool helpBlocked = true;
+    bool dialogStayed = false;
+    BlockedWindows watch;
+    qApp->installEventFilter(&watch);
+    answerer.answer("Corvane Setup", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        auto* line = qobject_cast<QLabel*>(dialog->control(120));
+        ASSERT_NE(line, nullptr);
+        for (QWidget* control : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control)
+                && !qobject_cast<QCheckBox*>(control))
+                continue;
+            ++fields;
+            line->clear();
+            control->setFocus();
+            QCoreApplication::processEvents();
+            hints[control->objectName()] = line->text();
+            EXPECT_FALSE(line->text().isEmpty()) << control->objectName().toStdString();
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width())
+                << control->objectName().toStdString() << " " << line->text().toStdString();
+        }
+        dialog->edit(101)->setText("typed");
+        auto* help = qobject_cast<QAbstractButton*>(dialog->control(121));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->text(), "&Help");
+        help->click();
+        QCoreApplication::processEvents();
+        ASSERT_NE(HelpViewer::current(), nullptr);
+        page = HelpViewer::current()->currentPage();
+        helpBlocked = watch.blocked.count(HelpViewer::current()) || !HelpViewer::current()->isVisible();
+        dialogStayed = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        DialogAnswerer::clickButton(IDCANCEL)(window);
+    });
+    frame->command(101);
+    qApp->removeEventFilter(&watch);
+    EXPECT_GT(fields, 0);
+    EXPECT_EQ(hints.size(), size_t(fields));
+    std::set<QString> distinct;
+    for (const auto& [name, text] : hints)
+        EXPECT_TRUE(distinct.insert(text).second) << name.toStdString() << " repeats " << text.toStdString();
+    EXPECT_TRUE(page.endsWith("wincorva/settings.html")) << page.toStdString();
+    EXPECT_FALSE(helpBlocked);
+    EXPECT_TRUE(dialogStayed);
+    EXPECT_EQ(s.nntpHost, "before");
+    // Help asked for from the dialog goes with it.
+    EXPECT_TRUE(runUntil([] { return HelpViewer::current() == nullptr; }));
 }
 
 } // namespace
