@@ -475,11 +475,14 @@ void MainFrame::about()
 void MainFrame::applySavedPlacement()
 {
     const Settings& s = settings();
-    if (!s.winPosnGiven) {
+    const WindowPlacement& p = s.winPosn;
+    // A placement with no area (one written before the window had a place,
+    // as the first run's Setup save does) would start a window nobody can
+    // see, and the exit would save it again: it counts as none.
+    if (!s.winPosnGiven || p.right - p.left <= 0 || p.bottom - p.top <= 0) {
         resize(900, 640); // the window system's default size for a new main window
         return;
     }
-    const WindowPlacement& p = s.winPosn;
     setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
     m_normalRect = geometry();
     m_initialShowCommand = p.showCommand;

@@ -223,6 +223,30 @@ TEST_F(FrameFixture, ViewCheckMarksFollowTheOptions)
     }
 }
 
+// A settings file whose placement has no area (written by the first run's
+// Setup save, before the window had a place) starts the window at the
+// default size and shown, not as an invisible 0 x 0 window.
+TEST_F(FrameFixture, SavedPlacementWithoutAreaStartsAtTheDefaultSize)
+{
+    const WindowPlacement empty[] = {
+        { 22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 22, 0, 1, -1, -1, -1, -1, 40, 30, 40, 510 },
+        { 22, 0, 3, -1, -1, -1, -1, 40, 30, 680, 20 },
+    };
+    for (const WindowPlacement& placement : empty) {
+        Settings& s = settings();
+        s.winPosnGiven = true;
+        s.winPosn = placement;
+        makeFrame();
+        EXPECT_EQ(frame->initialShowCommand(), 1) << placement.right;
+        EXPECT_EQ(frame->size(), QSize(900, 640)) << placement.right;
+        startUp();
+        EXPECT_TRUE(frame->isVisible()) << placement.right;
+        frame.reset();
+        log.clear();
+    }
+}
+
 TEST_F(FrameFixture, SavedMaximizedPlacementStartsMaximizedAndRestoresToTheNormalRectangle)
 {
     Settings& s = settings();
