@@ -402,6 +402,9 @@ TEST_F(NewsServer, PostFindAndCancel)
 TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
 {
     CORVANE_REQUIRE_STACK();
+    // Without a name server the Path lookup waits out its 30 seconds per post.
+    settings().net.ownAddress = parseAddress("127.0.0.1");
+    settings().net.setNameServer(1, parseAddress(stackValue("CORVANE_DNS")));
     settings().fullname = "Jörg Müller";
     const std::string subject
         = "Grüße, Привет, 日本語 " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
