@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ double wallSeconds()
 }
 
 // Names spread over 1,000 hierarchies with a few levels, in sorted order as
-// the server's active file usually holds them.
+// the server's active file usually holds them, or in the order groups were
+// created (a fixed shuffle), as a server that never sorted its file sends them.
 std::string groupName(int i)
 {
     char name[64];
@@ -44,14 +46,22 @@ std::string groupName(int i)
     return name;
 }
 
-std::string listScript()
+std::string listScript(bool shuffled)
 {
     std::vector<std::string> names;
     names.reserve(GroupCount);
     for (int i = 0; i < GroupCount; ++i)
         names.push_back(groupName(i));
     std::sort(names.begin(), names.end());
-    std::string script = "S: 200 news.test.lan ready\nC: LIST\nS: 215 list follows\n";
+    if (shuffled) {
+        uint32_t seed = 12345;
+        for (size_t i = names.size() - 1; i > 0; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(names[i], names[(seed >> 8) % (i + 1)]);
+        }
+    }
+    std::string script
+        = "S: 200 news.test.lan ready\nC: MODE READER\nS: 200 news.test.lan ready\nC: LIST\nS: 215 list follows\n";
     for (const std::string& name : names)
         script += "S: " + name + " 0000012345 0000000001 y\n";
     script += "S: .\nC: QUIT\nS: 205 bye\n";
@@ -70,14 +80,15 @@ double median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool shuffled = argc > 1 && std::string(argv[1]) == "--shuffled";
     TempDir dir;
     resetSettings(settings());
     setSocketLayerReady(true);
     settings().maildir = dir.path();
     setenv("EXCELAN", dir.path().c_str(), 1);
-    const std::string script = listScript();
+    const std::string script = listScript(shuffled);
     std::vector<Times> runs;
     for (int run = 0; run < 5; ++run) {
         std::remove(dir.file("NEWS.GRP").c_str());
@@ -115,7 +126,8 @@ int main()
         saveWall.push_back(t.saveWall);
         total.push_back(t.mergeCpu + t.saveCpu);
     }
-    std::printf("LIST of %d groups, medians of %zu runs:\n", GroupCount, runs.size());
+    std::printf(
+        "LIST of %d groups (%s), medians of %zu runs:\n", GroupCount, shuffled ? "shuffled" : "sorted", runs.size());
     std::printf("  merge   %7.1f ms client CPU, %7.1f ms wall\n", 1000 * median(mergeCpu), 1000 * median(mergeWall));
     std::printf("  NEWS.GRP %6.1f ms client CPU, %7.1f ms wall\n", 1000 * median(saveCpu), 1000 * median(saveWall));
     const double client = median(total);

@@ -3,9 +3,11 @@
 // looked up by binary search, at most 1,048,576 entries. GroupList owns its
 // entries (the session's allGroups); GroupRefList refers to entries owned
 // elsewhere (subscribedGroups) and never releases them.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "news/group_entry.h"
 #include "platform/collections/collection.h"
@@ -75,6 +77,16 @@ public:
         if (search(entry->name(), index))
             return false;
         return insertAt(index, entry);
+    }
+
+    // Adds entries whose names are neither in the list nor repeated among
+    // them, in any order, in one merge. The caller keeps the total within
+    // the limit.
+    void mergeNew(std::vector<Pointer>&& entries)
+    {
+        auto byName = [](const Pointer& a, const Pointer& b) { return a->name() < b->name(); };
+        std::sort(entries.begin(), entries.end(), byName);
+        m_entries.mergeSorted(std::move(entries), byName);
     }
 
     Pointer takeAt(int index) { return m_entries.takeAt(index); }

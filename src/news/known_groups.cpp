@@ -5,6 +5,7 @@
 #include "net/connection.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
+#include "news/group_list_batch.h"
 #include "news/news_session.h"
 #include "news/read_state_file.h"
 #include "platform/collections/low_memory.h"
@@ -111,16 +112,19 @@ void NewsSession::mergeGroupList()
     bool memoryLow = false;
     std::string line;
     TextBlockReader block(m_connection, LineTrace::On);
+    GroupListBatch batch(m_allGroups);
     for (;;) {
-        // A line that does not come ends the merge: no date, no flag.
+        // A line that does not come ends the merge: no date, no flag, but
+        // the groups that came are kept.
         const BlockRead read = block.readLine(line);
         if (read == BlockRead::Lost || read == BlockRead::TimedOut)
             return;
         stepProgress();
         if (read == BlockRead::End)
             break;
-        addKnownGroup(firstWord(line), memoryLow);
+        batch.add(firstWord(line), memoryLow);
     }
+    batch.merge();
     if (memoryLow)
         reportError("Memory is low - too many groups");
     m_newGroupsDate = todayAsNewGroupsDate();
@@ -141,6 +145,7 @@ bool NewsSession::mergeNewGroups()
     bool memoryLow = false;
     std::string line;
     TextBlockReader block(m_connection, LineTrace::On);
+    GroupListBatch batch(m_allGroups);
     for (;;) {
         const BlockRead read = block.readLine(line);
         if (read == BlockRead::Lost || read == BlockRead::TimedOut)
@@ -148,11 +153,12 @@ bool NewsSession::mergeNewGroups()
         stepProgress();
         if (read == BlockRead::End)
             break;
-        if (GroupEntry* entry = addKnownGroup(firstWord(line), memoryLow)) {
+        if (GroupEntry* entry = batch.add(firstWord(line), memoryLow)) {
             entry->setNew(true);
             added = true;
         }
     }
+    batch.merge();
     if (memoryLow)
         reportError("Memory is low - too many groups");
     m_newGroupsDate = todayAsNewGroupsDate();

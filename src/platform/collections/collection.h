@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,23 @@ public:
     {
         T copy = item;
         return add(std::move(copy));
+    }
+
+    // Merges `items`, which are in `less` order among themselves, into a
+    // collection in the same order: one pass instead of a shift of the tail
+    // per item. The caller keeps the total within the limit.
+    template <typename Less>
+    void mergeSorted(std::vector<T>&& items, Less less)
+    {
+        if (items.empty())
+            return;
+        std::vector<T> merged;
+        merged.reserve(std::max(m_items.capacity(), m_items.size() + items.size()));
+        std::merge(std::make_move_iterator(m_items.begin()), std::make_move_iterator(m_items.end()),
+            std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()), std::back_inserter(merged),
+            less);
+        m_items.swap(merged);
+        items.clear();
     }
 
     // Removes the entry at `index` and returns it (an owning collection hands
