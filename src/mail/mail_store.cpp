@@ -16,10 +16,12 @@
 #include "text/fileutil.h"
 #include "text/textutil.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -376,6 +378,10 @@ bool MailStore::scanFolder()
     bool ok = true;
     bool outOfMemory = false;
     std::string line;
+    // Listed in file order and sorted once at the end: put in place one by
+    // one, each message would move every item of its date or later, and a
+    // folder whose messages share a date (or have none) took seconds.
+    std::vector<std::unique_ptr<MailItem>> scanned;
     while (!scanner.done()) {
         const int64_t position = reader.position();
         ok = reader.readLine(line, scanner.lineLimit());
@@ -401,15 +407,29 @@ bool MailStore::scanFolder()
             item->subject = message.subject;
             item->date = message.date;
             item->offset = int32_t(message.offset);
+            item->dateValue = int32_t(parseDateText(item->date));
+            const bool full = scanned.size() >= size_t(ItemList::limit);
+            if (!full)
+                scanned.push_back(std::move(item));
             // Reported once: a box for every further message of a large
             // folder would keep the user clicking for thousands of boxes.
-            if (!addItem(std::move(item))) {
+            if (full || reserveInUse()) {
+                if (!full)
+                    scanned.pop_back();
                 outOfMemory = true;
                 reportError("Memory is low - unable to fully scan folder");
             }
         }
         stepProgress();
     }
+    // Date order, and among equal dates the later message first, as putting
+    // each before the equal ones already listed would give.
+    std::reverse(scanned.begin(), scanned.end());
+    auto byDate = [](const std::unique_ptr<MailItem>& a, const std::unique_ptr<MailItem>& b) {
+        return a->dateValue < b->dateValue;
+    };
+    std::stable_sort(scanned.begin(), scanned.end(), byDate);
+    m_items.mergeSorted(std::move(scanned), byDate);
     // A compress drops whatever the scan did not list: content before the
     // first separator, or the rest after a read error.
     m_scanComplete = ok && !outOfMemory && scanner.sawWholeFile();

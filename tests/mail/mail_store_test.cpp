@@ -273,18 +273,18 @@ TEST_F(MailStoreTest, ItemsInDateOrderEqualDatesInReverseFileOrder)
 
 TEST_F(MailStoreTest, ScanOverflowIsReportedOnce)
 {
-    // A second apart, so each item goes to the end of the list: equal dates
-    // would each go before all the others, and the scan would time the list's
-    // moves rather than show the overflow.
+    // One date for all: each item goes before every one listed so far, which
+    // put in place one by one moved the whole list for every message.
     std::string contents;
-    for (int i = 0; i < ItemCollectionLimit + 2; ++i) {
-        char date[64];
-        std::snprintf(date, sizeof date, "Mon, 1 Jan 1996 %02d:%02d:%02d GMT", i / 3600, i / 60 % 60, i % 60);
-        contents += std::string("From a ") + date + "\r\n\r\n";
-    }
+    for (int i = 0; i < ItemCollectionLimit + 2; ++i)
+        contents += "From a " + Date1 + "\r\n\r\n";
     contents += "From a " + Date1 + "\r\n"; // trailing separator: no message
     openFolder(contents);
-    EXPECT_EQ(store.items().count(), ItemCollectionLimit);
+    ASSERT_EQ(store.items().count(), ItemCollectionLimit);
+    // The first messages of the file are the ones listed, the last of them first.
+    const int32_t step = int32_t(("From a " + Date1 + "\r\n\r\n").size());
+    EXPECT_EQ(store.items().at(0)->offset, (ItemCollectionLimit - 1) * step);
+    EXPECT_EQ(store.items().at(ItemCollectionLimit - 1)->offset, 0);
     EXPECT_EQ(errors.texts, std::vector<std::string> { "Memory is low - unable to fully scan folder" });
     // The compress would drop what is not listed: it refuses and leaves the file.
     EXPECT_FALSE(store.compressFolder());
