@@ -2,6 +2,7 @@
 
 #include "mail/folder_reader.h"
 #include "mail/smtp_login.h"
+#include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
 #include "mime/outgoing_text.h"
 #include "net/command_exchange.h"
@@ -212,12 +213,12 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
 
         setProgress("Mailing");
         PostLogWriter writer(conn, s.maildir);
-        writer.send("To: " + to);
+        writer.send("To: " + encodeAddressHeader(to));
         writer.send("From: " + fromText);
         writer.send("Subject: " + encodeHeaderText(subject));
         writer.send("Date: " + dateHeaderNow());
         if (!cc.empty())
-            writer.send("cc: " + cc);
+            writer.send("cc: " + encodeAddressHeader(cc));
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
         if (eightBit)
             for (std::string_view line : Utf8TextHeaderLines)

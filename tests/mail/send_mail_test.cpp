@@ -177,6 +177,18 @@ TEST_F(SendMailTest, NonAsciiMailGoesOutAsUtf8UnderMimeHeaders)
     EXPECT_EQ(mailDir.read("POST.LOG"), log);
 }
 
+// Names in To and cc are encoded words; the envelope and the addresses stay bare.
+TEST_F(SendMailTest, NonAsciiRecipientNamesGoOutAsEncodedWords)
+{
+    mailDir.write("body.txt", crlfLines({ "plain" }));
+    const std::string script = Envelope
+        + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: RCPT TO:<user2@site2>\nS: 250 Ok\nC: DATA\nS: 354 go\n"
+          "C: To: =?UTF-8?B?SsO2cmcgTcO8bGxlcg==?= <user1@site1>\nC: From: user0@site0\nC: Subject: Lunch\nC: "
+        + dateLine() + "\nC: cc: =?UTF-8?B?w4Rubmll?= <user2@site2>\nC: " + messageIdLine(1)
+        + "\nC:\nC: plain\nC: .\nS: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, "Jörg Müller <user1@site1>", "user2@site2 (Ännie)", false));
+}
+
 TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
 {
     mailDir.write("POST.LOG", "");

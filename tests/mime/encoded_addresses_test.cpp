@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "mime/encoded_addresses.h"
+#include "mime/encoded_words.h"
+
+namespace {
+
+struct AddressCase {
+    const char* name;
+    const char* text;
+    const char* want;
+};
+
+class AddressHeader : public ::testing::TestWithParam<AddressCase> { };
+
+TEST_P(AddressHeader, EncodesNamesOnly)
+{
+    EXPECT_EQ(encodeAddressHeader(GetParam().text), GetParam().want);
+}
+
+const AddressCase addressCases[] = {
+    // ASCII goes out exactly as typed, whatever its form.
+    { "AsciiUnchanged", "j@x.org (Joe), \"Smith, J\" <s@y.org>", "j@x.org (Joe), \"Smith, J\" <s@y.org>" },
+    { "NameBeforeAddress", "Jörg Müller <j@x.org>", "=?UTF-8?B?SsO2cmcgTcO8bGxlcg==?= <j@x.org>" },
+    { "CommentForm", "j@x.org (Jörg)", "=?UTF-8?B?SsO2cmc=?= <j@x.org>" },
+    // A comma inside a quoted name is no separator, and an encoded word never holds one.
+    { "QuotedNameWithComma", "\"Müller, Jörg\" <j@x.org>, plain@y.org",
+        "=?UTF-8?B?TcO8bGxlciwgSsO2cmc=?= <j@x.org>, plain@y.org" },
+    // An unquoted ASCII name with a comma is read as one name and quoted.
+    { "AsciiNameQuotedWhenNeeded", "Smith, J <s@y.org>, Jörg <j@x.org>",
+        "\"Smith, J\" <s@y.org>, =?UTF-8?B?SsO2cmc=?= <j@x.org>" },
+    { "Group", "Team: Jörg <j@x.org>, k@y.org;", "Team: =?UTF-8?B?SsO2cmc=?= <j@x.org>, k@y.org;" },
+    // A non-ASCII address itself cannot be encoded: it goes as typed.
+    { "NonAsciiAddressAlone", "jörg@x.org", "jörg@x.org" },
+};
+INSTANTIATE_TEST_SUITE_P(Lists, AddressHeader, ::testing::ValuesIn(addressCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddressHeaderRoundTrip, NamesDecodeBackAndAddressesStay)
+{
+    const std::string sent = encodeAddressHeader("Привет Мир <p@x.ru>, \"Ännie \\\"A\\\" B\" <a@b.de>");
+    EXPECT_EQ(sent.find_first_of("\x80\xff"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("<p@x.ru>, "), std::string::npos) << sent;
+    EXPECT_EQ(decodeHeaderText(sent), "Привет Мир <p@x.ru>, Ännie \"A\" B <a@b.de>");
+}
+
+} // namespace
