@@ -72,7 +72,7 @@ public:
         , m_pages(pages)
     {
     }
-    void setPrintParams(QPainter&, QSize pageSize) override { m_pageSize = pageSize; }
+    void setPrintParams(QPaintDevice&, QSize pageSize) override { m_pageSize = pageSize; }
     int pageCount() const override { return m_pages; }
     bool hasPage(int page) const override { return page <= m_pages; }
     void printPage(int page, QPainter& painter) override
