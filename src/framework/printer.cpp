@@ -23,7 +23,7 @@ Printer* g_programPrinter = nullptr;
 // engine only says that it failed. A file this probe made is removed again.
 std::string whyNotWritable(const std::string& path)
 {
-    struct stat before {};
+    struct stat before { };
     const bool existed = ::stat(path.c_str(), &before) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0)

@@ -67,8 +67,8 @@ void archiveSelectedArticles(NewsWindow& window, ArchiveFolders& folders)
     for (int index : *selected) {
         // The shown text serves as it is only when it already has every
         // header and no line broken by the viewer's wrap.
-        const bool shownWhole = index == session.currentArticleIndex() && !session.articleText().empty()
-            && s.fullHeaders && !s.wordWrap;
+        const bool shownWhole
+            = index == session.currentArticleIndex() && !session.articleText().empty() && s.fullHeaders && !s.wordWrap;
         if (!shownWhole) {
             session.selectArticle(index);
             session.fetchArticle(Wrap::Off, Headers::Full, s.rot13 ? Rot13::On : Rot13::Off, NewsWindow::ArticleWidth);
