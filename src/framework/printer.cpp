@@ -49,6 +49,8 @@ void setProgramPrinter(Printer* printer)
 Printer::Printer()
     : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
+    // The printouts place their own margins, measured from the paper's edge.
+    m_printer->setFullPage(true);
 }
 
 bool Printer::setup(QWidget* parent)
