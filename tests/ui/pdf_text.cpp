@@ -38,6 +38,18 @@ std::string unescapeHtml(std::string text)
     return text;
 }
 
+// The ligatures the PDF's fonts draw come back as one character each.
+std::string withoutLigatures(std::string text)
+{
+    static const std::pair<const char*, const char*> ligatures[] = { { "\xEF\xAC\x80", "ff" }, { "\xEF\xAC\x81", "fi" },
+        { "\xEF\xAC\x82", "fl" }, { "\xEF\xAC\x83", "ffi" }, { "\xEF\xAC\x84", "ffl" } };
+    for (auto [ligature, letters] : ligatures) {
+        for (size_t at = text.find(ligature); at != std::string::npos; at = text.find(ligature, at))
+            text.replace(at, 3, letters);
+    }
+    return text;
+}
+
 } // namespace
 
 int pdfPageCount(const std::string& path)
@@ -51,7 +63,8 @@ int pdfPageCount(const std::string& path)
 
 std::vector<std::vector<std::string>> pdfPageLines(const std::string& path)
 {
-    const std::string text = runCommand("pdftotext -raw -enc UTF-8 " + quoted(path) + " - 2>/dev/null");
+    const std::string text
+        = withoutLigatures(runCommand("pdftotext -raw -enc UTF-8 " + quoted(path) + " - 2>/dev/null"));
     std::vector<std::vector<std::string>> pages(1);
     std::istringstream in(text);
     std::string line;
@@ -71,7 +84,8 @@ std::vector<std::vector<std::string>> pdfPageLines(const std::string& path)
 
 std::vector<PdfPage> pdfWords(const std::string& path)
 {
-    const std::string html = runCommand("pdftotext -enc UTF-8 -bbox " + quoted(path) + " - 2>/dev/null");
+    const std::string html
+        = withoutLigatures(runCommand("pdftotext -enc UTF-8 -bbox " + quoted(path) + " - 2>/dev/null"));
     std::vector<PdfPage> pages;
     static const std::regex page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">");
     static const std::regex word(
