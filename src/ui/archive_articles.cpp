@@ -47,14 +47,17 @@ MailFolder* destinationFolder(NewsWindow& window, ArchiveFolders& folders, const
 void archiveSelectedArticles(NewsWindow& window, ArchiveFolders& folders)
 {
     NewsSession& session = window.session();
+    // The folder is named after the current group: without one there is
+    // nothing to archive from.
+    if (!session.currentGroup())
+        return;
     ReaderListBox& items = *window.ItemsPane;
     if (window.Viewing)
         items.SetSelIndex(items.selIndex());
     const std::optional<std::vector<int>> selected = items.GetSelIndexes();
     if (!selected)
         return;
-    const GroupEntry* group = session.currentGroup();
-    std::string title = "News: " + (group ? group->name() : std::string());
+    std::string title = "News: " + session.currentGroup()->name();
     if (title.size() > MaxText)
         title.resize(MaxText);
     MailFolder* destination = destinationFolder(window, folders, title);

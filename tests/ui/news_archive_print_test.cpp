@@ -230,8 +230,8 @@ protected:
     // Python's verdict on every message of the folder file.
     std::string checkedByPython(const std::string& path)
     {
-        return runCommand(std::string("python3 ") + ARCHIVE_CHECK_SCRIPT + " compare "
-            + stackValue("CORVANE_NNTP_HOST") + " '" + path + "' 2>&1");
+        return runCommand(std::string("python3 ") + ARCHIVE_CHECK_SCRIPT + " compare " + stackValue("CORVANE_NNTP_HOST")
+            + " '" + path + "' 2>&1");
     }
 
     TempDir dir;
@@ -378,7 +378,7 @@ private:
 
 off_t fileSize(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
@@ -466,10 +466,15 @@ TEST_F(NewsArchivePrintTest, PrintAndArchiveAreGrayedWithoutASelectedArticle)
     Printer printer;
     printer.setOutputFile(dir.file("grayed.pdf"));
     setProgramPrinter(&printer);
-    const auto enabled = [this] {
-        return std::make_pair(frame->isMenuItemEnabled(107), frame->isMenuItemEnabled(513));
-    };
+    const auto enabled
+        = [this] { return std::make_pair(frame->isMenuItemEnabled(107), frame->isMenuItemEnabled(513)); };
     EXPECT_EQ(enabled(), std::make_pair(false, false)) << "no group";
+    // Ctrl+V and the button reach the command without the menu: without a
+    // group it asks nothing and makes nothing.
+    DialogAnswerer answerer(log);
+    news->command(1108);
+    EXPECT_EQ(log, std::vector<std::string> {});
+    EXPECT_EQ(folders->created, std::vector<std::string> {});
     openGroup("alt.test.corvane");
     ASSERT_GT(news->ItemsPane->count(), 0);
     EXPECT_EQ(enabled(), std::make_pair(true, true)) << "the first article selected";
