@@ -96,6 +96,10 @@ TEST_F(ArticlePrintoutTest, BreaksPagesAfterAFullPageWithTheHeadingFirst)
         for (int i = 1; i <= row.articleLines; ++i)
             texts.push_back(numbered(i));
         const Collection<std::string> lines = collectionOf(texts);
+        // The page range the print dialog offers.
+        ArticlePrintout offered("Corvane - (News)", "Newsgroup: misc.test Article: 17", lines, font, 96);
+        offered.setPrintParams(printer.device(), printer.device().pageRect(QPrinter::DevicePixel).size().toSize());
+        EXPECT_EQ(offered.pageCount(), row.pages);
         ASSERT_TRUE(print("Newsgroup: misc.test Article: 17", lines, font));
 
         EXPECT_EQ(pdfPageCount(pdf), row.pages);
