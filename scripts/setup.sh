@@ -17,6 +17,8 @@ packages=(
   inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
   # interoperability checks
   python3 procps iproute2 openssl
+  # printed pages read back as text
+  poppler-utils
 )
 
 missing=()

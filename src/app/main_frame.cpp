@@ -290,6 +290,7 @@ MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
     }
     applySavedPlacement();
     m_printer = std::make_unique<Printer>();
+    setProgramPrinter(m_printer.get());
 
     onMessage(WM_USER, [this](intptr_t text) { forwardStatus(text); });
     onMessage(StartUpMessage, [this](intptr_t) { startUpConnection(); });
@@ -321,6 +322,8 @@ MainFrame::~MainFrame()
         g_frame = nullptr;
     m_newsWindow = nullptr;
     m_mailWindow = nullptr;
+    if (programPrinter() == m_printer.get())
+        setProgramPrinter(nullptr);
     m_printer.reset();
 }
 

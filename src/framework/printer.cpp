@@ -1,15 +1,56 @@
 #include "framework/printer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrintDialog>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "framework/busy_dialog.h"
 #include "framework/focus_return.h"
+#include "framework/mdi_frame.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
+
+namespace {
+
+Printer* g_programPrinter = nullptr;
+
+// Why a file cannot be written, asked of the file system itself: the PDF
+// engine only says that it failed. A file this probe made is removed again.
+std::string whyNotWritable(const std::string& path)
+{
+    struct stat before { };
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    if (!existed)
+        ::unlink(path.c_str());
+    return "the printer could not use it";
+}
+
+} // namespace
+
+Printer* programPrinter()
+{
+    return g_programPrinter;
+}
+
+void setProgramPrinter(Printer* printer)
+{
+    g_programPrinter = printer;
+}
 
 Printer::Printer()
     : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
+    // The printouts place their own margins, measured from the paper's edge.
+    m_printer->setFullPage(true);
 }
 
 bool Printer::setup(QWidget* parent)
@@ -28,9 +69,22 @@ void Printer::setOutputFile(const std::string& path)
     m_toFileWithoutDialog = true;
 }
 
+void Printer::reportCannotStart(QWidget* parent) const
+{
+    const std::string file = bytesFromDisplay(m_printer->outputFileName());
+    std::string text = "Unable to start printing";
+    if (!file.empty())
+        text = "Unable to print to \"" + file + "\": " + whyNotWritable(file);
+    else if (!m_printer->printerName().isEmpty())
+        text += " on " + bytesFromDisplay(m_printer->printerName());
+    messageBox(parent, text, "Print", MB::Ok | MB::IconExclamation);
+}
+
 bool Printer::print(QWidget* parent, Printout& printout)
 {
     m_printer->setDocName(displayText(printout.title()));
+    const auto pageSize = [this] { return m_printer->pageRect(QPrinter::DevicePixel).size().toSize(); };
+    printout.setPrintParams(*m_printer, pageSize());
     int first = 1, last = printout.pageCount();
     if (!m_toFileWithoutDialog) {
         FocusReturn focusBack;
@@ -38,6 +92,8 @@ bool Printer::print(QWidget* parent, Printout& printout)
         dialog.setMinMax(1, last > 0 ? last : 1);
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        printout.setPrintParams(*m_printer, pageSize());
+        last = printout.pageCount();
         if (m_printer->printRange() == QPrinter::PageRange) {
             first = m_printer->fromPage();
             last = m_printer->toPage();
@@ -45,16 +101,35 @@ bool Printer::print(QWidget* parent, Printout& printout)
     }
     QPainter painter;
     if (!painter.begin(m_printer.get())) {
-        messageBox(parent, "Unable to start printing", "Print", MB::Ok | MB::IconExclamation);
+        reportCannotStart(parent);
         return false;
     }
-    printout.setPrintParams(painter, m_printer->pageRect(QPrinter::DevicePixel).size().toSize());
-    bool firstPage = true;
+    // The abort dialog: the pages are drawn one at a time with the events
+    // run between them, so its Cancel button is seen.
+    bool aborted = false;
+    auto* frame = parent ? dynamic_cast<MdiFrame*>(parent->window()) : nullptr;
+    BusyDialog abortDialog(frame, "busyabort_dlg", "Printing", [&aborted] { aborted = true; });
+    bool firstPage = true, pageFailed = false;
     for (int page = first; page <= last && printout.hasPage(page); ++page) {
-        if (!firstPage)
-            m_printer->newPage();
+        abortDialog.setText("Printing \"" + printout.title() + "\" page " + std::to_string(page));
+        QCoreApplication::processEvents();
+        if (aborted)
+            break;
+        if (!firstPage && !m_printer->newPage()) {
+            pageFailed = true;
+            break;
+        }
         firstPage = false;
         printout.printPage(page, painter);
     }
-    return painter.end();
+    if (aborted) {
+        m_printer->abort();
+        painter.end();
+        return false;
+    }
+    if (!painter.end() || pageFailed) {
+        messageBox(parent, "Error printing \"" + printout.title() + "\"", "Print", MB::Ok | MB::IconExclamation);
+        return false;
+    }
+    return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The program's printer: a set-up dialog to choose it, and a print operation
-// that drives a printout page by page.
+// that drives a printout page by page under an abort dialog.
 #include <QPrinter>
 #include <memory>
 #include <string>
 
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -17,10 +18,13 @@ public:
     virtual ~Printout() = default;
     const std::string& title() const { return m_title; }
 
-    // Called once the device is ready; pageSize is in device units.
-    virtual void setPrintParams(QPainter& painter, QSize pageSize) = 0;
+    // The device and its page size in device units. Called before the print
+    // dialog (for the page count it offers) and again once the dialog has
+    // ended, as the user may have chosen another printer or paper there.
+    virtual void setPrintParams(QPaintDevice& device, QSize pageSize) = 0;
     // The pages the print dialog offers, from 1.
     virtual int pageCount() const = 0;
+    // Whether page `page` (from 1) exists.
     virtual bool hasPage(int page) const = 0;
     virtual void printPage(int page, QPainter& painter) = 0;
 
@@ -33,14 +37,23 @@ public:
     Printer();
     // The printer set-up dialog; true when the user chose Ok.
     bool setup(QWidget* parent);
-    // The print dialog, then the pages. False when cancelled or failed.
+    // The print dialog, then the pages with the abort dialog "Printing" up.
+    // False when cancelled, aborted or failed; failures are reported here.
     bool print(QWidget* parent, Printout& printout);
     QPrinter& device() { return *m_printer; }
 
-    // Tests print to a PDF file without the print dialog.
+    // Prints to a PDF file without the print dialog (tests, and printing to
+    // a file the caller chose).
     void setOutputFile(const std::string& path);
 
 private:
+    void reportCannotStart(QWidget* parent) const;
+
     std::unique_ptr<QPrinter> m_printer;
     bool m_toFileWithoutDialog = false;
 };
+
+// The program's one printer, made by the main frame; null while there is
+// none. The frame clears it before the printer goes.
+Printer* programPrinter();
+void setProgramPrinter(Printer* printer);

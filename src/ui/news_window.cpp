@@ -10,6 +10,9 @@
 #include "news/news_session.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
+#include "ui/archive_articles.h"
+#include "ui/archive_folders.h"
+#include "ui/article_printout.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
 #include "ui/mail_dialog.h"
@@ -60,6 +63,8 @@ void NewsWindow::bindCommands()
     onCommand(508, [this] { skipCommand(); });
     onCommand(509, [this] { saveCommand(false); });
     onCommand(510, [this] { saveCommand(true); });
+    onCommand(107, [this] { printCommand(); });
+    onCommand(513, [this] { archiveCommand(); });
     for (int option : { 601, 602, 603 })
         onCommand(option, [this, option] { viewOptionCommand(option); });
 
@@ -521,9 +526,47 @@ void NewsWindow::viewOptionCommand(int command)
         OpenItem();
 }
 
+bool NewsWindow::handlesCommand(int number) const
+{
+    if (number == 107 || number == 513) {
+        const std::optional<std::vector<int>> selected = ItemsPane->GetSelIndexes();
+        const bool articleSelected = selected && !selected->empty();
+        if (!articleSelected && !(Viewing && !m_session->articleText().empty()))
+            return false;
+    }
+    return ReaderWindow::handlesCommand(number);
+}
+
+void NewsWindow::printCommand()
+{
+    if (!loadArticleIfEmpty())
+        return;
+    const std::string heading = "Newsgroup: " + GroupsPane->stringAt(GroupsPane->selIndex())
+        + " Article: " + std::to_string(m_session->articleNumber(m_session->currentArticleIndex()));
+    PrintLines("Corvane - (News)", heading, m_session->articleText().lines(), ArticlePane);
+}
+
+void NewsWindow::archiveCommand()
+{
+    ArchiveFolders* folders = m_archiveFolders ? m_archiveFolders() : nullptr;
+    if (!folders) {
+        if (!m_ownFolders)
+            m_ownFolders = std::make_unique<StoreArchiveFolders>();
+        // Listed again each time: folders may have been made since.
+        m_ownFolders->open(settings().maildir);
+        folders = m_ownFolders.get();
+    }
+    archiveSelectedArticles(*this, *folders);
+}
+
 void installNewsWindow(ReaderWindowFactories& windows)
 {
-    windows.news = [](ReaderFrame& frame) { return std::make_unique<NewsWindow>(frame.mdiFrame()); };
+    windows.news = [](ReaderFrame& frame) {
+        auto news = std::make_unique<NewsWindow>(frame.mdiFrame());
+        // The mail window is made after the news window: asked for each time.
+        news->setArchiveFolders([&frame] { return dynamic_cast<ArchiveFolders*>(frame.mailWindow()); });
+        return news;
+    };
     windows.font = [](ReaderFrame& frame) {
         auto* news = dynamic_cast<NewsWindow*>(frame.newsWindow());
         if (!news || !ChooseViewerFont(news->ArticlePane))

@@ -2,14 +2,17 @@
 // The news window: subscribed groups above, the unread articles of the
 // current group below, one article in the article pane. It owns the NNTP
 // connection and the news session.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "ui/reader_frame.h"
 #include "ui/reader_window.h"
 
+class ArchiveFolders;
 class Connection;
 class NewsSession;
+class StoreArchiveFolders;
 
 class NewsWindow : public ReaderWindow, public NewsWindowInterface {
     Q_OBJECT
@@ -77,6 +80,16 @@ public:
     void skipCommand();
     void saveCommand(bool append);
     void viewOptionCommand(int command);
+    // 107: the article printed under the heading "Newsgroup: group Article: n".
+    void printCommand();
+    // 513 (Ctrl+V, button "Archive"): the selected articles into "News: group".
+    void archiveCommand();
+    // Where Archive finds the mail folders (the mail window, as the factory
+    // wires it); a lookup that gives none, or none set, means a store of the
+    // window's own over the mail directory.
+    void setArchiveFolders(std::function<ArchiveFolders*()> lookup) { m_archiveFolders = std::move(lookup); }
+    // Print and Archive are grayed while no article is selected or shown.
+    bool handlesCommand(int number) const override;
     // The article's subject, author and date in the status line and its
     // position in the counter.
     void showArticleStatus();
@@ -100,6 +113,8 @@ private:
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<NewsSession> m_session;
+    std::function<ArchiveFolders*()> m_archiveFolders;
+    std::unique_ptr<StoreArchiveFolders> m_ownFolders;
 };
 
 // The frame's news window factory and the Font command, for the program entry.

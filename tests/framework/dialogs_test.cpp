@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "framework/dialog_answerer.h"
@@ -72,14 +74,17 @@ public:
         , m_pages(pages)
     {
     }
-    void setPrintParams(QPainter&, QSize pageSize) override { m_pageSize = pageSize; }
+    void setPrintParams(QPaintDevice&, QSize pageSize) override { m_pageSize = pageSize; }
     int pageCount() const override { return m_pages; }
     bool hasPage(int page) const override { return page <= m_pages; }
     void printPage(int page, QPainter& painter) override
     {
         painter.drawText(100, 100, QStringLiteral("Page %1").arg(page));
         printed.push_back(page);
+        if (onPage)
+            onPage(page);
     }
+    std::function<void(int)> onPage;
     std::vector<int> printed;
     QSize m_pageSize;
 
@@ -102,6 +107,33 @@ TEST(Printer, PrintsEveryPageOfThePrintout)
     for (size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
         ++count;
     EXPECT_EQ(count, 3u);
+}
+
+// Cancel in the abort dialog stops the job between pages: the pages after
+// it are not drawn and the print reports that it did not finish.
+TEST(Printer, CancelInTheAbortDialogStopsBetweenPages)
+{
+    TempDir dir;
+    Printer printer;
+    printer.setOutputFile(dir.file("out.pdf"));
+    std::vector<std::string> log;
+    DialogAnswerer answerer(log);
+    QPointer<QWidget> abortDialog;
+    answerer.answer("Printing", [&abortDialog](QWidget* window) { abortDialog = window; });
+    CountedPages pages(40);
+    // The user presses Cancel while the third page is being drawn.
+    pages.onPage = [&](int page) {
+        if (page == 3 && abortDialog)
+            DialogAnswerer::clickButton(IDCANCEL)(abortDialog);
+    };
+    EXPECT_FALSE(printer.print(nullptr, pages));
+    EXPECT_EQ(log, std::vector<std::string> { "dialog:Printing" });
+    EXPECT_EQ(pages.printed, (std::vector<int> { 1, 2, 3 }));
+
+    // Without a Cancel the same job prints every page under the dialog.
+    CountedPages all(40);
+    EXPECT_TRUE(printer.print(nullptr, all));
+    EXPECT_EQ(all.printed.size(), 40u);
 }
 
 } // namespace
