@@ -22,6 +22,8 @@ public:
     // kept in a bit of `options` that nothing else uses.
     static constexpr int ThreadsByReferencesCommand = 604;
     static constexpr uint16_t ThreadsByReferencesOption = 1u << 3;
+    // Article menu: the parts of the shown article saved, one file each.
+    static constexpr int SaveAttachmentsCommand = 511;
 
     // The connection is made first and destroyed last, after the session.
     explicit NewsWindow(MdiFrame& frame);
@@ -76,6 +78,9 @@ public:
     void toggleCommand();
     void skipCommand();
     void saveCommand(bool append);
+    // Command 511: the shown article's parts, each through its own
+    // file-name dialog (loaded first when none is shown).
+    void saveAttachmentsCommand();
     void viewOptionCommand(int command);
     // The article's subject, author and date in the status line and its
     // position in the counter.
