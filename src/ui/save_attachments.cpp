@@ -25,8 +25,10 @@ void saveAttachments(QWidget* parent, const ArticleText& article)
         std::optional<std::string> path = chooseFileName(parent, FileDialogMode::Save, "Save attachment", proposed);
         if (!path)
             continue;
-        lastAttachmentDirectory() = path->substr(0, path->rfind('/') + 1);
-        if (!saveAttachment(parts[i], *path))
+        if (!saveAttachment(parts[i], *path)) {
             messageBox(parent, "Error saving to file", "Save attachment", MB::Ok);
+            continue;
+        }
+        lastAttachmentDirectory() = path->substr(0, path->rfind('/') + 1);
     }
 }
