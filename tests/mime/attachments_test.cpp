@@ -69,6 +69,20 @@ TEST(MimeAttachments, PartsInsideAForwardedMessageAreOffered)
     EXPECT_EQ(parts[0].content, "PK\x05\x06");
 }
 
+// Names written as encoded words (as many mailers do, against the rules)
+// come out decoded; the disposition's name goes before the type's.
+TEST(MimeAttachments, EncodedWordNamesAreDecoded)
+{
+    const std::vector<MimeAttachment> parts
+        = mimeAttachments("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nContent-Type: application/pdf; name=\"=?UTF-8?Q?caf=C3=A9.pdf?=\"\n"
+                          "Content-Disposition: attachment; filename=\"=?ISO-8859-1?Q?r=E9sum=E9.pdf?=\"\n\nx\n"
+                          "--b\nContent-Type: application/pdf; name=\"=?UTF-8?Q?caf=C3=A9.pdf?=\"\n\nx\n--b--\n");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].fileName, "résumé.pdf");
+    EXPECT_EQ(parts[1].fileName, "café.pdf");
+}
+
 TEST(MimeAttachments, NoneWhereNothingIsListed)
 {
     EXPECT_TRUE(mimeAttachments(corpusFile("alternative.eml")).empty());
