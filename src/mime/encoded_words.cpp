@@ -1,6 +1,7 @@
 #include "mime/encoded_words.h"
 
 #include <algorithm>
+#include <array>
 
 #include <glib.h>
 #include <gmime/gmime.h>
@@ -80,12 +81,18 @@ std::string base64WordsAsQ(std::string_view text)
 // is nothing, and GMime decodes it.
 enum class WordCharset { Utf8, Ascii, Latin1 };
 
-bool sameNoCase(std::string_view a, std::string_view b)
+char asciiUpper(char c)
 {
-    if (a.size() != b.size())
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// `upper` is written in upper case.
+bool sameNoCase(std::string_view text, std::string_view upper)
+{
+    if (text.size() != upper.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i]))
+    for (size_t i = 0; i < text.size(); ++i)
+        if (asciiUpper(text[i]) != upper[i])
             return false;
     return true;
 }
@@ -101,19 +108,19 @@ int hexValue(char c)
     return -1;
 }
 
+// Each byte's base64 value, -1 for a byte that is not a base64 letter.
+constexpr std::array<signed char, 256> Base64Values = [] {
+    std::array<signed char, 256> values {};
+    values.fill(-1);
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
+    return values;
+}();
+
 int base64Value(char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    return Base64Values[static_cast<unsigned char>(c)];
 }
 
 // The bytes of one whole encoded word, or false when the token is not one
@@ -127,7 +134,7 @@ bool decodeWord(std::string_view token, WordCharset& charset, std::string& bytes
     if (first == std::string_view::npos || first + 2 >= inner.size() || inner[first + 2] != '?')
         return false;
     const std::string_view name = inner.substr(0, first);
-    const char encoding = char(g_ascii_toupper(inner[first + 1]));
+    const char encoding = asciiUpper(inner[first + 1]);
     const std::string_view payload = inner.substr(first + 3);
     if (payload.empty() || payload.find('?') != std::string_view::npos)
         return false;
