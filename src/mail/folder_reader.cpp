@@ -35,7 +35,6 @@ bool FolderReader::fill()
 
 bool FolderReader::readLine(std::string& line, size_t limit)
 {
-    limit = std::min(limit, MaxText);
     line.clear();
     for (;;) {
         if (!fill())

@@ -21,8 +21,9 @@ public:
     // and the result is true, as with a text file's read; false only on a read
     // error.
     bool readLine(std::string& line) { return readLine(line, 255); }
-    // The same, keeping only the first `limit` bytes of the line (a scan that
-    // only needs to know how a body line begins).
+    // The same, keeping only the first `limit` bytes of the line: fewer for a
+    // scan that only needs to know how a body line begins, more for a MIME
+    // body that is decoded from whole lines.
     bool readLine(std::string& line, size_t limit);
 
     // True when no byte is left to read (reads ahead when needed). A read

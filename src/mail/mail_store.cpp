@@ -6,6 +6,7 @@
 #include "mail/folder_sync.h"
 #include "mail/message_copy.h"
 #include "mail/message_loader.h"
+#include "mime/encoded_words.h"
 #include "net/date_text.h"
 #include "net/user_feedback.h"
 #include "platform/collections/low_memory.h"
@@ -15,6 +16,7 @@
 #include "platform/files/replace_file.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
+#include "text/utf8_lines.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -28,6 +30,8 @@ namespace {
 constexpr size_t ScanBufferSize = 8192;
 constexpr size_t TitleLimit = 80;
 constexpr size_t CompressBlockSize = 1 << 20;
+// How much of one stored line a loaded message keeps.
+constexpr size_t MaxMessageLine = 1 << 20;
 
 bool writeText(FILE* file, const std::string& text)
 {
@@ -533,11 +537,14 @@ bool MailStore::loadItem(bool fullHeaders)
     MessageLoader loader(m_text, fullHeaders ? Headers::Full : Headers::Short);
     bool ok = true;
     do {
-        if (!reader.readLine(line)) {
+        // Whole lines: a MIME body line longer than a display line (8-bit
+        // text, a quoted-printable paragraph) is decoded in full.
+        if (!reader.readLine(line, MaxMessageLine)) {
             ok = false;
             break;
         }
     } while (loader.feed(line, reader.atEnd()));
+    loader.finish();
     ok = ok && !reader.failed();
     bool overflowed = m_text.takeOverflow();
     if (reserveInUse() || overflowed)
@@ -721,10 +728,10 @@ std::string MailStore::itemLine(int index, int width) const
     if (index < 0 || index >= m_items.count())
         return "";
     const MailItem& item = *m_items.at(index);
-    std::string line = item.from + "\t" + item.subject + "\t" + item.date;
+    // Encoded words are decoded for the line only; the item keeps the bytes
+    // of the file. Decoded text is UTF-8, cut between characters.
+    std::string line = decodeHeaderText(item.from) + "\t" + decodeHeaderText(item.subject) + "\t" + item.date;
     if (width < 0)
         width = 0;
-    if (line.size() > size_t(width))
-        line.resize(size_t(width));
-    return line;
+    return std::string(utf8Cut(line, size_t(width)));
 }

@@ -12,6 +12,12 @@ bool holdsEightBit(std::string_view text);
 // unchanged, byte for byte, without calling the decoder.
 std::string decodeHeaderText(std::string_view text);
 
+// The same decoding done by GMime for every text. decodeHeaderText takes a
+// quicker path of its own for the common case (UTF-8, US-ASCII and
+// ISO-8859-1 words between blanks in ASCII text) and must give the same
+// result; everything else goes here.
+std::string decodeHeaderTextInFull(std::string_view text);
+
 // UTF-8 header text for sending. Pure ASCII comes back unchanged; otherwise
 // the words from the first to the last that hold a non-ASCII byte become
 // B-encoded UTF-8 words of at most 75 characters each, split only between

@@ -154,7 +154,9 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
             rawBody += '\n';
             stepProgress();
         }
-        if (auto decoded = mimeBodyLines(rawHeader + rawBody)) {
+        // Kept as it came, for saving the article's parts.
+        m_articleText.mimeSource = rawHeader + rawBody;
+        if (auto decoded = mimeBodyLines(m_articleText.mimeSource)) {
             for (std::string& shown : *decoded)
                 addDecodedText(m_articleText, std::move(shown), wrap, width, rot13);
         } else {

@@ -16,6 +16,7 @@ void ArticleText::clear()
     m_lines.clear();
     m_widest = 0;
     headers = ArticleHeaders {};
+    mimeSource.clear();
 }
 
 void ArticleText::addLine(std::string_view text)

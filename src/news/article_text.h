@@ -28,7 +28,8 @@ class ArticleText {
 public:
     ArticleText();
 
-    // Releases all lines, sets the widest line to 0 and empties the header values.
+    // Releases all lines, sets the widest line to 0 and empties the header
+    // values and the MIME source.
     void clear();
 
     // Appends a copy of `text` (cut to 255 characters) as the last line, unless
@@ -53,6 +54,10 @@ public:
     bool takeOverflow() { return m_lines.takeOverflow(); }
 
     ArticleHeaders headers;
+    // The whole article or message as it came (header lines, an empty line,
+    // the body; lines end in LF) when it is MIME, so its parts can be saved;
+    // empty for a plain one. The display lines are decoded from it.
+    std::string mimeSource;
 
 private:
     Collection<std::string> m_lines;

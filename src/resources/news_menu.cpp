@@ -59,6 +59,7 @@ MenuResource newsMenu()
                     { "", 0 },
                     { "&Save to file", 509 },
                     { "&Append to file", 510 },
+                    { "Save attac&hments", 511 },
                     { "&Delete Article", 512 },
                     { "Mo&ve Article to folder\t^V", 513 },
                 } },

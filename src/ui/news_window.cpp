@@ -7,6 +7,7 @@
 #include "framework/static_text.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
+#include "news/article_status.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -19,6 +20,7 @@
 #include "ui/post_dialog.h"
 #include "ui/reader_list_box.h"
 #include "ui/save_article.h"
+#include "ui/save_attachments.h"
 #include "ui/subscribe_dialog.h"
 #include "ui/viewer_display.h"
 
@@ -65,6 +67,7 @@ void NewsWindow::bindCommands()
     onCommand(510, [this] { saveCommand(true); });
     onCommand(107, [this] { printCommand(); });
     onCommand(513, [this] { archiveCommand(); });
+    onCommand(SaveAttachmentsCommand, [this] { saveAttachmentsCommand(); });
     for (int option : { 601, 602, 603 })
         onCommand(option, [this, option] { viewOptionCommand(option); });
 
@@ -263,7 +266,7 @@ void NewsWindow::showArticleStatus()
     const ArticleItem* article = m_session->currentArticle();
     if (!article)
         return;
-    StatusLine->setText("  " + article->subject + ", by " + article->author + ",  " + article->date);
+    StatusLine->setText(articleStatusText(*article));
     CounterField->setText(std::to_string(ItemsPane->selIndex() + 1) + " of " + std::to_string(ItemsPane->count()));
 }
 
@@ -514,6 +517,13 @@ void NewsWindow::saveCommand(bool append)
     if (!loadArticleIfEmpty())
         return;
     saveArticleToFile(this, m_session->articleText(), append ? SaveMode::Append : SaveMode::Replace);
+}
+
+void NewsWindow::saveAttachmentsCommand()
+{
+    if (!loadArticleIfEmpty())
+        return;
+    saveAttachments(this, m_session->articleText());
 }
 
 void NewsWindow::viewOptionCommand(int command)

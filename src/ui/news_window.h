@@ -25,6 +25,8 @@ public:
     // kept in a bit of `options` that nothing else uses.
     static constexpr int ThreadsByReferencesCommand = 604;
     static constexpr uint16_t ThreadsByReferencesOption = 1u << 3;
+    // Article menu: the parts of the shown article saved, one file each.
+    static constexpr int SaveAttachmentsCommand = 511;
 
     // The connection is made first and destroyed last, after the session.
     explicit NewsWindow(MdiFrame& frame);
@@ -79,6 +81,9 @@ public:
     void toggleCommand();
     void skipCommand();
     void saveCommand(bool append);
+    // Command 511: the shown article's parts, each through its own
+    // file-name dialog (loaded first when none is shown).
+    void saveAttachmentsCommand();
     void viewOptionCommand(int command);
     // 107: the article printed under the heading "Newsgroup: group Article: n".
     void printCommand();

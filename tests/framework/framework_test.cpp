@@ -46,8 +46,8 @@ TEST(Resources, MenuHoldsThePopupsInOrderAndEveryCommandOnce)
     EXPECT_EQ(popups,
         (std::vector<std::string> { "&File", "&Edit", "&Special", "&Group", "&Article", "&View", "&Window", "&Help" }));
     std::set<int> expected = { 101, 102, 103, 104, 105, 106, 107, 108, 201, 301, 302, 303, 304, 305, 401, 402, 403, 404,
-        405, 406, 407, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 512, 513, 601, 602, 603, 604, 901, 902, 903,
-        904, 905, 999, 24336, 24337 };
+        405, 406, 407, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 601, 602, 603, 604, 901, 902,
+        903, 904, 905, 999, 24336, 24337 };
     EXPECT_EQ(commands, expected);
 }
 

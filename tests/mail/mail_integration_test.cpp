@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <poll.h>
@@ -256,6 +257,19 @@ TEST_F(MailStackTest, Utf8MailThroughPostfixComesBackAsTyped)
     const auto shown = mimeBodyLines(message);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(*shown, body);
+
+    // As the mail window shows it: the loaded text itself is decoded.
+    ASSERT_TRUE(store.loadItem(false));
+    const std::vector<std::string> lines(store.text().lines().begin(), store.text().lines().end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Subject: " + subject), lines.end());
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                  [](const std::string& line) {
+                      return line.rfind("From: ", 0) == 0 && line.find("Jörg Müller") != std::string::npos;
+                  }),
+        lines.end());
+    ASSERT_GE(lines.size(), body.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(body.size()), lines.end()), body);
+    EXPECT_NE(store.itemLine(0, 255).find("Re: Grüße, Привет"), std::string::npos) << store.itemLine(0, 255);
 }
 
 TEST_F(MailStackTest, RefusedRecipientFailsBeforeData)

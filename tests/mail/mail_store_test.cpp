@@ -1,6 +1,7 @@
 #include "mail/mail_store.h"
 
 #include "mail/folder_format.h"
+#include "mime/attachments.h"
 
 #include "mail_test_util.h"
 #include "platform/collections/low_memory.h"
@@ -339,6 +340,49 @@ TEST_F(MailStoreTest, LoadItemStopsAtTheNextSeparatorWithoutEmptyLine)
     std::vector<std::string> lines(store.text().lines().begin(), store.text().lines().end());
     EXPECT_EQ(lines, std::vector<std::string> { "Subject: S1" });
     EXPECT_EQ(store.text().headers.from, "");
+}
+
+// A MIME message is shown decoded, its item line with its encoded words
+// decoded, and its parts can be saved from the loaded text; the folder file
+// and the item keep the bytes as they came.
+TEST_F(MailStoreTest, MimeMessageIsShownDecodedAndTheFileKeptAsItCame)
+{
+    std::string longLine;
+    for (int i = 0; i < 200; ++i)
+        longLine += "\xC3\xBC"; // ü: 400 bytes in one line of the file
+    const std::string m1 = message("From j@x " + Date1,
+        { "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <j@x>", "Subject: =?UTF-8?B?R3LDvMOfZQ==?=", "MIME-Version: 1.0",
+            "Content-Type: multipart/mixed; boundary=\"m\"" },
+        { "--m", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: 8bit", "", longLine, "--m",
+            "Content-Type: application/pdf; name=\"../r.pdf\"", "Content-Transfer-Encoding: base64", "", "JVBERi0xLjQK",
+            "--m--" });
+    const std::string m2 = message("From b " + Date2, { "Subject: plain =?x" }, { "=?UTF-8?Q?not_decoded?=" });
+    const std::string contents = crlfLines({ "/title Mime" }) + m1 + m2;
+    openFolder(contents);
+    ASSERT_EQ(store.items().count(), 2);
+    EXPECT_EQ(store.itemLine(0, 255), "Jörg Müller\tGrüße\t" + Date1);
+    // Cut to a byte count, never inside a character: "ö" would end at byte 3.
+    EXPECT_EQ(store.itemLine(0, 2), "J");
+    EXPECT_EQ(store.items().at(0)->subject, "=?UTF-8?B?R3LDvMOfZQ==?=");
+
+    store.selectItem(0);
+    ASSERT_TRUE(store.loadItem(false));
+    std::vector<std::string> lines(store.text().lines().begin(), store.text().lines().end());
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "From: Jörg Müller <j@x>", "Subject: Grüße", "", longLine.substr(0, 254),
+            longLine.substr(254), "", "[../r.pdf: application/pdf, 9 bytes]" }));
+    const std::vector<MimeAttachment> parts = mimeAttachments(store.text().mimeSource);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].content, "%PDF-1.4\n");
+    EXPECT_EQ(proposedFileName(parts[0].fileName, 1), "r.pdf");
+
+    // A plain message keeps its lines; its body is not header text.
+    store.selectItem(1);
+    ASSERT_TRUE(store.loadItem(false));
+    lines.assign(store.text().lines().begin(), store.text().lines().end());
+    EXPECT_EQ(lines, (std::vector<std::string> { "Subject: plain =?x", "", "=?UTF-8?Q?not_decoded?=" }));
+    EXPECT_EQ(store.text().mimeSource, "");
+    EXPECT_EQ(folderFile(), contents);
 }
 
 TEST_F(MailStoreTest, DeleteItemRewritesOnlyTheSeparator)

@@ -40,6 +40,52 @@ const DecodeCase decodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Words, Decode, ::testing::ValuesIn(decodeCases), [](const auto& info) { return std::string(info.param.name); });
 
+// The quick path for common words must give what the library gives, for the
+// texts it takes and for those it must leave to the library.
+TEST(DecodeQuickPath, GivesWhatTheLibraryGives)
+{
+    const char* const texts[] = {
+        "=?UTF-8?Q?a?=",
+        "=?utf-8?q?a_b=20c?=",
+        "=?US-ASCII?Q?plain?= text",
+        "=?us-ascii?B?cGxhaW4=?=",
+        "=?ISO-8859-1?Q?=E9t=E9?=",
+        "=?ISO-8859-1?B?6XTp?=",
+        "  leading and trailing  =?UTF-8?Q?x?=  ",
+        "a\t=?UTF-8?Q?x?=\tb",
+        "=?UTF-8?Q?a?=   =?UTF-8?Q?b?=",
+        "=?UTF-8?Q?a?= =?ISO-8859-1?Q?=E9?= =?UTF-8?Q?c?=",
+        "=?ISO-8859-1?Q?a?= =?UTF-8?Q?b?= plain =?UTF-8?Q?c?=",
+        "=?UTF-8?B?SsO2cmc=?= =?UTF-8?B?IE3DvGxsZXI=?=",
+        "=?UTF-8?B?SsO2cmc?=",
+        "=?UTF-8?B?SsO2c=mc?=",
+        "=?UTF-8?B?Sg==?=",
+        "=?UTF-8?Q?J=C3?= =?UTF-8?Q?=B6rg?=",
+        "=?UTF-8?Q?J=C3?= plain",
+        "=?UTF-8?Q?bad=ZZhex?=",
+        "=?UTF-8?Q?cut=C?=",
+        "=?UTF-8?Q?"
+        "?=",
+        "=?UTF-8?X?abc?=",
+        "=?UTF-8*en?Q?lang?=",
+        "=?ISO-8859-1?Q?=80=9F?=",
+        "=?US-ASCII?Q?=E9?=",
+        "word=?UTF-8?Q?x?=",
+        "=?UTF-8?Q?x?=word",
+        "(=?UTF-8?Q?x?=)",
+        "\"=?UTF-8?Q?x?=\" <a@b>",
+        "caf\xE9 =?UTF-8?Q?x?=",
+        "=?UTF-8?Q?a?=\r\n =?UTF-8?Q?b?=",
+        "=? ?= =?",
+        "=?UTF-8?Q?a?b?=",
+        "Re: =?KOI8-R?B?8NLJ18XU?= =?UTF-8?Q?=C3=A9?=",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(decodeHeaderText(text), decodeHeaderTextInFull(text)) << '"' << text << '"';
+    for (const DecodeCase& c : decodeCases)
+        EXPECT_EQ(decodeHeaderTextInFull(c.text), c.want) << c.name;
+}
+
 struct EncodeCase {
     const char* name;
     const char* text;

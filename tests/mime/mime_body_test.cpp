@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "corpus_file.h"
 #include "mime/mime_body.h"
 
 namespace {
-
-std::string corpusFile(const std::string& name)
-{
-    std::ifstream in(std::string(MIME_CORPUS) + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 using Lines = std::vector<std::string>;
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "mime/attachments.h"
 #include "net/date_text.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
@@ -1345,6 +1346,40 @@ TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
     EXPECT_TRUE(errors.empty());
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
     EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
+}
+
+// The article as it came (dots unstuffed, lines ending in LF) is kept with
+// its text, so its parts can be saved; a plain article keeps none, and the
+// next fetch drops the last one's.
+TEST_F(ArticleServer, MimeArticleKeepsItsSourceForSavingParts)
+{
+    const std::vector<std::string> article
+        = { "Subject: report", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "",
+              "..dotted", "--b", "Content-Type: application/pdf; name=\"../report.pdf\"",
+              "Content-Transfer-Encoding: base64", "", "JVBERi0xLjQK", "--b--" };
+    std::string script = Greeting + "\nC: ARTICLE 100\nS: 220 100 <m@test.lan> article\n";
+    for (const std::string& line : article)
+        script += "S: " + line + "\n";
+    script += "S: .\nC: ARTICLE <p@test.lan>\nS: 220 0 <p@test.lan> article\nS: Subject: plain\nS:\nS: body\nS: .\n"
+        + Quit;
+    serve(script);
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    std::string source;
+    for (const std::string& line : article)
+        source += (line == "..dotted" ? std::string(".dotted") : line) + "\n";
+    EXPECT_EQ(session.articleText().mimeSource, source);
+    const std::vector<MimeAttachment> parts = mimeAttachments(session.articleText().mimeSource);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].fileName, "../report.pdf");
+    EXPECT_EQ(parts[0].content, "%PDF-1.4\n");
+
+    EXPECT_EQ(session.fetchArticleById("<p@test.lan>", Wrap::Off, Headers::Short, Rot13::Off, 80),
+        NewsSession::Lookup::Shown);
+    EXPECT_EQ(session.articleText().mimeSource, "");
+    finish();
+    EXPECT_TRUE(errors.empty());
 }
 
 // --- Posting ------------------------------------------------------------------------
