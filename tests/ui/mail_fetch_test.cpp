@@ -1,6 +1,8 @@
 // The mail window's fetch command against scripted POP3 peers: the password
 // prompt, the result boxes, the folder selected afterwards, a refused login
 // and a connection that drops in the middle of a fetch.
+#include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -42,7 +44,10 @@ protected:
         answerer.answer("POP password", [this, password](QWidget* window) {
             auto* dialog = dynamic_cast<PasswordDialog*>(window);
             ASSERT_NE(dialog, nullptr);
-            masked = dialog->edit(PasswordDialog::TextId)->isMasked();
+            auto* line = dialog->edit(PasswordDialog::TextId)->findChild<QLineEdit*>();
+            ASSERT_NE(line, nullptr);
+            masked = dialog->edit(PasswordDialog::TextId)->isMasked() && line->echoMode() == QLineEdit::Password
+                && line->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, line) == '*';
             if (password.empty()) {
                 DialogAnswerer::clickButton(IDCANCEL)(window);
                 return;

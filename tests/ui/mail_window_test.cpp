@@ -413,6 +413,33 @@ TEST_F(MailWindowTest, MoveToAFolderCreatedInTheChooser)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A double-click on a folder chooses it, as Ok does; Return on the list is a
+// double-click too.
+TEST_F(MailWindowTest, DoubleClickInTheChooserMoves)
+{
+    dir.write("MAIL0001.MFL", "/title Incoming Mail\r\n" + folderMessage("a@x", "One", "first"));
+    dir.write("MAIL0002.MFL", "/title Other\r\n");
+    openWindow();
+    openFolder("Incoming Mail");
+    DialogAnswerer answerer(log);
+    answerer.answer("Select Mail Folder", [](QWidget* window) {
+        ListBox* list = dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId);
+        list->setSelIndex(1); // Other
+        const QPoint item = list->visualItemRect(list->item(1)).center();
+        // The view takes a double-click only on the item its press was on.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+        if (window->isVisible()) {
+            ADD_FAILURE() << "the double-click did not end the dialog";
+            DialogAnswerer::clickButton(IDCANCEL)(window);
+        }
+    });
+    mail->command(513);
+    EXPECT_EQ(mail->ItemsPane->count(), 0);
+    EXPECT_EQ(linesOfFile("MAIL0002.MFL"), (std::vector<std::string> { folderItemLine("a@x", "One") }));
+    EXPECT_TRUE(linesOfFile("MAIL0001.MFL").empty());
+}
+
 TEST_F(MailWindowTest, CancelledChooserMovesNothing)
 {
     dir.write("MAIL0001.MFL", "/title Incoming Mail\r\n" + folderMessage("a@x", "One", "first"));
