@@ -101,6 +101,26 @@ void MailWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
+void MailWindow::windowActivated()
+{
+    if (!m_store->currentFolder() || ItemsPane->count() == m_store->items().count())
+        return;
+    // The new item went to its place by date, so the whole list is made
+    // again; the loaded message and the view stay as they are.
+    ItemsPane->clearStrings();
+    for (int i = 0; i < m_store->items().count(); ++i)
+        if (ItemsPane->addString(m_store->itemLine(i, ItemLineLimit)) < 0)
+            break;
+    const int current = m_store->currentItemIndex();
+    if (current >= 0) {
+        ItemsPane->SetSelIndex(current);
+        showItemStatus();
+    } else if (ItemsPane->count() > 0) {
+        ItemsPane->SetSelIndex(0);
+        ItemChanged();
+    }
+}
+
 int MailWindow::folderIndexOfRow(int row) const
 {
     if (row < 0 || row >= GroupsPane->count())

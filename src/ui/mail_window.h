@@ -59,6 +59,9 @@ public:
 protected:
     void setupWindow() override;
     void closeEvent(QCloseEvent* event) override;
+    // A message stored into the listed folder from elsewhere (an archived
+    // article) is in the store's items but not in ItemsPane: listed then.
+    void windowActivated() override;
 
 private:
     void bindCommands();

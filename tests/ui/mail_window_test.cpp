@@ -493,6 +493,37 @@ TEST_F(MailWindowTest, FullDiskWhileMovingKeepsTheMessageWhereItWas)
     EXPECT_EQ(dir.read("MAIL0002.MFL"), "/title Archive\r\n" + small) << "no part of the large one";
 }
 
+// A message stored into the listed folder from elsewhere (as the news
+// window's archive does) shows once the mail window is activated again,
+// in its place by date, with the loaded message kept.
+TEST_F(MailWindowTest, MessageStoredFromElsewhereIsListedOnActivation)
+{
+    dir.write("MAIL0001.MFL",
+        "/title Incoming Mail\r\n" + folderMessage("a@x", "One", "first", false, 0)
+            + folderMessage("c@x", "Three", "third", false, 2));
+    openWindow();
+    openFolder("Incoming Mail");
+    mail->ItemsPane->SetSelIndex(1);
+    mail->OpenItem();
+    ASSERT_EQ(mail->store().text().headers.subject, "Three");
+    Collection<std::string> lines(4, 4);
+    for (const char* line : { "From: b@x", "Subject: Two", "", "second" })
+        lines.add(line);
+    ASSERT_TRUE(mail->store().appendLines(lines, "b@x", folderDate(1), mail->store().currentFolder()));
+    ASSERT_EQ(mail->ItemsPane->count(), 2) << "not yet listed";
+    mail->GroupsPane->setFocus();
+    QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(mail, &focus);
+    // Until the folder is scanned again the new item carries whole header
+    // lines, as the store made it.
+    EXPECT_EQ(itemLines(),
+        (std::vector<std::string> { folderItemLine("a@x", "One", 0), "From: b@x\tSubject: Two\t" + folderDate(1),
+            folderItemLine("c@x", "Three", 2) }));
+    EXPECT_EQ(mail->ItemsPane->selIndex(), 2) << "still on the loaded message";
+    EXPECT_EQ(mail->store().text().headers.subject, "Three");
+    EXPECT_TRUE(mail->Viewing);
+}
+
 TEST_F(MailWindowTest, ViewOptionsShowTheMessageAnew)
 {
     dir.write("MAIL0001.MFL",
