@@ -14,6 +14,8 @@ POP_USER=corvane
 POP_PASS=pop-secret
 TRIALS_POP_USER=trials
 TRIALS_POP_PASS=trials-secret
+MAILWIN_POP_USER=mailwin
+MAILWIN_POP_PASS=mailwin-secret
 
 # start.sh sets STOP_ON_FAILURE: a half-started stack is taken down again, so
 # nothing is left holding the ports.

@@ -235,6 +235,14 @@ chown -R "$MAIL_UID:$MAIL_UID" "$M/$TRIALS_POP_USER"
 chmod 0777 "$TRIALS_MAILDIR" "$TRIALS_MAILDIR"/{new,cur,tmp}
 printf '%s:{PLAIN}%s:%s:%s::%s::userdb_mail=maildir:%s\n' \
   "$TRIALS_POP_USER" "$TRIALS_POP_PASS" "$MAIL_UID" "$MAIL_UID" "$M/$TRIALS_POP_USER" "$TRIALS_MAILDIR" >> "$M/passwd"
+# The mail window's round trips (tests/ui): a mailbox that Postfix delivers
+# to as well, which no other test fetches from.
+MAILWIN_MAILDIR=$M/$MAILWIN_POP_USER/Maildir
+mkdir -p "$MAILWIN_MAILDIR"/{new,cur,tmp}
+chown -R "$MAIL_UID:$MAIL_UID" "$M/$MAILWIN_POP_USER"
+chmod 0777 "$MAILWIN_MAILDIR" "$MAILWIN_MAILDIR"/{new,cur,tmp}
+printf '%s:{PLAIN}%s:%s:%s::%s::userdb_mail=maildir:%s\n' \
+  "$MAILWIN_POP_USER" "$MAILWIN_POP_PASS" "$MAIL_UID" "$MAIL_UID" "$M/$MAILWIN_POP_USER" "$MAILWIN_MAILDIR" >> "$M/passwd"
 chmod 0644 "$M/passwd"
 cat > "$M/dovecot.conf" <<EOF
 protocols = pop3
@@ -288,6 +296,7 @@ P=$D/postfix
 mkdir -p "$P"/{etc,queue,data}
 chown postfix "$P/data"
 printf '%s@test.lan %s/Maildir/\n' "$POP_USER" "$POP_USER" > "$P/etc/vmailbox"
+printf '%s@test.lan %s/Maildir/\n' "$MAILWIN_POP_USER" "$MAILWIN_POP_USER" >> "$P/etc/vmailbox"
 cat > "$P/etc/main.cf" <<EOF
 compatibility_level = 3.6
 queue_directory = $P/queue
@@ -439,6 +448,11 @@ CORVANE_POP_MAILDIR=$MAILDIR
 CORVANE_TRIALS_POP_USER=$TRIALS_POP_USER
 CORVANE_TRIALS_POP_PASS=$TRIALS_POP_PASS
 CORVANE_TRIALS_POP_MAILDIR=$TRIALS_MAILDIR
+# The mail window tests' own POP3 mailbox; Postfix delivers $MAILWIN_POP_USER@test.lan
+# into it.
+CORVANE_MAILWIN_POP_USER=$MAILWIN_POP_USER
+CORVANE_MAILWIN_POP_PASS=$MAILWIN_POP_PASS
+CORVANE_MAILWIN_POP_MAILDIR=$MAILWIN_MAILDIR
 # Command that drops message files into that Maildir in order (seed-mail FILE...),
 # or empties it (seed-mail --empty).
 CORVANE_POP_SEED=$D/bin/seed-mail

@@ -1,4 +1,5 @@
 #include "app/program_entry.h"
+#include "ui/mail_window.h"
 #include "ui/news_window.h"
 
 // The reader windows plug in here: each installs its factory (and the news
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
 {
     ReaderWindowFactories windows;
     installNewsWindow(windows);
+    installMailWindow(windows);
     return runProgram(argc, argv, windows);
 }

@@ -2,10 +2,34 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 
 #include "framework/message_table.h"
 #include "framework/text_codec.h"
+
+namespace {
+
+// Qt's line edit takes its mask character from the style.
+class MaskStyle : public QProxyStyle {
+public:
+    explicit MaskStyle(char mask)
+        : m_mask(mask)
+    {
+    }
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return m_mask;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    char m_mask;
+};
+
+} // namespace
 
 Edit::Edit(QWidget* parent, MessageTable* owner, int id, Kind kind, int textLimit)
     : QWidget(parent)
@@ -56,4 +80,20 @@ void Edit::setReadOnly(bool readOnly)
 bool Edit::isReadOnly() const
 {
     return m_multi ? m_multi->isReadOnly() : m_line->isReadOnly();
+}
+
+void Edit::setPasswordChar(char mask)
+{
+    if (!m_line)
+        return;
+    // The style is the control's child, so it goes with it.
+    auto* style = new MaskStyle(mask);
+    style->setParent(m_line);
+    m_line->setStyle(style);
+    m_line->setEchoMode(QLineEdit::Password);
+}
+
+bool Edit::isMasked() const
+{
+    return m_line && m_line->echoMode() == QLineEdit::Password;
 }

@@ -21,6 +21,10 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
     bool isPassword() const { return m_kind == Password; }
+    // A one-line control from here on shows every character as `mask`
+    // (EM_SETPASSWORDCHAR); the text itself is unchanged.
+    void setPasswordChar(char mask);
+    bool isMasked() const;
     // The editor of a multi-line control (nullptr for one line), for owners
     // that work on its lines and caret.
     QPlainTextEdit* multiLineEditor() const { return m_multi; }

@@ -255,6 +255,7 @@ void ReaderWindow::focusAfterBusy()
 
 void ReaderWindow::takeFocus()
 {
+    windowActivated();
     if (Viewing)
         ArticlePane->setFocus();
     else

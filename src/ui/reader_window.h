@@ -86,6 +86,9 @@ public:
     void layoutChildren(int width, int height);
 
 protected:
+    // The window has just been activated (or given the focus); runs before
+    // the focus goes to the list or the pane.
+    virtual void windowActivated() { }
     // Appended after the existing buttons, in creation order.
     PushButton* addButton(int id, std::string_view text);
     // The focus the lists' state calls for, once a busy dialog has gone.
