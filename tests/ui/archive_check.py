@@ -44,7 +44,8 @@ def post(host, ident, subject, body_line):
     if not server.command(b"POST").startswith(b"340"):
         raise SystemExit("POST refused")
     article = ["From: archive@test.lan (Archive Tester)", "Newsgroups: misc.test", "Subject: " + subject,
-               "Message-ID: " + ident, "", "The next line is longer than any viewer line.", body_line, "End."]
+               "Message-ID: " + ident, "Lines: 3", "", "The next line is longer than any viewer line.", body_line,
+               "End."]
     for text in article:
         server.sock.sendall(("." + text if text.startswith(".") else text).encode() + b"\r\n")
     reply = server.command(b".")
