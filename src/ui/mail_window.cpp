@@ -13,12 +13,14 @@
 #include "net/user_feedback.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
+#include "ui/article_printout.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
 #include "ui/move_dialog.h"
 #include "ui/password_dialog.h"
 #include "ui/reader_list_box.h"
 #include "ui/save_article.h"
+#include "ui/save_attachments.h"
 #include "ui/viewer_display.h"
 
 namespace {
@@ -58,6 +60,7 @@ MailWindow::~MailWindow() = default;
 void MailWindow::bindCommands()
 {
     onCommand(105, [this] { fetchCommand(); });
+    onCommand(107, [this] { printCommand(); });
     onCommand(201, [this] { ArticlePane->CopySelection(); });
     onCommand(304, [this] { insertFolderCommand(); });
     onCommand(305, [this] { deleteFolderCommand(); });
@@ -66,6 +69,7 @@ void MailWindow::bindCommands()
     onCommand(503, [this] { mailCommand(MailDialog::Forward); });
     onCommand(509, [this] { saveCommand(false); });
     onCommand(510, [this] { saveCommand(true); });
+    onCommand(511, [this] { saveAttachmentsCommand(); });
     onCommand(512, [this] { deleteItemsCommand(); });
     onCommand(513, [this] { moveItemsCommand(); });
     for (int option : { 601, 602, 603 })
@@ -416,6 +420,38 @@ void MailWindow::saveCommand(bool append)
     if (!loadMessageIfEmpty())
         return;
     saveArticleToFile(this, m_store->text(), append ? SaveMode::Append : SaveMode::Replace);
+}
+
+void MailWindow::printCommand()
+{
+    if (!loadMessageIfEmpty())
+        return;
+    const std::string heading = "Mail folder: " + GroupsPane->stringAt(GroupsPane->selIndex())
+        + " Article: " + std::to_string(m_store->currentItemIndex());
+    PrintLines("Corvane - (Mail)", heading, m_store->text().lines(), ArticlePane);
+}
+
+void MailWindow::saveAttachmentsCommand()
+{
+    if (!loadMessageIfEmpty())
+        return;
+    saveAttachments(this, m_store->text());
+}
+
+void MailWindow::folderCreated(const std::string& title)
+{
+    GroupsPane->addString(title);
+    // The new row may sort before the selected one.
+    selectCurrentFolderRow();
+}
+
+MailFolder* MailWindow::chooseFolder(QWidget* parent)
+{
+    MailFolder* target = nullptr;
+    MoveDialog dialog(parent, "Move_dlg", target, m_store->folders(), [this] { insertFolderCommand(true); });
+    if (dialog.execute() != IDOK)
+        return nullptr;
+    return target;
 }
 
 void MailWindow::viewOptionCommand(int command)

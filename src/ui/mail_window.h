@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "ui/archive_folders.h"
 #include "ui/reader_frame.h"
 #include "ui/reader_window.h"
 
 class MailStore;
 
-class MailWindow : public ReaderWindow {
+// It is also where the news window's Archive puts articles: its store, its
+// folder list and its folder chooser.
+class MailWindow : public ReaderWindow, public ArchiveFolders {
     Q_OBJECT
 public:
     static constexpr int ItemLineLimit = 255;
@@ -34,9 +37,10 @@ public:
     // The user cannot close the mail window; it lives as long as the frame.
     bool canClose() override { return false; }
 
-    // The commands, by number: 105 fetch mail, 304/305 insert and delete
-    // folder, 501/502/503 reply/mail/forward, 509/510 save/append, 512
-    // delete messages, 513 move messages, 601/602/603 the view options.
+    // The commands, by number: 105 fetch mail, 107 print, 304/305 insert and
+    // delete folder, 501/502/503 reply/mail/forward, 509/510 save/append, 511
+    // save attachments, 512 delete messages, 513 move messages, 601/602/603
+    // the view options.
     // The keys and buttons run the same handlers.
     void fetchCommand();
     // fromMoveDialog: the Create button of the folder chooser, which must
@@ -48,6 +52,14 @@ public:
     void mailCommand(uint8_t mode);
     void saveCommand(bool append);
     void viewOptionCommand(int command);
+    // 107: the message under the heading "Mail folder: <title> Article: <n>".
+    void printCommand();
+    void saveAttachmentsCommand();
+
+    MailStore& archiveStore() override { return *m_store; }
+    void folderCreated(const std::string& title) override;
+    MailFolder* chooseFolder(QWidget* parent) override;
+    void folderGrew(const MailFolder&) override { }
 
     // The store's folder shown in row `row` of GroupsPane, or -1. The list
     // sorts its titles its own way; the store orders them by their upper-case

@@ -12,8 +12,10 @@
 #include "framework/edit.h"
 #include "framework/input_dialog.h"
 #include "framework/list_box.h"
+#include "framework/printer.h"
 #include "framework/static_text.h"
 #include "mail_window_fixture.h"
+#include "pdf_text.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
 #include "ui/move_dialog.h"
@@ -27,10 +29,9 @@ TEST_F(MailWindowTest, CommandsAnsweredAndGrayed)
 {
     openWindow();
     mail->refreshMenu();
-    // Print waits for the printout of messages; until then nobody answers it.
-    for (int command : { 105, 201, 304, 305, 501, 502, 503, 509, 510, 512, 513, 601, 602, 603 })
+    for (int command : { 105, 107, 201, 304, 305, 501, 502, 503, 509, 510, 511, 512, 513, 601, 602, 603 })
         EXPECT_TRUE(frame->isMenuItemEnabled(command)) << command;
-    for (int command : { 102, 107, 301, 303, 401, 402, 403, 404, 405, 406, 407, 504, 505, 506, 507, 508, 604 })
+    for (int command : { 102, 301, 303, 401, 402, 403, 404, 405, 406, 407, 504, 505, 506, 507, 508, 604 })
         EXPECT_FALSE(frame->isMenuItemEnabled(command)) << command;
     // The base's four buttons, then Fetch, Mail and Reply.
     std::vector<std::pair<int, std::string>> buttons;
@@ -572,6 +573,61 @@ TEST_F(MailWindowTest, SaveWritesTheMessageAndAppendAddsIt)
         text += line + "\r\n";
     ASSERT_FALSE(mail->store().text().empty()) << "Save loaded the selected message";
     EXPECT_EQ(dir.read("saved.txt"), text + text);
+}
+
+// The first message of a folder printed loads it first and goes out under
+// the folder's heading, which is printed, not put into the message.
+TEST_F(MailWindowTest, PrintsTheMessageUnderTheFolderHeading)
+{
+    dir.write("MAIL0001.MFL",
+        "/title Incoming Mail\r\n" + folderMessage("a@x", "One", "first body line", false, 1)
+            + folderMessage("b@x", "Two", "second", false, 2));
+    openWindow();
+    openFolder("Incoming Mail");
+    Printer printer;
+    printer.setOutputFile(dir.file("message.pdf"));
+    setProgramPrinter(&printer);
+    ASSERT_TRUE(mail->store().text().empty());
+    mail->command(107);
+    setProgramPrinter(nullptr);
+    const std::vector<std::vector<std::string>> pages = pdfPageLines(dir.file("message.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0],
+        (std::vector<std::string> { "Mail folder: Incoming Mail Article: 0", "From: a@x", "Subject: One",
+            "Date: " + folderDate(1), "first body line" }));
+    EXPECT_NE(mail->store().text().line(0).rfind("Mail folder: ", 0), 0u);
+}
+
+// The news window's Archive reaches the folders through the mail window: a
+// folder it made is listed, the selection stays on the folder being read,
+// and the chooser is the mail window's.
+TEST_F(MailWindowTest, ArchiveFoldersAreTheWindowsFolders)
+{
+    dir.write("MAIL0001.MFL", "/title Incoming Mail\r\n" + folderMessage("a@x", "One", "first"));
+    dir.write("MAIL0002.MFL", "/title Zeta\r\n");
+    openWindow();
+    openFolder("Zeta");
+    ArchiveFolders& folders = *mail;
+    ASSERT_EQ(&folders.archiveStore(), &mail->store());
+    ASSERT_TRUE(folders.archiveStore().createFolder("News: misc.test"));
+    folders.folderCreated("News: misc.test");
+    std::vector<std::string> rows;
+    for (int i = 0; i < mail->GroupsPane->count(); ++i)
+        rows.push_back(mail->GroupsPane->stringAt(i));
+    EXPECT_EQ(rows, (std::vector<std::string> { "Incoming Mail", "News: misc.test", "Zeta" }));
+    EXPECT_EQ(mail->GroupsPane->stringAt(mail->GroupsPane->selIndex()), "Zeta");
+    EXPECT_EQ(mail->store().currentFolder()->title, "Zeta");
+
+    DialogAnswerer answerer(log);
+    answerer.answer("Select Mail Folder", [](QWidget* window) {
+        dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId)->setSelIndex(1);
+        DialogAnswerer::clickButton(IDOK)(window);
+    });
+    MailFolder* chosen = folders.chooseFolder(mail);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen, mail->store().folders().at(1).get());
+    answerer.answer("Select Mail Folder", DialogAnswerer::clickButton(IDCANCEL));
+    EXPECT_EQ(folders.chooseFolder(mail), nullptr);
 }
 
 } // namespace
