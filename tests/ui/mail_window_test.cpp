@@ -575,6 +575,31 @@ TEST_F(MailWindowTest, SaveWritesTheMessageAndAppendAddsIt)
     EXPECT_EQ(dir.read("saved.txt"), text + text);
 }
 
+// A message shown decoded from quoted-printable is saved as it came: the
+// file keeps the encoding and every header, whatever the pane shows.
+TEST_F(MailWindowTest, SaveOfADecodedMessageWritesItAsItCame)
+{
+    const std::string message = "From a@x " + folderDate(0)
+        + "\r\nFrom: a@x\r\nSubject: QP\r\nX-Other: kept\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+          "Gr=FC=DFe aus K=F6ln\r\n";
+    dir.write("MAIL0001.MFL", "/title Incoming Mail\r\n" + message);
+    openWindow();
+    openFolder("Incoming Mail");
+    mail->OpenItem();
+    ASSERT_EQ(mail->store().text().line(mail->store().text().count() - 1), "Grüße aus Köln") << "shown decoded";
+    lastSaveFileName() = dir.file("saved.txt");
+    DialogAnswerer answerer(log);
+    answerer.answer("Save As", [this](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(dir.file("saved.txt")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    mail->command(509);
+    EXPECT_EQ(dir.read("saved.txt"), message.substr(message.find("\r\n") + 2));
+}
+
 // The first message of a folder printed loads it first and goes out under
 // the folder's heading, which is printed, not put into the message.
 TEST_F(MailWindowTest, PrintsTheMessageUnderTheFolderHeading)
