@@ -2,6 +2,7 @@
 
 #include "framework/message_box.h"
 #include "mail/send_mail.h"
+#include "mime/encoded_words.h"
 #include "net/user_feedback.h"
 #include "news/article_text.h"
 #include "settings/settings.h"
@@ -9,9 +10,11 @@
 
 std::string replySubject(const std::string& subject)
 {
-    if (subject.empty() || subject.rfind("Re:", 0) == 0)
-        return subject;
-    return "Re: " + subject;
+    // Shown as the reader sees it; sending encodes what needs it again.
+    const std::string shown = decodeHeaderText(subject);
+    if (shown.empty() || shown.rfind("Re:", 0) == 0)
+        return shown;
+    return "Re: " + shown;
 }
 
 MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t mode, const ArticleText& article)
@@ -44,7 +47,7 @@ void MailDialog::setupWindow()
     const std::string own = settings().user + "@" + settings().site;
     if (mode == Forward) {
         SetField(ToId, own, false);
-        SetField(SubjectId, h.subject, false);
+        SetField(SubjectId, decodeHeaderText(h.subject), false);
         SetField(CcId, "", false);
         setBody(quotedBody(article, QuoteStyle::Forwarded));
         return;

@@ -1,13 +1,16 @@
 #include "ui/post_dialog.h"
 
 #include "framework/message_box.h"
+#include "mime/encoded_words.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
 #include "ui/quoted_body.h"
 
 std::string followUpSubject(const std::string& subject)
 {
-    return subject.rfind("Re:", 0) == 0 ? subject : "Re: " + subject;
+    // Shown as the reader sees it; sending encodes what needs it again.
+    const std::string shown = decodeHeaderText(subject);
+    return shown.rfind("Re:", 0) == 0 ? shown : "Re: " + shown;
 }
 
 std::string followUpReferences(const std::string& references, const std::string& messageId)

@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, Subjects,
     ::testing::Values(TextCase { "AlreadyRe", "Re: lunch", "Re: lunch", "Re: lunch" },
         TextCase { "LowerCaseRe", "re: lunch", "Re: re: lunch", "Re: re: lunch" }, TextCase { "Empty", "", "Re: ", "" },
         TextCase { "ReWithoutBlank", "Re:x", "Re:x", "Re:x" },
-        TextCase { "ReLaterInTheText", " Re: x", "Re:  Re: x", "Re:  Re: x" }),
+        TextCase { "ReLaterInTheText", " Re: x", "Re:  Re: x", "Re:  Re: x" },
+        // Encoded words are shown decoded, and a decoded "Re:" counts.
+        TextCase { "EncodedWords", "=?UTF-8?B?S8O2bG4=?=", "Re: Köln", "Re: Köln" },
+        TextCase { "ReBeforeEncodedWords", "Re: =?ISO-8859-1?Q?K=F6ln?=", "Re: Köln", "Re: Köln" },
+        TextCase { "EncodedRe", "=?UTF-8?Q?Re=3A_K=C3=B6ln?=", "Re: Köln", "Re: Köln" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FollowUpReferences, TheMessageIdIsAppendedWhileBothFitIn254)
