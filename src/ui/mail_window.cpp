@@ -10,6 +10,7 @@
 #include "framework/wait_cursor.h"
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
+#include "mime/encoded_words.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -216,7 +217,8 @@ void MailWindow::showItemStatus()
     const MailItem* item = m_store->currentItem();
     if (!item)
         return;
-    StatusLine->setText("  " + item->subject + ", by " + item->from + ",  " + item->date);
+    StatusLine->setText(
+        "  " + decodeHeaderText(item->subject) + ", by " + decodeHeaderText(item->from) + ",  " + item->date);
     CounterField->setText(std::to_string(ItemsPane->selIndex() + 1) + " of " + std::to_string(ItemsPane->count()));
 }
 

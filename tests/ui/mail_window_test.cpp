@@ -575,6 +575,17 @@ TEST_F(MailWindowTest, SaveWritesTheMessageAndAppendAddsIt)
     EXPECT_EQ(dir.read("saved.txt"), text + text);
 }
 
+TEST_F(MailWindowTest, ItemLineAndStatusLineShowEncodedWordsDecoded)
+{
+    dir.write("MAIL0001.MFL",
+        "/title Incoming Mail\r\n" + folderMessage("=?ISO-8859-1?Q?J=F6rg?= <j@x>", "=?UTF-8?B?S8O2bG4=?=", "body"));
+    openWindow();
+    openFolder("Incoming Mail");
+    ASSERT_EQ(mail->ItemsPane->count(), 1);
+    EXPECT_EQ(mail->ItemsPane->stringAt(0), "Jörg\tKöln\t" + folderDate(0));
+    EXPECT_EQ(mail->StatusLine->text(), "  Köln, by Jörg,  " + folderDate(0));
+}
+
 // A message shown decoded from quoted-printable is saved as it came: the
 // file keeps the encoding and every header, whatever the pane shows.
 TEST_F(MailWindowTest, SaveOfADecodedMessageWritesItAsItCame)
