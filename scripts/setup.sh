@@ -12,7 +12,7 @@ packages=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # running without a display, screenshots
-  xvfb xauth x11-apps imagemagick fonts-dejavu-core xdotool
+  xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-ipafont-gothic xdotool
   # the local server stack used by the integration tests and the demo
   inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
   # interoperability checks
