@@ -478,6 +478,13 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
         FastClock clock; // the time-out passes after a few dozen waits
         session.scanGroup();
     }
+    // Given up on, or found closed: nothing late can pose as a reply.
+    EXPECT_FALSE(connection.isConnected());
+    // The progress display stays as the cut left it.
+    ASSERT_FALSE(statuses.empty());
+    if (!c.reconnects) {
+        EXPECT_EQ(statuses.back().substr(0, 8), "Scanning") << statuses.back();
+    }
     connection.close();
     EXPECT_EQ(server->problems(), "");
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
@@ -1232,9 +1239,14 @@ TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
+    // No message of its own: the text so far is shown, and the progress
+    // display is left standing, not cleared as after a whole article.
     EXPECT_TRUE(errors.empty());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
     EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "first line", "second line" }));
 }
@@ -1340,9 +1352,14 @@ TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
+    // No message of its own: the text so far is shown, and the progress
+    // display is left standing, not cleared as after a whole article.
     EXPECT_TRUE(errors.empty());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
     EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
 }
