@@ -49,6 +49,8 @@ BusyDialog* visibleBusyDialog()
     return nullptr;
 }
 
+const std::string AboutText = "Corvane for Windows 1.0 Rev A";
+
 struct StartUpCase {
     const char* name;
     bool firstRun;
@@ -75,6 +77,8 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     });
     startUp();
     EXPECT_EQ(log, c.expected);
+    // The About box is the only message box of a start-up.
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
     // The news window is shown maximized.
     ASSERT_NE(frame->clientArea()->subWindowList().size(), 0);
     EXPECT_TRUE(frame->clientArea()->subWindowList().first()->isMaximized());
@@ -309,8 +313,10 @@ TEST_F(FrameFixture, FailedSaveIsReported)
     settings().newsPrmPath = dir.file("missing/NEWS.PRM");
     answerer.answer("Corvane", DialogAnswerer::pressMessageBoxButton("OK"));
     log.clear();
+    answerer.clearMessages();
     frame->command(104);
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane" });
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", "Unable to save setup" } }));
 }
 
 TEST_F(FrameFixture, NetwareSaveWritesOnlyTheUserKeys)
@@ -351,8 +357,10 @@ TEST_F(FrameFixture, MenuCommandsAreUnreachableWhileABusyDialogShows)
 
     hideBusy();
     EXPECT_EQ(visibleBusyDialog(), nullptr);
+    answerer.clearMessages();
     EXPECT_TRUE(frame->userCommand(999));
     EXPECT_TRUE(contains("dialog:Corvane"));
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_F1);
     ASSERT_NE(HelpViewer::current(), nullptr);
@@ -402,9 +410,11 @@ TEST_F(FrameFixture, ErrorsShowInTheCorvaneErrorBox)
     startUp();
     answerer.answer("Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"));
     log.clear();
+    answerer.clearMessages();
     reportError("");
     reportError("411 No such group");
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane Error" });
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane Error", "411 No such group" } }));
 }
 
 TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
