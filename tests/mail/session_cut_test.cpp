@@ -47,7 +47,7 @@ const std::string SmtpEnvelope = "S: 220 mail.test.lan ESMTP\nC: HELO 127.0.0.1\
                                  "C: MAIL FROM: <user0@site0>\nS: 250 Ok\nC: RCPT TO:<user1@site1>\nS: 250 Ok\n"
                                  "C: DATA\nS: 354 go ahead\n";
 // What the client sends after DATA with the clock fixed at 1 Jan 1996 10:00
-// UTC: 36,000 seconds at 18.2065 ticks a second come to just under 655,434
+// UTC: 36,000 seconds at 1,193,180 / 65,536 ticks a second are 655,433
 // ticks, 000A0049 in the message identifier.
 const std::vector<std::string> MailText = { "To: user1@site1", "From: user0@site0", "Subject: Cut",
     "Date: Mon, 1 Jan 1996 10:00:00 +0000", "Message-ID: <user0.1.000A0049@site0>", "", "body line", "." };
