@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -145,8 +144,10 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
 {
     // Command 405: the full list (no NEWS.GRP yet), then the dialog.
     bool ranDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<SubscribeDialog*>(QApplication::activeModalWidget());
+    std::vector<std::string> dialogs;
+    DialogAnswerer answerer { dialogs };
+    answerer.answer("Subscribe to News Groups", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<SubscribeDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         ranDialog = true;
         EXPECT_FALSE(dialog->showNewGroups()) << "a first full list marks nothing new";
@@ -185,6 +186,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     });
     news->command(NewsWindow::SubscribeCommand);
     ASSERT_TRUE(ranDialog);
+    EXPECT_EQ(dialogs, std::vector<std::string> { "dialog:Subscribe to News Groups" });
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(news->session().subscribedGroups().count(), 2);
 
