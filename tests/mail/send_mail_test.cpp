@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,7 +253,9 @@ TEST_F(SendMailTest, UnreadableBodyIsNotSent)
 TEST_F(SendMailTest, WrongGreetingAndUnreachableServer)
 {
     EXPECT_FALSE(send("S: 554 no service here\n", "user1@site1", ""));
-    settings().smtpHost = "127.0.0.1:" + std::to_string(unusedPort());
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    settings().smtpHost = "127.0.0.1:" + std::to_string(refusing.port());
     EXPECT_FALSE(SendMail("user1@site1", "s", "", mailDir.file("body.txt"), false));
 }
 

@@ -100,17 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
 
 TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
 {
-    uint16_t port;
-    {
-        ScriptedServer closed("-- close");
-        port = closed.port();
-        // Connect once so the scripted server ends, then the port is free.
-        Connection probe;
-        probe.open(ScriptedServer::loopback(), port);
-        probe.close();
-        closed.problems();
-    }
-    settings().nntpHost = "127.0.0.1:" + std::to_string(port);
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    settings().nntpHost = "127.0.0.1:" + std::to_string(refusing.port());
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text, "Not allowed to connect");
