@@ -190,13 +190,15 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(news->session().subscribedGroups().count(), 2);
 
-    // ">>" with no group selected opens the first group with articles.
+    // ">>" with no group selected opens the first group with articles: all
+    // of them, as the server lists them now (other tests post there too).
     news->GroupsPane->SetSelIndex(-1);
     busy.clear();
+    const int count = stackArticlesAbove("alt.test.corvane", 0);
+    ASSERT_GT(count, 0);
     news->command(ReaderWindow::NextButtonId);
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning" }));
     EXPECT_EQ(news->GroupsPane->selIndex(), 0);
-    const int count = std::stoi(stackValue("CORVANE_SEED_ALT_COUNT"));
     ASSERT_EQ(news->ItemsPane->count(), count);
     EXPECT_EQ(news->CounterField->text(), "1 of " + std::to_string(count));
     EXPECT_NE(itemText(0).at(0), ReadMark);
