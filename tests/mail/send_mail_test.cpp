@@ -80,11 +80,12 @@ protected:
         return result;
     }
     // The header lines up to the Message-ID, which the program makes from the
-    // fixed clock and the next NEWS.ID count.
-    std::string dateLine() const { return "Date: " + dateHeaderNow(); }
+    // fixed clock (10:00 UTC: 36,000 seconds at 1,193,180 / 65,536 ticks a
+    // second are 655,433 ticks) and the next NEWS.ID count.
+    std::string dateLine() const { return "Date: Mon, 1 Jan 1996 10:00:00 +0000"; }
     std::string messageIdLine(int count) const
     {
-        return "Message-ID: <user0." + std::to_string(count) + "." + hexLong(ticksSinceMidnight()) + "@site0>";
+        return "Message-ID: <user0." + std::to_string(count) + ".000A0049@site0>";
     }
 
     TempDir excelan;

@@ -1365,8 +1365,10 @@ protected:
         SessionServer::SetUp();
         DosDateTime fixed { .year = 1994, .month = 3, .day = 1, .dayOfWeek = 2, .hour = 8, .utcOffsetMinutes = 60 };
         setDosClockSource([fixed] { return fixed; });
-        date = dateHeaderFromLocal(fixed);
-        ticks = hexLong(ticksSinceMidnight());
+        // 8:00 one hour east of Greenwich; 28,800 seconds at 1,193,180 /
+        // 65,536 ticks a second are 524,346 ticks.
+        date = "Tue, 1 Mar 1994 08:00:00 +0100";
+        ticks = "0008003A";
     }
     void TearDown() override
     {
