@@ -603,14 +603,17 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
         const char* caption;
         DialogAnswerer::Answer answer;
         std::function<void()> run;
+        const char* text; // a message box's text; nullptr for a dialog
     };
     const Row rows[] = {
-        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); } },
+        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); },
+            "Corvane for Windows 1.0 Rev A" },
         { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
-            [] { reportError("411 No such group"); } },
-        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); } },
+            [] { reportError("411 No such group"); }, "411 No such group" },
+        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); },
+            nullptr },
         { "font dialog", "Font", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); },
-            [pane] { ChooseViewerFont(pane); } },
+            [pane] { ChooseViewerFont(pane); }, nullptr },
     };
     for (const Row& row : rows) {
         QApplication::setActiveWindow(frame.get());
@@ -618,8 +621,13 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
         ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; })) << row.name;
         answerer.answer(row.caption, row.answer);
         log.clear();
+        answerer.clearMessages();
         row.run();
         EXPECT_EQ(log, std::vector<std::string> { "dialog:" + std::string(row.caption) }) << row.name;
+        std::vector<DialogAnswerer::Message> told;
+        if (row.text)
+            told.emplace_back(row.caption, row.text);
+        EXPECT_EQ(answerer.messages(), told) << row.name;
         EXPECT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; }))
             << row.name << ": focus on " << (QApplication::focusWidget() ? "another widget" : "nothing");
         EXPECT_EQ(QApplication::activeWindow(), frame.get()) << row.name;
