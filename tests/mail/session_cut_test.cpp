@@ -2,7 +2,9 @@
 // that reads a text block or awaits a final reply: it closes the connection,
 // or falls silent past the time-out. Each case says what is kept, what the
 // user is told (error hook, status line) and that the connection is closed
-// at the end, so a late answer can never pose as the next reply.
+// at the end, so a late answer can never pose as the next reply. Cuts inside
+// a line, where the block reader's framing is at stake, are the matter of
+// tests/net/text_block_callers_test.cpp.
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
 #include "mail/send_mail.h"
