@@ -252,11 +252,19 @@ TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
     news->OpenGroup();
     ASSERT_GT(news->ItemsPane->count(), 0);
     const int sentBefore = commandsSent();
+    // The group's first article as the seed posted it, unread, in formats 1
+    // to 4; its Lines value is the server's.
+    ASSERT_EQ(news->session().articleNumber(0), 1);
+    const std::string lines = news->session().articles().at(0).lines;
+    ASSERT_FALSE(lines.empty());
+    const std::string subject = "Announcing alt.test.corvane";
+    const std::string shown[] = { "  1 " + subject, "  " + subject + " (" + lines + " lines)",
+        "  Hiro Abbott\t" + subject, "  Hiro Abbott\t" + lines + "\t" + subject };
     std::vector<int> formats;
     for (int i = 0; i < 4; ++i) {
         news->command(ReaderWindow::FormatButtonId);
         formats.push_back(settings().titleFormat);
-        EXPECT_EQ(itemText(0), displayText(news->session().formatArticleLine(0, settings().titleFormat, 255, 30)));
+        EXPECT_EQ(itemText(0).toStdString(), shown[i]) << "format " << settings().titleFormat;
     }
     EXPECT_EQ(formats, (std::vector<int> { 1, 2, 3, 4 }));
     EXPECT_EQ(commandsSent(), sentBefore) << "redrawn without the server";
