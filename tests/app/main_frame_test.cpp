@@ -49,6 +49,8 @@ BusyDialog* visibleBusyDialog()
     return nullptr;
 }
 
+const std::string AboutText = "Corvane for Windows 1.0 Rev A";
+
 struct StartUpCase {
     const char* name;
     bool firstRun;
@@ -75,6 +77,8 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     });
     startUp();
     EXPECT_EQ(log, c.expected);
+    // The About box is the only message box of a start-up.
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
     // The news window is shown maximized.
     ASSERT_NE(frame->clientArea()->subWindowList().size(), 0);
     EXPECT_TRUE(frame->clientArea()->subWindowList().first()->isMaximized());
@@ -309,8 +313,10 @@ TEST_F(FrameFixture, FailedSaveIsReported)
     settings().newsPrmPath = dir.file("missing/NEWS.PRM");
     answerer.answer("Corvane", DialogAnswerer::pressMessageBoxButton("OK"));
     log.clear();
+    answerer.clearMessages();
     frame->command(104);
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane" });
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", "Unable to save setup" } }));
 }
 
 TEST_F(FrameFixture, NetwareSaveWritesOnlyTheUserKeys)
@@ -351,8 +357,10 @@ TEST_F(FrameFixture, MenuCommandsAreUnreachableWhileABusyDialogShows)
 
     hideBusy();
     EXPECT_EQ(visibleBusyDialog(), nullptr);
+    answerer.clearMessages();
     EXPECT_TRUE(frame->userCommand(999));
     EXPECT_TRUE(contains("dialog:Corvane"));
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_F1);
     ASSERT_NE(HelpViewer::current(), nullptr);
@@ -402,9 +410,11 @@ TEST_F(FrameFixture, ErrorsShowInTheCorvaneErrorBox)
     startUp();
     answerer.answer("Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"));
     log.clear();
+    answerer.clearMessages();
     reportError("");
     reportError("411 No such group");
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane Error" });
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane Error", "411 No such group" } }));
 }
 
 TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
@@ -593,14 +603,17 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
         const char* caption;
         DialogAnswerer::Answer answer;
         std::function<void()> run;
+        const char* text; // a message box's text; nullptr for a dialog
     };
     const Row rows[] = {
-        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); } },
+        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); },
+            "Corvane for Windows 1.0 Rev A" },
         { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
-            [] { reportError("411 No such group"); } },
-        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); } },
+            [] { reportError("411 No such group"); }, "411 No such group" },
+        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); },
+            nullptr },
         { "font dialog", "Font", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); },
-            [pane] { ChooseViewerFont(pane); } },
+            [pane] { ChooseViewerFont(pane); }, nullptr },
     };
     for (const Row& row : rows) {
         QApplication::setActiveWindow(frame.get());
@@ -608,8 +621,13 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
         ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; })) << row.name;
         answerer.answer(row.caption, row.answer);
         log.clear();
+        answerer.clearMessages();
         row.run();
         EXPECT_EQ(log, std::vector<std::string> { "dialog:" + std::string(row.caption) }) << row.name;
+        std::vector<DialogAnswerer::Message> told;
+        if (row.text)
+            told.emplace_back(row.caption, row.text);
+        EXPECT_EQ(answerer.messages(), told) << row.name;
         EXPECT_TRUE(runUntil([&] { return QApplication::focusWidget() == pane; }))
             << row.name << ": focus on " << (QApplication::focusWidget() ? "another widget" : "nothing");
         EXPECT_EQ(QApplication::activeWindow(), frame.get()) << row.name;

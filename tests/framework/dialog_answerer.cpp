@@ -54,6 +54,8 @@ bool DialogAnswerer::eventFilter(QObject* watched, QEvent* event)
         if (window && window->isWindow()) {
             std::string caption = window->windowTitle().toStdString();
             m_log.push_back("dialog:" + caption);
+            if (auto* box = qobject_cast<QMessageBox*>(window))
+                m_messages.emplace_back(caption, box->text().toStdString());
             QPointer<QDialog> target(window);
             auto found = m_answers.find(caption);
             if (found != m_answers.end()) {

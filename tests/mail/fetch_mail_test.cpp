@@ -340,7 +340,9 @@ TEST_F(FetchMailTest, HostileMessages)
 
 TEST_F(FetchMailTest, RefusedConnection)
 {
-    settings().popHost = "127.0.0.1:" + std::to_string(unusedPort());
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    settings().popHost = "127.0.0.1:" + std::to_string(refusing.port());
     std::string result = "unset";
     FetchMail(result, false, store);
     EXPECT_EQ(result, "");

@@ -5,14 +5,13 @@
 
 #include "mail_test_util.h"
 #include "platform/collections/low_memory.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -634,24 +633,6 @@ TEST_F(MailStoreTest, AppendFileWithoutHeaderAndWithFromInHeader)
     EXPECT_EQ(store.text().line(0), ">From someone else");
 }
 
-// Drives a write failure in the middle of an append: the file may not grow
-// beyond `limit` bytes while the object lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit next = m_old;
-        next.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &next);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old {};
-};
-
 TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
 {
     const std::string before = crlfLines({ "/title Incoming Mail" }) + message("From a " + Date1, {}, { "kept" });
@@ -662,6 +643,7 @@ TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
     dir.write("pop.tmp", crlfLines({ "Subject: Big", "" }) + big);
     {
         FileSizeLimit limit(before.size() + 5000);
+        ASSERT_TRUE(limit.active());
         FILE* source = std::fopen(dir.file("pop.tmp").c_str(), "rb");
         EXPECT_FALSE(store.appendFile(source, "b", Date2));
         std::fclose(source);

@@ -169,9 +169,9 @@ protected:
     {
         return "C: MAIL FROM: <user0@site0>\nS: 250 2.1.0 Ok\nC: RCPT TO:<user1@site1>\nS: 250 2.1.5 Ok\n"
                "C: DATA\nS: 354 End data with <CR><LF>.<CR><LF>\n"
-               "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: Date: "
-            + dateHeaderNow() + "\nC: Message-ID: <user0.1." + hexLong(ticksSinceMidnight())
-            + "@site0>\nC:\nC: body line\nC: .\nS: 250 2.0.0 Ok: queued\nC: QUIT\nS: 221 Bye\n";
+               "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\n"
+               "C: Date: Mon, 1 Jan 1996 10:00:00 +0000\nC: Message-ID: <user0.1.000A0049@site0>\n"
+               "C:\nC: body line\nC: .\nS: 250 2.0.0 Ok: queued\nC: QUIT\nS: 221 Bye\n";
     }
 
     TempDir excelan;

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,11 +80,12 @@ protected:
         return result;
     }
     // The header lines up to the Message-ID, which the program makes from the
-    // fixed clock and the next NEWS.ID count.
-    std::string dateLine() const { return "Date: " + dateHeaderNow(); }
+    // fixed clock (10:00 UTC: 36,000 seconds at 1,193,180 / 65,536 ticks a
+    // second are 655,433 ticks) and the next NEWS.ID count.
+    std::string dateLine() const { return "Date: Mon, 1 Jan 1996 10:00:00 +0000"; }
     std::string messageIdLine(int count) const
     {
-        return "Message-ID: <user0." + std::to_string(count) + "." + hexLong(ticksSinceMidnight()) + "@site0>";
+        return "Message-ID: <user0." + std::to_string(count) + ".000A0049@site0>";
     }
 
     TempDir excelan;
@@ -261,7 +266,9 @@ TEST_F(SendMailTest, UnreadableBodyIsNotSent)
 TEST_F(SendMailTest, WrongGreetingAndUnreachableServer)
 {
     EXPECT_FALSE(send("S: 554 no service here\n", "user1@site1", ""));
-    settings().smtpHost = "127.0.0.1:" + std::to_string(unusedPort());
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    settings().smtpHost = "127.0.0.1:" + std::to_string(refusing.port());
     EXPECT_FALSE(SendMail("user1@site1", "s", "", mailDir.file("body.txt"), false));
 }
 

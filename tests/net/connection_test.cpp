@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,19 +67,6 @@ const std::vector<LineCase>& lineCases()
             }() },
     };
     return cases;
-}
-
-uint16_t freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in {};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    socklen_t size = sizeof in;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&in), &size);
-    ::close(fd);
-    return ntohs(in.sin_port);
 }
 
 class LineReading : public NetTest, public ::testing::WithParamInterface<std::tuple<size_t, Feed>> { };
@@ -209,8 +198,10 @@ TEST_F(ConnectionTest, AddressZeroIsNeverConnectedTo)
 
 TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheErrorOnlyWhenTracing)
 {
-    // A port that was free a moment ago: nothing listens there.
-    const uint16_t port = freeLoopbackPort();
+    // Nothing listens there, and no other test can take the port meanwhile.
+    const RefusingPort refusing;
+    const uint16_t port = refusing.port();
+    ASSERT_NE(port, 0);
     struct Row {
         const char* settingLine; // "" leaves the trace off
         std::vector<std::string> traced;
@@ -236,7 +227,9 @@ TEST_F(ConnectionTest, ConnectWhereNothingListensFailsAndTracesTheErrorOnlyWhenT
 TEST_F(ConnectionTest, ConnectStillUnderWayAfterThirtySecondsFails)
 {
     // A listener whose accept queue is full drops further SYNs, so the
-    // connect stays under way.
+    // connect stays under way. How many connections the queue takes is the
+    // kernel's matter: they are made until the listener reports it full
+    // (for a listener TCP_INFO gives the queue's length and its bound).
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in in {};
     in.sin_family = AF_INET;
@@ -246,8 +239,18 @@ TEST_F(ConnectionTest, ConnectStillUnderWayAfterThirtySecondsFails)
     socklen_t size = sizeof in;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&in), &size);
     const uint16_t port = ntohs(in.sin_port);
-    Connection first;
-    ASSERT_TRUE(first.open(ScriptedServer::loopback(), port)); // fills the queue
+    auto queueFull = [listener] {
+        tcp_info info {};
+        socklen_t length = sizeof info;
+        return ::getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+            && info.tcpi_unacked > info.tcpi_sacked;
+    };
+    std::vector<std::unique_ptr<Connection>> queued;
+    while (!queueFull() && queued.size() < 64) {
+        queued.push_back(std::make_unique<Connection>());
+        ASSERT_TRUE(queued.back()->open(ScriptedServer::loopback(), port)) << "connection " << queued.size();
+    }
+    ASSERT_TRUE(queueFull()) << queued.size() << " connections did not fill the accept queue";
 
     FastClock clock(16); // 30 seconds are 546 ticks: about 35 connect steps
     Connection conn;
@@ -255,7 +258,8 @@ TEST_F(ConnectionTest, ConnectStillUnderWayAfterThirtySecondsFails)
     EXPECT_EQ(conn.endpoint().state, EndpointState::Connecting);
     EXPECT_TRUE(trace.empty()); // no hard error, so no "error : " line
     conn.close();
-    first.close();
+    for (const auto& connection : queued)
+        connection->close();
     ::close(listener);
 }
 

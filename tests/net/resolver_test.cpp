@@ -14,13 +14,24 @@
 
 namespace {
 
-// The question name of a query, read with the resolver's own reader.
+// The question name of a query, read here label by label rather than with
+// the resolver's own name reader, so that a fault in that reader cannot hide
+// the same fault in the query. A query never compresses its one name; a name
+// that runs past the end reads as "?".
 std::string questionName(const std::vector<uint8_t>& query)
 {
-    size_t position = 12;
     std::string name;
-    readDnsName(query.data(), query.size(), position, name);
-    return name;
+    size_t at = 12;
+    while (at < query.size() && query[at] != 0) {
+        const size_t length = query[at++];
+        if (length > 63 || at + length > query.size())
+            return "?";
+        if (!name.empty())
+            name += '.';
+        name.append(reinterpret_cast<const char*>(query.data() + at), length);
+        at += length;
+    }
+    return at < query.size() ? name : "?";
 }
 
 std::vector<uint8_t> addressAnswer(const std::vector<uint8_t>& query, uint8_t last, uint16_t idDelta = 0)

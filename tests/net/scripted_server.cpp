@@ -266,6 +266,25 @@ bool AnyAddressListener::attempted() const
     return waitReadable(m_listener, 0);
 }
 
+RefusingPort::RefusingPort()
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0) {
+        socklen_t size = sizeof in;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&in), &size);
+        m_port = ntohs(in.sin_port);
+    }
+}
+
+RefusingPort::~RefusingPort()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
 ScriptedUdpServer::ScriptedUdpServer(Handler handler)
     : m_handler(std::move(handler))
 {

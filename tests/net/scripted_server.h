@@ -80,6 +80,23 @@ private:
     uint16_t m_port = 0;
 };
 
+// A port on 127.0.0.1 where nothing listens: a socket bound to port 0 and
+// kept, never listening, so every connect to it is refused and no other test
+// can be given the port while the object lives.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    uint16_t m_port = 0;
+};
+
 class ScriptedUdpServer {
 public:
     using Handler = std::function<std::vector<std::vector<uint8_t>>(const std::vector<uint8_t>& request)>;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ std::map<std::string, std::map<int32_t, SeedArticle>> seedArticles()
 class NewsServer : public NewsTest {
 protected:
     NewsSession session { connection };
+    std::set<std::string> m_posted;
 
     void SetUp() override
     {
@@ -56,8 +58,36 @@ protected:
     }
     void TearDown() override
     {
+        // What an assertion kept the test from cancelling is cancelled here,
+        // so no article of a failed run stays in the shared group.
+        if (!m_posted.empty() && !connection.isConnected())
+            session.open();
+        for (const std::string& messageId : std::set<std::string>(m_posted))
+            EXPECT_TRUE(cancel(messageId)) << "left on the server: " << messageId;
         session.close();
         NewsTest::TearDown();
+    }
+    // The identifier in INN's "240 Article received <id>" status; empty
+    // when no such status was shown.
+    std::string receivedId() const
+    {
+        for (const std::string& status : statuses) {
+            const size_t open = status.find('<');
+            if (status.rfind("240", 0) == 0 && open != std::string::npos && status.find('>', open) != std::string::npos)
+                return status.substr(open, status.find('>', open) - open + 1);
+        }
+        return "";
+    }
+    // An article this test posted, to be cancelled by the test or else by
+    // TearDown.
+    void posted(const std::string& messageId) { m_posted.insert(messageId); }
+    bool cancel(const std::string& messageId)
+    {
+        PostHeaders cancel { "misc.test", "cancel " + messageId, "", "", "", "", "cancel " + messageId };
+        const bool ok = session.post(cancel, "");
+        if (ok)
+            m_posted.erase(messageId);
+        return ok;
     }
     void openOk()
     {
@@ -357,6 +387,8 @@ TEST_F(NewsServer, PostFindAndCancel)
     std::string subject = "Integration post " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
     PostHeaders headers { "misc.test", subject, "corvane test", "", "", "", "" };
     ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
+    if (const std::string received = receivedId(); !received.empty())
+        posted(received);
     std::string id = dir.read("NEWS.ID");
     std::string messageId = "<tester." + trimBlanks(id.substr(0, id.find('\r')));
     std::string reply;
@@ -393,8 +425,7 @@ TEST_F(NewsServer, PostFindAndCancel)
     EXPECT_TRUE(pathFromPtr);
     EXPECT_TRUE(gmtDate);
 
-    PostHeaders cancel { "misc.test", "cancel " + posted, "", "", "", "", "cancel " + posted };
-    ASSERT_TRUE(session.post(cancel, ""));
+    ASSERT_TRUE(cancel(posted));
     serverHeader(posted, reply);
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
 }
@@ -416,6 +447,9 @@ TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
     openOk();
     PostHeaders headers { "misc.test", subject, "", "", "", "", "" };
     ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
+    const std::string received = receivedId();
+    ASSERT_FALSE(received.empty());
+    posted(received);
 
     addGroup(session, "misc.test", true, 0);
     session.selectGroup(0);
@@ -439,11 +473,11 @@ TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
     // On the server the subject is encoded words and the header says UTF-8.
     std::string reply;
     const std::string messageId = session.articleText().headers.messageId;
+    EXPECT_EQ(messageId, received);
     std::vector<std::string> header = serverHeader(messageId, reply);
     EXPECT_NE(std::find(header.begin(), header.end(), "Content-Type: text/plain; charset=UTF-8"), header.end());
 
-    PostHeaders cancel { "misc.test", "cancel " + messageId, "", "", "", "", "cancel " + messageId };
-    EXPECT_TRUE(session.post(cancel, ""));
+    EXPECT_TRUE(cancel(messageId));
 }
 
 TEST_F(NewsServer, CrossPostedArticleReadInOneGroupIsReadInTheOther)

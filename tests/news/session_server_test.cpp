@@ -101,17 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
 
 TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
 {
-    uint16_t port;
-    {
-        ScriptedServer closed("-- close");
-        port = closed.port();
-        // Connect once so the scripted server ends, then the port is free.
-        Connection probe;
-        probe.open(ScriptedServer::loopback(), port);
-        probe.close();
-        closed.problems();
-    }
-    settings().nntpHost = "127.0.0.1:" + std::to_string(port);
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    settings().nntpHost = "127.0.0.1:" + std::to_string(refusing.port());
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text, "Not allowed to connect");
@@ -478,6 +470,13 @@ TEST_P(ScanCuts, StopAtOnceReportOnceAndLeaveReadTo)
     {
         FastClock clock; // the time-out passes after a few dozen waits
         session.scanGroup();
+    }
+    // Given up on, or found closed: nothing late can pose as a reply.
+    EXPECT_FALSE(connection.isConnected());
+    // The progress display stays as the cut left it.
+    ASSERT_FALSE(statuses.empty());
+    if (!c.reconnects) {
+        EXPECT_EQ(statuses.back().substr(0, 8), "Scanning") << statuses.back();
     }
     connection.close();
     EXPECT_EQ(server->problems(), "");
@@ -1233,9 +1232,14 @@ TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
+    // No message of its own: the text so far is shown, and the progress
+    // display is left standing, not cleared as after a whole article.
     EXPECT_TRUE(errors.empty());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
     EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "first line", "second line" }));
 }
@@ -1341,9 +1345,14 @@ TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
     openOk();
     selectArticle100();
     session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
+    // No message of its own: the text so far is shown, and the progress
+    // display is left standing, not cleared as after a whole article.
     EXPECT_TRUE(errors.empty());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
     EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
 }
@@ -1391,8 +1400,10 @@ protected:
         SessionServer::SetUp();
         DosDateTime fixed { .year = 1994, .month = 3, .day = 1, .dayOfWeek = 2, .hour = 8, .utcOffsetMinutes = 60 };
         setDosClockSource([fixed] { return fixed; });
-        date = dateHeaderFromLocal(fixed);
-        ticks = hexLong(ticksSinceMidnight());
+        // 8:00 one hour east of Greenwich; 28,800 seconds at 1,193,180 /
+        // 65,536 ticks a second are 524,346 ticks.
+        date = "Tue, 1 Mar 1994 08:00:00 +0100";
+        ticks = "0008003A";
     }
     void TearDown() override
     {

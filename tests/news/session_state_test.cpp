@@ -625,15 +625,41 @@ TEST_F(SessionState, MessageIdentifiersCountInNewsId)
     EXPECT_EQ(makeMessageId(0xFFFFFFFF), "<tester.2.FFFFFFFF@test.lan>");
     dir.write("NEWS.ID", "not a number\r\n");
     EXPECT_EQ(makeMessageId(1), "<tester.1.00000001@test.lan>");
+}
+
+// With no time value from a time server, the ticks since midnight of the
+// PC's clock stand in: 1,193,180 / 65,536 ticks a second, cut to a whole
+// tick, eight hex digits.
+TEST_F(SessionState, MessageIdentifiersWithoutTimeServerTakeTheTicksSinceMidnight)
+{
+    struct Row {
+        int hour, minute, second, hundredths;
+        const char* id;
+    };
+    const Row rows[] = {
+        { 0, 0, 0, 0, "<tester.42.00000000@test.lan>" },
+        { 0, 0, 0, 6, "<tester.43.00000001@test.lan>" },
+        { 10, 0, 0, 0, "<tester.44.000A0049@test.lan>" },
+        { 12, 34, 56, 78, "<tester.45.000C9577@test.lan>" },
+        // The last hundredth of the day.
+        { 23, 59, 59, 99, "<tester.46.001800AF@test.lan>" },
+    };
     dir.write("NEWS.ID", "41\r\n");
-    // No time server: the ticks since midnight stand in.
-    std::string id = makeMessageId(0);
-    ASSERT_EQ(id.size(), std::string("<tester.42.00000000@test.lan>").size());
-    EXPECT_EQ(id.substr(0, 11), "<tester.42.");
-    uint32_t ticks = ticksSinceMidnight();
-    uint32_t taken = uint32_t(std::stoul(id.substr(11, 8), nullptr, 16));
-    EXPECT_LE(taken, ticks);
-    EXPECT_GE(taken + 40, ticks);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        setDosClockSource([row] {
+            return DosDateTime { .year = 2026,
+                .month = 12,
+                .day = 21,
+                .dayOfWeek = 1,
+                .hour = row.hour,
+                .minute = row.minute,
+                .second = row.second,
+                .hundredths = row.hundredths };
+        });
+        EXPECT_EQ(makeMessageId(0), row.id);
+    }
+    setDosClockSource({});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
 
@@ -100,6 +101,59 @@ TEST(ReplacementFile, CommitReplacesAndAbandonKeepsTheOldFile)
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(dir.read("NEWS.INI"), "new contents");
     EXPECT_FALSE(fileExists(dir.file("NEWS.$$$")));
+}
+
+// A disk that fills while the twin is written: the failure shows at the write
+// that crosses the limit or, for bytes still in the stream's buffer, at the
+// commit. Either way the commit reports it, the old file keeps every byte and
+// the twin is gone. The last row fits exactly and must go through.
+TEST(ReplacementFile, DiskFullPartWayKeepsTheOldFile)
+{
+    struct Row {
+        const char* name;
+        size_t newSize;
+        size_t chunk; // bytes per write call
+        rlim_t limit;
+        bool fits;
+    };
+    const Row rows[] = {
+        { .name = "fails inside a write", .newSize = 300000, .chunk = 300000, .limit = 65536, .fits = false },
+        { .name = "fails after many small writes", .newSize = 300000, .chunk = 77, .limit = 100000, .fits = false },
+        { .name = "fails only at the commit's flush", .newSize = 100, .chunk = 100, .limit = 10, .fits = false },
+        { .name = "one byte over", .newSize = 4097, .chunk = 4097, .limit = 4096, .fits = false },
+        { .name = "exactly the limit", .newSize = 4096, .chunk = 1000, .limit = 4096, .fits = true },
+    };
+    std::string old = "old state\r\n";
+    for (int i = 0; i < 256; ++i)
+        old += char(i);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("NEWS.INI", old);
+        std::string contents;
+        for (size_t i = 0; contents.size() < row.newSize; ++i)
+            contents += "group" + std::to_string(i) + " Y 1-" + std::to_string(i) + "\r\n";
+        contents.resize(row.newSize);
+        bool written = true;
+        bool committed = false;
+        {
+            FileSizeLimit limit(row.limit);
+            ASSERT_TRUE(limit.active());
+            ReplacementFile file(dir.file("NEWS.INI"));
+            ASSERT_TRUE(file.open());
+            for (size_t at = 0; at < contents.size(); at += row.chunk)
+                written = file.write(std::string_view(contents).substr(at, row.chunk)) && written;
+            committed = file.commit();
+        }
+        EXPECT_EQ(committed, row.fits);
+        if (row.fits) {
+            EXPECT_TRUE(written);
+            EXPECT_TRUE(dir.read("NEWS.INI") == contents);
+        } else {
+            EXPECT_TRUE(dir.read("NEWS.INI") == old) << "the old file changed";
+        }
+        EXPECT_FALSE(fileExists(dir.file("NEWS.$$$"))) << "the twin was left";
+    }
 }
 
 mode_t modeOf(const std::string& path)

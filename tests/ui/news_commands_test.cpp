@@ -563,6 +563,10 @@ TEST_F(NewsCommandsTest, UnsubscribeZapAndDiscard)
     EXPECT_EQ(news->session().allGroups().count(), 0);
     EXPECT_EQ(log,
         (std::vector<std::string> { "dialog:Zap Groups", "dialog:Zap Groups", "dialog:Discard Unsubscribed Groups" }));
+    const std::string zap = "Do you really want to zap (delete) all news groups?";
+    EXPECT_EQ(answerer.messages(),
+        (std::vector<DialogAnswerer::Message> { { "Zap Groups", zap }, { "Zap Groups", zap },
+            { "Discard Unsubscribed Groups", "Do you really want to discard all unsubscribed news groups?" } }));
 }
 
 TEST_F(NewsCommandsTest, ViewOptionsReloadOnlyInArticleModeAndReconnectKeepsTheGroup)

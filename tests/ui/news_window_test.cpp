@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -145,8 +144,10 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
 {
     // Command 405: the full list (no NEWS.GRP yet), then the dialog.
     bool ranDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<SubscribeDialog*>(QApplication::activeModalWidget());
+    std::vector<std::string> dialogs;
+    DialogAnswerer answerer { dialogs };
+    answerer.answer("Subscribe to News Groups", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<SubscribeDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         ranDialog = true;
         EXPECT_FALSE(dialog->showNewGroups()) << "a first full list marks nothing new";
@@ -185,16 +186,19 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     });
     news->command(NewsWindow::SubscribeCommand);
     ASSERT_TRUE(ranDialog);
+    EXPECT_EQ(dialogs, std::vector<std::string> { "dialog:Subscribe to News Groups" });
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(news->session().subscribedGroups().count(), 2);
 
-    // ">>" with no group selected opens the first group with articles.
+    // ">>" with no group selected opens the first group with articles: all
+    // of them, as the server lists them now (other tests post there too).
     news->GroupsPane->SetSelIndex(-1);
     busy.clear();
+    const int count = stackArticlesAbove("alt.test.corvane", 0);
+    ASSERT_GT(count, 0);
     news->command(ReaderWindow::NextButtonId);
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning" }));
     EXPECT_EQ(news->GroupsPane->selIndex(), 0);
-    const int count = std::stoi(stackValue("CORVANE_SEED_ALT_COUNT"));
     ASSERT_EQ(news->ItemsPane->count(), count);
     EXPECT_EQ(news->CounterField->text(), "1 of " + std::to_string(count));
     EXPECT_NE(itemText(0).at(0), ReadMark);
@@ -248,11 +252,19 @@ TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
     news->OpenGroup();
     ASSERT_GT(news->ItemsPane->count(), 0);
     const int sentBefore = commandsSent();
+    // The group's first article as the seed posted it, unread, in formats 1
+    // to 4; its Lines value is the server's.
+    ASSERT_EQ(news->session().articleNumber(0), 1);
+    const std::string lines = news->session().articles().at(0).lines;
+    ASSERT_FALSE(lines.empty());
+    const std::string subject = "Announcing alt.test.corvane";
+    const std::string shown[] = { "  1 " + subject, "  " + subject + " (" + lines + " lines)",
+        "  Hiro Abbott\t" + subject, "  Hiro Abbott\t" + lines + "\t" + subject };
     std::vector<int> formats;
     for (int i = 0; i < 4; ++i) {
         news->command(ReaderWindow::FormatButtonId);
         formats.push_back(settings().titleFormat);
-        EXPECT_EQ(itemText(0), displayText(news->session().formatArticleLine(0, settings().titleFormat, 255, 30)));
+        EXPECT_EQ(itemText(0).toStdString(), shown[i]) << "format " << settings().titleFormat;
     }
     EXPECT_EQ(formats, (std::vector<int> { 1, 2, 3, 4 }));
     EXPECT_EQ(commandsSent(), sentBefore) << "redrawn without the server";

@@ -268,6 +268,13 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
     EXPECT_EQ(log,
         (std::vector<std::string> { "dialog:Post Article", "dialog:Post Article", "dialog:Post Article",
             "dialog:Post Article", "dialog:Post Article" }));
+    // The dialog itself is no message box; each refusal is told, then the
+    // question is asked twice (No, then Yes).
+    const std::string failed = "Posting failed";
+    const std::string question = "Do you wish to cancel this posting";
+    EXPECT_EQ(answerer.messages(),
+        (std::vector<DialogAnswerer::Message> { { "Post Article", failed }, { "Post Article", failed },
+            { "Post Article", question }, { "Post Article", question } }));
     EXPECT_EQ(dir.read("post.msg"), "typed body\r\n");
     session.close();
     EXPECT_EQ(server.problems(), "");

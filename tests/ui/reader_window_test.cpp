@@ -1,10 +1,12 @@
 // The reader window's layout arithmetic and the buttons' behaviour that does
 // not need a server, on a window whose operations are recorded.
+#include <QMdiSubWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "framework/button.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
 #include "gui_app.h"
@@ -265,6 +267,28 @@ TEST_F(ReaderWindowTest, SelectedIndexesOfTheItemsPane)
     reader->ItemsPane->SetSelIndex(4);
     EXPECT_EQ(reader->ItemsPane->GetSelIndexes(), (std::vector<int> { 4 }));
     EXPECT_EQ(reader->GroupsPane->GetSelIndexes(), std::nullopt) << "single selection";
+}
+
+// Where a real window puts its children once it is resized, written out for
+// its four buttons at 800 x 600: the status line on top, the groups pane over
+// three eighths of the lists' 564 pixels (211.5 rounded up), the buttons in
+// one row at the bottom with the counter 10 pixels after the last.
+TEST_F(ReaderWindowTest, AResizedWindowPlacesItsChildren)
+{
+    auto* subWindow = qobject_cast<QMdiSubWindow*>(reader->parentWidget());
+    ASSERT_NE(subWindow, nullptr);
+    subWindow->resize(subWindow->size() - reader->size() + QSize(800, 600));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reader->size(), QSize(800, 600));
+    EXPECT_EQ(reader->StatusLine->geometry(), QRect(0, 0, 800, 16));
+    EXPECT_EQ(reader->GroupsPane->geometry(), QRect(-1, 16, 802, 210));
+    EXPECT_EQ(reader->ItemsPane->geometry(), QRect(-1, 228, 802, 350));
+    EXPECT_EQ(reader->ArticlePane->geometry(), QRect(-1, 16, 802, 564));
+    ASSERT_EQ(reader->ButtonBar.count(), 4);
+    const QRect buttons[] = { { 0, 580, 80, 20 }, { 80, 580, 80, 20 }, { 160, 580, 80, 20 }, { 240, 580, 80, 20 } };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reader->ButtonBar.at(i)->geometry(), buttons[i]) << "button " << i;
+    EXPECT_EQ(reader->CounterField->geometry(), QRect(330, 580, 80, 16));
 }
 
 TEST_F(ReaderWindowTest, TheGroupsPaneSplitsItsWidthIntoTwoColumns)

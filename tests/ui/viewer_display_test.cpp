@@ -2,9 +2,9 @@
 // Font command's change.
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "framework/dialog_answerer.h"
 #include "gui_app.h"
 #include "news/article_text.h"
 #include "recording_owner.h"
@@ -106,32 +106,35 @@ TEST_F(DisplayTest, CancellingTheFontDialogChangesNothing)
     pane.SetLines(&text);
     const LogFont before = ViewerLogFont();
     const uint32_t colourBefore = ViewerColour();
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            auto* chooser = dialog->findChild<QFontDialog*>();
-            if (chooser)
-                chooser->setCurrentFont(QFont("DejaVu Serif", 30));
-            dialog->reject();
-        }
+    std::vector<std::string> dialogs;
+    DialogAnswerer answerer { dialogs };
+    answerer.answer("Font", [](QWidget* window) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        auto* chooser = dialog->findChild<QFontDialog*>();
+        ASSERT_NE(chooser, nullptr);
+        chooser->setCurrentFont(QFont("DejaVu Serif", 30));
+        dialog->reject();
     });
     EXPECT_FALSE(ChooseViewerFont(&pane));
     EXPECT_EQ(ViewerLogFont(), before);
     EXPECT_EQ(ViewerColour(), colourBefore);
 
     // Accepted, the chosen face and colour are taken.
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<ViewerFontDialog*>(QApplication::activeModalWidget())) {
-            QFont chosen("DejaVu Serif");
-            chosen.setPointSize(12);
-            dialog->fontChooser()->setCurrentFont(chosen);
-            dialog->setChosenColour(0x00008000);
-            dialog->accept();
-        }
+    answerer.answer("Font", [](QWidget* window) {
+        auto* dialog = dynamic_cast<ViewerFontDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        QFont chosen("DejaVu Serif");
+        chosen.setPointSize(12);
+        dialog->fontChooser()->setCurrentFont(chosen);
+        dialog->setChosenColour(0x00008000);
+        dialog->accept();
     });
     EXPECT_TRUE(ChooseViewerFont(&pane));
     EXPECT_EQ(ViewerLogFont().faceName, "DejaVu Serif");
     EXPECT_EQ(ViewerLogFont().height, -16) << "12 points at 96 dots per inch";
     EXPECT_EQ(ViewerColour(), 0x00008000u);
+    EXPECT_EQ(dialogs, (std::vector<std::string> { "dialog:Font", "dialog:Font" }));
 }
 
 } // namespace
