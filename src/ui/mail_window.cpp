@@ -195,13 +195,7 @@ void MailWindow::FillItems(bool rescan)
         if (ItemsPane->addString(m_store->itemLine(i, ItemLineLimit)) < 0)
             break;
     }
-    if (ItemsPane->count() == 0) {
-        GroupsPane->setFocus();
-    } else {
-        ItemsPane->SetSelIndex(0);
-        ItemsPane->setFocus();
-        ItemChanged();
-    }
+    selectFirstItem();
 }
 
 void MailWindow::ItemChanged()
@@ -219,7 +213,7 @@ void MailWindow::showItemStatus()
         return;
     StatusLine->setText(
         "  " + decodeHeaderText(item->subject) + ", by " + decodeHeaderText(item->from) + ",  " + item->date);
-    CounterField->setText(std::to_string(ItemsPane->selIndex() + 1) + " of " + std::to_string(ItemsPane->count()));
+    showItemCounter();
 }
 
 void MailWindow::OpenItem()

@@ -244,13 +244,7 @@ void NewsWindow::FillItems(bool rescan)
             break;
         }
     }
-    if (ItemsPane->count() == 0) {
-        GroupsPane->setFocus();
-    } else {
-        ItemsPane->SetSelIndex(0);
-        ItemsPane->setFocus();
-        ItemChanged();
-    }
+    selectFirstItem();
 }
 
 void NewsWindow::ItemChanged()
@@ -267,7 +261,7 @@ void NewsWindow::showArticleStatus()
     if (!article)
         return;
     StatusLine->setText(articleStatusText(*article));
-    CounterField->setText(std::to_string(ItemsPane->selIndex() + 1) + " of " + std::to_string(ItemsPane->count()));
+    showItemCounter();
 }
 
 void NewsWindow::refreshItemLine()

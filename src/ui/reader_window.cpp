@@ -253,6 +253,22 @@ void ReaderWindow::focusAfterBusy()
         GroupsPane->setFocus();
 }
 
+void ReaderWindow::selectFirstItem()
+{
+    if (ItemsPane->count() == 0) {
+        GroupsPane->setFocus();
+    } else {
+        ItemsPane->SetSelIndex(0);
+        ItemsPane->setFocus();
+        ItemChanged();
+    }
+}
+
+void ReaderWindow::showItemCounter()
+{
+    CounterField->setText(std::to_string(ItemsPane->selIndex() + 1) + " of " + std::to_string(ItemsPane->count()));
+}
+
 void ReaderWindow::takeFocus()
 {
     windowActivated();

@@ -93,6 +93,11 @@ protected:
     PushButton* addButton(int id, std::string_view text);
     // The focus the lists' state calls for, once a busy dialog has gone.
     void focusAfterBusy();
+    // After the items were listed: the first one selected and focused (and
+    // ItemChanged run), or the focus on the groups when there are none.
+    void selectFirstItem();
+    // "<n> of <count>" for the selected item.
+    void showItemCounter();
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
