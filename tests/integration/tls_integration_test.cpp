@@ -24,23 +24,12 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/directory_listing.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 class TlsStack : public ::testing::Test {
 protected:

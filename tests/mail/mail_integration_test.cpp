@@ -10,6 +10,7 @@
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
 #include "settings/settings.h"
+#include "support/directory_listing.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
@@ -25,18 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 class MailStackTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "mail/send_mail.h"
 #include "mail_window_fixture.h"
 #include "net/time_client.h"
+#include "support/directory_listing.h"
 #include "support/stack.h"
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
@@ -24,18 +25,6 @@
 #include "ui/password_dialog.h"
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 class MailWindowStackTest : public MailWindowFixture {
 protected:

@@ -34,6 +34,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/directory_listing.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
@@ -46,18 +47,6 @@
 #include "ui/save_article.h"
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 class NewsCommandsTest : public ::testing::Test {
 protected:
