@@ -14,9 +14,11 @@
 #include "settings/settings.h"
 #include "text/textutil.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -77,8 +79,29 @@ bool readUidList(Connection& conn, std::map<int32_t, std::string>& uids)
 // RETR's lines into pop.tmp, as they will be stored: a line longer than 255
 // characters is stored as lines of 255 and the rest, because the folder
 // keeps no longer lines.
-bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sender, std::string& date)
+// FNV-1a over the bytes of a message as it is stored.
+constexpr uint64_t DigestStart = 14695981039346656037ull;
+
+void addToDigest(uint64_t& digest, std::string_view bytes)
 {
+    for (unsigned char c : bytes) {
+        digest ^= c;
+        digest *= 1099511628211ull;
+    }
+}
+
+std::string digestText(uint64_t digest)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string text = "fnv1a64:";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += hex[(digest >> shift) & 15];
+    return text;
+}
+
+bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sender, std::string& date, uint64_t& digest)
+{
+    digest = DigestStart;
     bool ok = true;
     bool inHeader = true;
     sender.clear();
@@ -111,6 +134,8 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
             && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
                 || std::fwrite("\r\n", 1, 2, temporary) != 2))
             ok = false;
+        addToDigest(digest, line);
+        addToDigest(digest, "\r\n");
         stepProgress();
     }
     clearProgress();
@@ -221,6 +246,14 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         }
     }
 
+    // Deleting: the server deletes at QUIT, so a fetch cut off before its
+    // QUIT was answered leaves on the server every message it stored. The
+    // digests of those are kept until a QUIT is answered, and the next fetch
+    // deletes such a message without storing it a second time.
+    FetchedUids unconfirmed;
+    if (ok && !readOnly)
+        ok = unconfirmed.load(store.mailDir() + UnconfirmedDeletesName, popAccount(s.popUsername, s.popHost));
+
     const std::string temporaryPath = store.mailDir() + PopTemporaryName;
     for (int32_t i = 1; ok && i <= n; ++i) {
         std::string uid;
@@ -248,23 +281,31 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         }
         ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
         std::string sender, date;
+        uint64_t digest = DigestStart;
         if (ok)
-            ok = receiveMessage(conn, temporary.get(), i, sender, date);
+            ok = receiveMessage(conn, temporary.get(), i, sender, date, digest);
         ok = closeFile(temporary) && ok;
-        if (ok)
+        const bool storedBefore = !readOnly && unconfirmed.contains(digestText(digest));
+        if (ok && !storedBefore)
             ok = storeMessage(store, temporaryPath, sender, date);
         // Recorded once stored: a fetch that stops later must not store it
         // again next time.
         if (ok && !uid.empty())
             ok = fetched.add(uid);
+        if (ok && !readOnly && !storedBefore)
+            ok = unconfirmed.add(digestText(digest));
         if (ok && !readOnly)
             ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
         if (ok)
             ++retrieved;
     }
 
-    if (conn.isConnected())
-        (void)sendCommandShown(conn, "QUIT");
+    if (conn.isConnected()) {
+        const bool quitAnswered = positive(sendCommandShown(conn, "QUIT"));
+        // Whatever was deleted is gone from the server now.
+        if (quitAnswered && !readOnly && !unconfirmed.empty() && !unconfirmed.forgetAll())
+            ok = false;
+    }
     conn.close();
     if (ok) {
         clearProgress();

@@ -4,6 +4,7 @@
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "text/fileutil.h"
 #include "text/textutil.h"
 
 #include <cerrno>
@@ -98,6 +99,14 @@ bool FetchedUids::keepOnly(const std::set<std::string>& listed)
         }
     }
     return !forgot || save();
+}
+
+bool FetchedUids::forgetAll()
+{
+    m_uids.clear();
+    if (!m_otherAccounts.empty())
+        return save();
+    return deleteFile(m_path) || !fileExists(m_path);
 }
 
 bool FetchedUids::save() const

@@ -17,6 +17,10 @@
 #include <vector>
 
 inline constexpr const char* FetchedUidsName = "POPUIDL.TXT";
+// The same form, for the messages a deleting fetch stored whose deletion the
+// server has not confirmed yet (no answer to QUIT): digests of the stored
+// bytes instead of unique ids, which a deleting fetch never asks for.
+inline constexpr const char* UnconfirmedDeletesName = "POPDELE.TXT";
 
 // The account text for a POP user name and a pop-host value ("host:port").
 std::string popAccount(std::string_view username, std::string_view popHost);
@@ -32,6 +36,7 @@ public:
     bool load(const std::string& path, const std::string& account);
 
     bool contains(const std::string& uid) const { return m_uids.count(uid) != 0; }
+    bool empty() const { return m_uids.empty(); }
 
     // Records a stored message and rewrites the file at once, so a fetch that
     // breaks off later still remembers it. False when the file could not be
@@ -42,6 +47,10 @@ public:
     // deleted since), so the file does not grow without end. The file is
     // rewritten only when something was forgotten.
     bool keepOnly(const std::set<std::string>& listed);
+
+    // Forgets every id of the account; the file goes when no other account
+    // has lines in it.
+    bool forgetAll();
 
     // Rewrites the file with what is recorded now.
     bool save() const;

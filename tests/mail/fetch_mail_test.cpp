@@ -300,6 +300,52 @@ TEST_F(FetchMailTest, DropInTheMiddleOfRetrKeepsWhatWasStored)
     EXPECT_EQ(folder(), "/title Incoming Mail\r\n" + Stored1);
 }
 
+// The server deletes at QUIT: a fetch cut off before its QUIT was answered
+// leaves every message it stored on the server. The next fetch deletes those
+// without storing them again, and stores what is new.
+struct UnconfirmedCase {
+    const char* name;
+    std::string firstEnd; // the first fetch after RETR 1 and its DELE
+    std::string secondServes; // the second fetch's messages after STAT
+    int storedAfterFirst;
+    // Stored whole, the messages were retrieved, whatever became of QUIT.
+    std::string firstResult;
+};
+
+class UnconfirmedDeletes : public FetchMailTest, public ::testing::WithParamInterface<UnconfirmedCase> { };
+
+TEST_P(UnconfirmedDeletes, NextFetchStoresNothingTwice)
+{
+    const UnconfirmedCase& c = GetParam();
+    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n" + c.firstEnd),
+        c.firstResult);
+    ASSERT_TRUE(store.scanFolder());
+    EXPECT_EQ(store.items().count(), c.storedAfterFirst);
+    EXPECT_TRUE(fileExists(mailDir.file("POPDELE.TXT")));
+
+    EXPECT_EQ(fetch(Login + c.secondServes + "C: QUIT\nS: +OK\n"), "3 of 3 articles retrieved.");
+    ASSERT_TRUE(store.scanFolder());
+    std::vector<std::string> subjects;
+    for (const auto& item : store.items())
+        subjects.push_back(item->subject);
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string> { "One", "Three", "Two" }));
+    // The server confirmed: nothing is remembered any more.
+    EXPECT_FALSE(fileExists(mailDir.file("POPDELE.TXT")));
+}
+
+const std::string ServesAllThree = "C: STAT\nS: +OK 3 620\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n"
+    + retrieval(2, Message2) + "C: DELE 2\nS: +OK\n" + retrieval(3, Message3) + "C: DELE 3\nS: +OK\n";
+
+INSTANTIATE_TEST_SUITE_P(Cuts, UnconfirmedDeletes,
+    ::testing::Values(
+        UnconfirmedCase { "QuitNeverAnswered", retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\n-- close\n",
+            ServesAllThree, 2, "2 of 2 articles retrieved." },
+        UnconfirmedCase { "CutBeforeTheSecondMessage", "C: RETR 2\n-- close\n", ServesAllThree, 1, "" },
+        UnconfirmedCase { "QuitRefused", retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\nS: -ERR not now\n",
+            ServesAllThree, 2, "2 of 2 articles retrieved." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FetchMailTest, SilenceBeyondTheTimeOut)
 {
     settings().timeout = 1;
