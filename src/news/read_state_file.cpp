@@ -40,6 +40,21 @@ bool StringLineSource::nextLine()
     return true;
 }
 
+bool StringLineSource::takeRestOfLine(std::string_view& line)
+{
+    // Only a line with its line end: the text may end without a NUL.
+    size_t length = m_inLine ? findLineEnd(m_text.data() + m_position, m_text.size() - m_position) : 0;
+    if (!m_inLine || m_position + length >= m_text.size())
+        return false;
+    line = m_text.substr(m_position, length);
+    m_position += length;
+    if (m_text[m_position] == '\r' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '\n')
+        ++m_position;
+    ++m_position;
+    m_inLine = false;
+    return true;
+}
+
 size_t StringLineSource::readPiece(char* out, size_t max, bool& lineEnded)
 {
     lineEnded = false;
@@ -71,7 +86,8 @@ int FileLineSource::peekByte()
         if (m_eof || m_failed)
             return EOF;
         m_head = 0;
-        m_tail = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+        m_tail = std::fread(m_buffer.get(), 1, BufferSize, m_file);
+        m_buffer[m_tail] = '\0';
         if (m_tail == 0) {
             if (std::ferror(m_file))
                 m_failed = true;
@@ -80,6 +96,58 @@ int FileLineSource::peekByte()
         }
     }
     return (unsigned char)m_buffer[m_head];
+}
+
+void FileLineSource::fillBuffer()
+{
+    const size_t left = m_tail - m_head;
+    std::memmove(m_buffer.get(), m_buffer.get() + m_head, left);
+    m_head = 0;
+    m_tail = left;
+    if (!m_eof && !m_failed) {
+        const size_t wanted = BufferSize - left;
+        const size_t got = std::fread(m_buffer.get() + left, 1, wanted, m_file);
+        m_tail += got;
+        // fread stops short only at the end of the file or on an error.
+        if (got < wanted) {
+            m_failed = std::ferror(m_file) != 0;
+            m_eof = true;
+        }
+    }
+    m_buffer[m_tail] = '\0';
+}
+
+bool FileLineSource::takeRestOfLine(std::string_view& line)
+{
+    if (!m_inLine)
+        return false;
+    // The line is whole when its end is in the buffer (with the LF that may
+    // follow a CR) or the file ends with the buffer.
+    auto lineEnd = [this](size_t& length) {
+        length = findLineEnd(m_buffer.get() + m_head, m_tail - m_head);
+        const size_t end = m_head + length;
+        if (end == m_tail)
+            return m_eof || m_failed;
+        return m_buffer[end] != '\r' || end + 1 < m_tail || m_eof || m_failed;
+    };
+    size_t length = 0;
+    if (!lineEnd(length)) {
+        if (m_tail - m_head >= BufferSize)
+            return false;
+        fillBuffer();
+        if (!lineEnd(length))
+            return false;
+    }
+    line = std::string_view(m_buffer.get() + m_head, length);
+    m_head += length;
+    if (m_head < m_tail) {
+        const bool carriageReturn = m_buffer[m_head] == '\r';
+        ++m_head;
+        if (carriageReturn && m_head < m_tail && m_buffer[m_head] == '\n')
+            ++m_head;
+    }
+    m_inLine = false;
+    return true;
 }
 
 void FileLineSource::skipLine()
@@ -114,7 +182,7 @@ size_t FileLineSource::readPiece(char* out, size_t max, bool& lineEnded)
             break;
         }
         // Copy the plain bytes of the buffer in one step.
-        const char* begin = m_buffer + m_head;
+        const char* begin = m_buffer.get() + m_head;
         const char* stop = begin + std::min(m_tail - m_head, max - taken);
         const char* p = lineEndIn(begin, stop);
         size_t count = size_t(p - begin);
@@ -141,15 +209,24 @@ constexpr size_t PieceSize = 128;
 // The widest range a line may carry: m - n at most 32000.
 constexpr int64_t MaxRangeSpan = 32000;
 
-// The unread part of the current line, topped up from the source in pieces
-// of 128 characters whenever a word or number needs more of it. A NUL after
-// the piece's last character ends the digit and blank loops without a bounds
-// test; a NUL inside the line stops them too and is told apart by position.
+// The unread part of the current line: the whole line where the source
+// holds it, else topped up from the source in pieces of 128 characters
+// whenever a word or number needs more of it. A NUL after the piece's last
+// character (CR, LF or NUL after a whole line) ends the digit and blank loops
+// without a bounds test; a NUL inside the line stops them too and is told
+// apart by position.
 class PieceReader {
 public:
     explicit PieceReader(LineSource& source)
         : m_source(source)
     {
+        // A line the source holds whole is read where it lies.
+        std::string_view line;
+        if (m_source.takeRestOfLine(line)) {
+            m_data = line.data();
+            m_size = line.size();
+            m_ended = true;
+        }
     }
 
     bool atEnd()
@@ -160,18 +237,18 @@ public:
         return m_position >= m_size;
     }
     void drop() { ++m_position; }
-    char peek() { return atEnd() ? '\0' : m_buffer[m_position]; }
+    char peek() { return atEnd() ? '\0' : m_data[m_position]; }
     // True when a blank was skipped.
     bool skipBlanks()
     {
         bool skipped = false;
         while (!atEnd()) {
-            const char* p = m_buffer + m_position;
+            const char* p = m_data + m_position;
             const char* start = p;
             while (*p == ' ')
                 ++p;
             skipped = skipped || p != start;
-            m_position = size_t(p - m_buffer);
+            m_position = size_t(p - m_data);
             if (m_position < m_size)
                 break;
         }
@@ -183,10 +260,10 @@ public:
         std::string word;
         while (!atEnd()) {
             size_t start = m_position;
-            const void* blank = std::memchr(m_buffer + start, ' ', m_size - start);
-            m_position = blank ? size_t(static_cast<const char*>(blank) - m_buffer) : m_size;
+            const void* blank = std::memchr(m_data + start, ' ', m_size - start);
+            m_position = blank ? size_t(static_cast<const char*>(blank) - m_data) : m_size;
             size_t room = limit - std::min(limit, word.size());
-            word.append(m_buffer + start, std::min(room, m_position - start));
+            word.append(m_data + start, std::min(room, m_position - start));
             if (m_position < m_size)
                 break;
         }
@@ -215,12 +292,12 @@ public:
         uint32_t value = 0;
         bool digits = false;
         while (!atEnd()) {
-            const char* p = m_buffer + m_position;
+            const char* p = m_data + m_position;
             const char* start = p;
             for (uint32_t digit; (digit = uint32_t((unsigned char)*p) - '0') <= 9; ++p)
                 value = value * 10u + digit;
             digits = digits || p != start;
-            m_position = size_t(p - m_buffer);
+            m_position = size_t(p - m_data);
             if (m_position < m_size)
                 break;
         }
@@ -238,8 +315,8 @@ public:
     bool takeRangeInPiece(int32_t& n, int32_t& m)
     {
         topUp();
-        const char* p = m_buffer + m_position;
-        const char* end = m_buffer + m_size;
+        const char* p = m_data + m_position;
+        const char* end = m_data + m_size;
         if (p >= end || uint32_t((unsigned char)*p) - '0' > 9)
             return false;
         Number first, second;
@@ -254,7 +331,7 @@ public:
         }
         n = first.value;
         m = second.value;
-        m_position = size_t(p - m_buffer);
+        m_position = size_t(p - m_data);
         return true;
     }
 
@@ -264,10 +341,10 @@ private:
     // the piece ends first, and takeNumber then starts over piece by piece.
     bool takeNumberInPiece(Number& number)
     {
-        const char* p = m_buffer + m_position;
-        if (p >= m_buffer + m_size || !scanNumber(p, m_buffer + m_size, m_ended, number))
+        const char* p = m_data + m_position;
+        if (p >= m_data + m_size || !scanNumber(p, m_data + m_size, m_ended, number))
             return false;
-        m_position = size_t(p - m_buffer);
+        m_position = size_t(p - m_data);
         return true;
     }
     // The number at `p` (at most `end`, where the NUL is); false when the
@@ -305,6 +382,7 @@ private:
 
     void refill()
     {
+        m_data = m_buffer;
         m_position = m_size = 0;
         if (!m_ended)
             m_size = m_source.readPiece(m_buffer, PieceSize, m_ended);
@@ -318,14 +396,17 @@ private:
         size_t left = m_size - m_position;
         if (m_ended || left >= PieceSize - 1)
             return;
-        std::memmove(m_buffer, m_buffer + m_position, left);
+        std::memmove(m_buffer, m_data + m_position, left);
+        m_data = m_buffer;
         m_position = 0;
         m_size = left + m_source.readPiece(m_buffer + left, PieceSize, m_ended);
         m_buffer[m_size] = '\0';
     }
 
     LineSource& m_source;
-    char m_buffer[2 * PieceSize - 1] = {};
+    char m_buffer[2 * PieceSize - 1];
+    // The characters at hand: m_buffer, or a whole line in the source's memory.
+    const char* m_data = m_buffer;
     size_t m_position = 0, m_size = 0;
     bool m_ended = false;
 };
