@@ -3,6 +3,7 @@
 // 32-bit block number and a 256-bit map (36 bytes), kept sorted by block
 // number. A block exists only while one of its bits is set.
 #include <cstdint>
+#include <vector>
 
 #include "platform/collections/collection.h"
 
@@ -26,7 +27,7 @@ public:
         // Read state comes in ascending ranges, mostly inside the last block:
         // that case costs no call.
         if (first <= last && (first >> 8) == (last >> 8) && !m_blocks.empty()) {
-            Block& block = m_blocks.at(m_blocks.count() - 1);
+            Block& block = m_blocks.back();
             if (block.number == (first >> 8)) {
                 setBits(block, first & 255, last & 255);
                 return true;
@@ -42,8 +43,11 @@ public:
     int32_t lowest() const; // 2147483647 when empty
     int32_t highest() const; // 0 when empty
     void clear();
+    // Empties the set but keeps the room its blocks had, for a set that is
+    // filled again and again. A copy of a set holds only the blocks in use.
+    void clearKeepingRoom() { m_blocks.clear(); }
 
-    int blockCount() const { return m_blocks.count(); }
+    int blockCount() const { return int(m_blocks.size()); }
 
     // Calls run(first, last) for every maximal run of consecutive members in
     // ascending order.
@@ -66,7 +70,11 @@ private:
             block.bits[word] = ~0u;
         block.bits[lastWord] |= toLast;
     }
+    // Sets the bits of `block` that first..last covers (the range meets it).
+    static void fillFromRange(Block& block, int32_t first, int32_t last);
     bool addRangeToBlocks(int32_t first, int32_t last);
+    // addRangeToBlocks for a range that starts in or after the last block.
+    bool appendRange(int32_t first, int32_t last);
     // Room for `more` further blocks, the capacity doubled when it must grow;
     // false when they would pass the collection's limit.
     bool makeRoom(int more);
@@ -75,11 +83,12 @@ private:
     bool findBlock(int32_t blockNumber, int& index) const;
 
     static constexpr int GrowBy = 4;
-
     // The blocks keep the collections' first bound: 16,380 blocks span four
     // million article numbers.
-    using Blocks = Collection<Block>;
-    Blocks m_blocks;
+    static constexpr int BlockLimit = DefaultCollectionLimit;
+
+    // Sorted by block number; every index used is one the set found itself.
+    std::vector<Block> m_blocks;
 };
 
 template <typename Run>

@@ -209,24 +209,55 @@ constexpr size_t PieceSize = 128;
 // The widest range a line may carry: m - n at most 32000.
 constexpr int64_t MaxRangeSpan = 32000;
 
-// The unread part of the current line: the whole line where the source
-// holds it, else topped up from the source in pieces of 128 characters
-// whenever a word or number needs more of it. A NUL after the piece's last
-// character (CR, LF or NUL after a whole line) ends the digit and blank loops
-// without a bounds test; a NUL inside the line stops them too and is told
-// apart by position.
+struct ScannedNumber {
+    int32_t value = 0;
+    bool consumed = false; // anything at all was taken
+};
+
+// The number at `p` (at most `end`, where the NUL is); false when the
+// buffer ends before the number and its blanks do and more of the line
+// is to come (`lineInBuffer` false).
+// Inlined: it is the reader's inner loop, and the constant `lineInBuffer`
+// of a whole line folds away.
+[[gnu::always_inline]] inline bool scanNumber(const char*& p, const char* end, bool lineInBuffer, ScannedNumber& number)
+{
+    const char* q = p;
+    bool negative = *q == '-';
+    if (negative)
+        ++q;
+    const char* blanks = q;
+    while (*q == ' ')
+        ++q;
+    const char* digits = q;
+    uint32_t value = 0;
+    for (uint32_t digit; (digit = uint32_t((unsigned char)*q) - '0') <= 9; ++q)
+        value = value * 10u + digit;
+    if (q == digits) {
+        if (q >= end && !lineInBuffer)
+            return false;
+        number.consumed = negative || q != blanks;
+        number.value = 0;
+    } else {
+        while (*q == ' ')
+            ++q;
+        if (q >= end && !lineInBuffer)
+            return false;
+        number.consumed = true;
+        number.value = int32_t(negative ? 0u - value : value);
+    }
+    p = q;
+    return true;
+}
+
+// The unread part of the current line, topped up from the source in pieces
+// of 128 characters whenever a word or number needs more of it. A NUL after
+// the piece's last character ends the digit and blank loops without a bounds
+// test; a NUL inside the line stops them too and is told apart by position.
 class PieceReader {
 public:
     explicit PieceReader(LineSource& source)
         : m_source(source)
     {
-        // A line the source holds whole is read where it lies.
-        std::string_view line;
-        if (m_source.takeRestOfLine(line)) {
-            m_data = line.data();
-            m_size = line.size();
-            m_ended = true;
-        }
     }
 
     bool atEnd()
@@ -270,10 +301,7 @@ public:
         return word;
     }
 
-    struct Number {
-        int32_t value = 0;
-        bool consumed = false; // anything at all was taken
-    };
+    using Number = ScannedNumber;
     // An optional "-", blanks, decimal digits, blanks; no digits give 0.
     // Digits beyond what 32 bits hold wrap around.
     Number takeNumber()
@@ -347,38 +375,6 @@ private:
         m_position = size_t(p - m_data);
         return true;
     }
-    // The number at `p` (at most `end`, where the NUL is); false when the
-    // buffer ends before the number and its blanks do and more of the line
-    // is to come (`lineInBuffer` false).
-    static bool scanNumber(const char*& p, const char* end, bool lineInBuffer, Number& number)
-    {
-        const char* q = p;
-        bool negative = *q == '-';
-        if (negative)
-            ++q;
-        const char* blanks = q;
-        while (*q == ' ')
-            ++q;
-        const char* digits = q;
-        uint32_t value = 0;
-        for (uint32_t digit; (digit = uint32_t((unsigned char)*q) - '0') <= 9; ++q)
-            value = value * 10u + digit;
-        if (q == digits) {
-            if (q >= end && !lineInBuffer)
-                return false;
-            number.consumed = negative || q != blanks;
-            number.value = 0;
-        } else {
-            while (*q == ' ')
-                ++q;
-            if (q >= end && !lineInBuffer)
-                return false;
-            number.consumed = true;
-            number.value = int32_t(negative ? 0u - value : value);
-        }
-        p = q;
-        return true;
-    }
 
     void refill()
     {
@@ -418,8 +414,123 @@ std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t r
 
 } // namespace
 
-std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+namespace {
+
+// What both ways of reading a line share: the checks of a range and its
+// entry into the unread set.
+class RangeSink {
+public:
+    RangeSink(ArticleSet& unread, const GroupEntry& entry, int32_t readTo, std::vector<std::string>& reports)
+        : m_unread(unread)
+        , m_entry(entry)
+        , m_readTo(readTo)
+        , m_reports(reports)
+    {
+    }
+    [[gnu::always_inline]] void range(int32_t n, int32_t m)
+    {
+        // Numbers below 1 are no article numbers; the set never holds them.
+        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan)
+            badRange(n, m);
+        else if (!m_unread.addRange(n, m))
+            setFull();
+    }
+    // Text that is no number at all: reported once, and the caller drops the
+    // rest of the line, so the reader never stalls on it.
+    void noNumber() { m_reports.push_back(rangeReport(m_entry.name(), 0, 0, m_readTo)); }
+
+private:
+    [[gnu::noinline]] void badRange(int32_t n, int32_t m)
+    {
+        m_reports.push_back(rangeReport(m_entry.name(), n, m, m_readTo));
+    }
+    [[gnu::noinline]] void setFull()
+    {
+        if (!m_memoryReported)
+            m_reports.push_back("Memory low - unable to complete operation");
+        m_memoryReported = true;
+    }
+
+    ArticleSet& m_unread;
+    const GroupEntry& m_entry;
+    int32_t m_readTo;
+    std::vector<std::string>& m_reports;
+    bool m_memoryReported = false;
+};
+
+const char* skipSpaces(const char* p)
 {
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+// The word at p up to the next blank or `end`.
+std::string_view wordAt(const char* p, const char* end)
+{
+    const void* blank = std::memchr(p, ' ', size_t(end - p));
+    return std::string_view(p, size_t((blank ? static_cast<const char*>(blank) : end) - p));
+}
+
+} // namespace
+
+std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
+    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    // The character after the line is CR, LF or NUL: it ends every blank
+    // and digit loop as the NUL after a piece does.
+    const char* p = skipSpaces(line.data());
+    const char* const end = line.data() + line.size();
+    const std::string_view name = wordAt(p, end);
+    if (name.empty())
+        return nullptr;
+    auto entry = std::make_unique<GroupEntry>(std::string(name.substr(0, MaxText)));
+    p = skipSpaces(p + name.size());
+
+    bool subscribed = defaultSubscribed;
+    if (p < end && (*p == 'N' || *p == 'Y')) {
+        const std::string_view word = wordAt(p, end);
+        subscribed = word == "Y";
+        p = skipSpaces(p + word.size());
+    }
+    entry->setSubscribed(subscribed);
+
+    ScannedNumber number;
+    scanNumber(p, end, true, number);
+    const int32_t readTo = number.value;
+    if (readTo <= 0)
+        return entry;
+    ReadState& state = entry->ensureReadState();
+    state.readTo = readTo;
+
+    m_unread.clearKeepingRoom();
+    RangeSink sink(m_unread, *entry, readTo, reports);
+    while (p < end) {
+        ScannedNumber first, second;
+        scanNumber(p, end, true, first);
+        if (*p == '-') {
+            ++p;
+            scanNumber(p, end, true, second);
+        } else if (!first.consumed) {
+            sink.noNumber();
+            break;
+        } else {
+            second = first;
+        }
+        sink.range(first.value, second.value);
+    }
+    state.unread = m_unread;
+    return entry;
+}
+
+std::unique_ptr<GroupEntry> GroupLineReader::read(
+    LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    // A line the source holds whole is read where it lies.
+    std::string_view line;
+    if (source.takeRestOfLine(line))
+        return readWhole(line, defaultSubscribed, reports);
+
     PieceReader reader(source);
     reader.skipBlanks();
     std::string name = reader.takeWord(MaxText);
@@ -441,33 +552,33 @@ std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscr
     ReadState& state = entry->ensureReadState();
     state.readTo = readTo;
 
-    bool memoryReported = false;
+    // The ranges go into the kept set, which has long had the room they
+    // need; the entry then takes a copy of just the blocks in use.
+    m_unread.clearKeepingRoom();
+    RangeSink sink(m_unread, *entry, readTo, reports);
     while (!reader.atEnd()) {
         int32_t n = 0, m = 0;
         if (!reader.takeRangeInPiece(n, m)) {
-            PieceReader::Number first = reader.takeNumber();
+            ScannedNumber first = reader.takeNumber();
             n = m = first.value;
             if (reader.peek() == '-') {
                 reader.drop();
                 m = reader.takeNumber().value;
             } else if (!first.consumed) {
-                // Text that is no number at all: report it once and drop the
-                // rest of the line, so the reader never stalls on it.
-                reports.push_back(rangeReport(entry->name(), 0, 0, readTo));
+                sink.noNumber();
                 break;
             }
         }
-        // Numbers below 1 are no article numbers; the set never holds them.
-        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan) {
-            reports.push_back(rangeReport(entry->name(), n, m, readTo));
-            continue;
-        }
-        if (!state.unread.addRange(n, m) && !memoryReported) {
-            reports.push_back("Memory low - unable to complete operation");
-            memoryReported = true;
-        }
+        sink.range(n, m);
     }
+    state.unread = m_unread;
     return entry;
+}
+
+std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    GroupLineReader reader;
+    return reader.read(source, defaultSubscribed, reports);
 }
 
 std::unique_ptr<GroupEntry> parseGroupLine(

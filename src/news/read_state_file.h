@@ -94,6 +94,21 @@ private:
 std::unique_ptr<GroupEntry> readGroupLine(
     LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
 
+// readGroupLine for one line after another: the room the unread ranges were
+// collected in is kept from line to line, so an entry's set is allocated once
+// at its final size instead of growing block by block.
+class GroupLineReader {
+public:
+    std::unique_ptr<GroupEntry> read(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
+
+private:
+    // A line that lies whole in the source's memory, read where it lies.
+    std::unique_ptr<GroupEntry> readWhole(
+        std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
+
+    ArticleSet m_unread;
+};
+
 // Parses a whole line given as text (tests, the server's lists).
 std::unique_ptr<GroupEntry> parseGroupLine(
     std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);

@@ -1,6 +1,6 @@
-// The NEWS.INI reader against a frozen copy of the piece-by-piece reader: on
-// the same texts, read from a string and from a file, every entry and every
-// report must be the same.
+// The NEWS.INI line reader against a frozen copy of the piece-by-piece
+// reader and its unread set: on the same texts, read from a string and from
+// a file, every entry and every report must be the same.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "news/article_set_runs.h"
 #include "news/read_state_file.h"
+#include "read_state_describe.h"
 #include "read_state_reference_reader.h"
 
 namespace {
 
-// Everything a read leaves: one text per line read, then the reports.
+// Everything a read leaves: one text per line read, then the reports. The
+// current reader is used as the session uses it, one reader for all lines.
 std::string describe(LineSource& source, bool current)
 {
     std::string out;
     std::vector<std::string> reports;
+    GroupLineReader reader;
     while (source.nextLine()) {
-        auto entry = current ? readGroupLine(source, true, reports) : referenceReadGroupLine(source, true, reports);
-        if (!entry) {
-            out += "-\n";
-            continue;
+        if (current) {
+            auto entry = reader.read(source, true, reports);
+            out += entry ? describeEntry(*entry) : "-\n";
+        } else {
+            auto entry = referenceReadGroupLine(source, true, reports);
+            out += entry ? describeEntry(*entry) : "-\n";
         }
-        out += entry->name() + (entry->isSubscribed() ? " Y" : " N");
-        if (const ReadState* state = entry->readState())
-            out += " " + std::to_string(state->readTo) + " [" + runs(state->unread) + "]";
-        out += "\n";
     }
     for (const std::string& report : reports)
         out += "! " + report + "\n";

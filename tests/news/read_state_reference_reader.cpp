@@ -1,6 +1,7 @@
 // The NEWS.INI line reader as it was before it learnt to take a whole line
-// from its source in one step: it reads only through LineSource::readPiece.
-// The differential test holds the current reader to its results.
+// from its source in one step: it reads only through LineSource::readPiece,
+// into the frozen unread set. The differential tests hold the current reader
+// to its results.
 #include "read_state_reference_reader.h"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t r
 
 } // namespace
 
-std::unique_ptr<GroupEntry> referenceReadGroupLine(
+std::unique_ptr<ReferenceEntry> referenceReadGroupLine(
     LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
 {
     PieceReader reader(source);
@@ -219,21 +220,22 @@ std::unique_ptr<GroupEntry> referenceReadGroupLine(
     std::string name = reader.takeWord(MaxText);
     if (name.empty())
         return nullptr;
-    auto entry = std::make_unique<GroupEntry>(std::move(name));
+    auto entry = std::make_unique<ReferenceEntry>();
+    entry->name = name.substr(0, MaxText);
 
     reader.skipBlanks();
     char c = reader.peek();
     bool subscribed = defaultSubscribed;
     if (c == 'N' || c == 'Y')
         subscribed = reader.takeWord(MaxText) == "Y";
-    entry->setSubscribed(subscribed);
+    entry->subscribed = subscribed;
 
     reader.skipBlanks();
     int32_t readTo = reader.takeNumber().value;
     if (readTo <= 0)
         return entry;
-    ReadState& state = entry->ensureReadState();
-    state.readTo = readTo;
+    entry->hasState = true;
+    entry->readTo = readTo;
 
     bool memoryReported = false;
     while (!reader.atEnd()) {
@@ -247,16 +249,16 @@ std::unique_ptr<GroupEntry> referenceReadGroupLine(
             } else if (!first.consumed) {
                 // Text that is no number at all: report it once and drop the
                 // rest of the line, so the reader never stalls on it.
-                reports.push_back(rangeReport(entry->name(), 0, 0, readTo));
+                reports.push_back(rangeReport(entry->name, 0, 0, readTo));
                 break;
             }
         }
         // Numbers below 1 are no article numbers; the set never holds them.
         if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan) {
-            reports.push_back(rangeReport(entry->name(), n, m, readTo));
+            reports.push_back(rangeReport(entry->name, n, m, readTo));
             continue;
         }
-        if (!state.unread.addRange(n, m) && !memoryReported) {
+        if (!entry->unread.addRange(n, m) && !memoryReported) {
             reports.push_back("Memory low - unable to complete operation");
             memoryReported = true;
         }

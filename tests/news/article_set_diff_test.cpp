@@ -1,0 +1,154 @@
+// The unread set against a frozen copy of it: after every operation of
+// random and edge-case sequences both give the same answer and hold the same
+// members in the same number of blocks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "news/article_set.h"
+#include "news/article_set_runs.h"
+#include "reference_article_set.h"
+
+namespace {
+
+enum class Op { Add, AddRange, Remove, RemoveBelow, Clear, ClearKeepingRoom, Copy };
+
+struct Step {
+    Op op;
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+// Applies the steps to both sets and compares them after each one.
+void expectSameSets(const std::vector<Step>& steps, const std::string& label)
+{
+    ArticleSet set;
+    ReferenceArticleSet reference;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        bool got = true, want = true;
+        switch (step.op) {
+        case Op::Add:
+            got = set.add(step.first);
+            want = reference.add(step.first);
+            break;
+        case Op::AddRange:
+            got = set.addRange(step.first, step.last);
+            want = reference.addRange(step.first, step.last);
+            break;
+        case Op::Remove:
+            set.remove(step.first);
+            reference.remove(step.first);
+            break;
+        case Op::RemoveBelow:
+            set.removeBelow(step.first);
+            reference.removeBelow(step.first);
+            break;
+        case Op::Clear:
+            set.clear();
+            reference.clear();
+            break;
+        case Op::ClearKeepingRoom:
+            set.clearKeepingRoom();
+            reference.clear();
+            break;
+        case Op::Copy: {
+            // A copy is what an entry keeps of the reader's set.
+            ArticleSet copy = set;
+            set = copy;
+            break;
+        }
+        }
+        const std::string where = label + ", step " + std::to_string(i);
+        ASSERT_EQ(got, want) << where;
+        ASSERT_EQ(runs(set), referenceRuns(reference)) << where;
+        ASSERT_EQ(set.blockCount(), reference.blockCount()) << where;
+        ASSERT_EQ(set.isEmpty(), reference.isEmpty()) << where;
+        ASSERT_EQ(set.lowest(), reference.lowest()) << where;
+        ASSERT_EQ(set.highest(), reference.highest()) << where;
+        for (int32_t probe : { step.first - 1, step.first, step.last, step.last + 1 })
+            ASSERT_EQ(set.contains(probe), reference.contains(probe)) << where << ", probe " << probe;
+    }
+}
+
+constexpr int32_t Block = 256;
+constexpr int32_t Limit = DefaultCollectionLimit;
+
+struct SetCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class SetDiff : public ::testing::TestWithParam<SetCase> { };
+
+TEST_P(SetDiff, SameAsFrozenSet)
+{
+    expectSameSets(GetParam().steps, GetParam().name);
+}
+
+const SetCase setCases[] = {
+    { "EmptyAndReversedRanges",
+        { { Op::AddRange, 10, 9 }, { Op::AddRange, 5, 5 }, { Op::AddRange, 300, 1 }, { Op::Remove, 5 } } },
+    // One block short of full, then a range sharing the last block that
+    // needs exactly the last free one, then one more block.
+    { "RangeSharingTheLastBlockAtTheLimit",
+        { { Op::AddRange, Block, Block* Limit - 1 }, { Op::AddRange, Block* Limit - 10, Block* Limit + 5 },
+            { Op::AddRange, Block* Limit + 6, Block* Limit + 255 }, { Op::Add, Block*(Limit + 1) },
+            { Op::AddRange, Block* Limit + 250, Block*(Limit + 1) + 1 } } },
+    { "RangePastTheLimitChangesNothing",
+        { { Op::AddRange, 1000, 2000 }, { Op::AddRange, 3000, 3000 + Block* Limit }, { Op::AddRange, 1500, 2500 } } },
+    { "RangesBeforeAndAcrossExistingBlocks",
+        { { Op::AddRange, 5000, 5100 }, { Op::AddRange, 100, 200 }, { Op::AddRange, 150, 6000 }, { Op::Add, 1 },
+            { Op::AddRange, 7000, 7000 }, { Op::AddRange, 6500, 6600 }, { Op::RemoveBelow, 5050 } } },
+    { "NegativeAndExtremeNumbers",
+        { { Op::AddRange, -600, -1 }, { Op::Add, 2147483647 }, { Op::AddRange, 2147483000, 2147483647 },
+            { Op::Add, -2147483647 - 1 }, { Op::RemoveBelow, -300 }, { Op::Remove, 2147483647 } } },
+    { "ClearsAndCopies",
+        { { Op::AddRange, 1, 3000 }, { Op::ClearKeepingRoom }, { Op::AddRange, 10, 20 }, { Op::Copy },
+            { Op::AddRange, 5, 15 }, { Op::Clear }, { Op::Copy }, { Op::Add, 9 } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, SetDiff, ::testing::ValuesIn(setCases),
+    [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// Mostly ascending ranges, as a read state and a scan make them, mixed with
+// ranges anywhere, single numbers, removals, wide ranges that fill the set,
+// clears and copies.
+TEST(SetDiff, RandomSequences)
+{
+    std::mt19937 random(4711);
+    for (int round = 0; round < 200 && !::testing::Test::HasFailure(); ++round) {
+        std::vector<Step> steps;
+        int32_t next = int32_t(random() % 1000);
+        const int count = int(random() % 120);
+        for (int i = 0; i < count; ++i) {
+            const unsigned pick = random() % 20;
+            const int32_t anywhere = int32_t(random() % 200000) - 1000;
+            if (pick < 9) {
+                const int32_t width = int32_t(random() % (random() % 8 == 0 ? 3 * Block : 40));
+                next += int32_t(random() % 600);
+                steps.push_back({ Op::AddRange, next, next + width });
+                next += width;
+            } else if (pick < 11) {
+                steps.push_back({ Op::AddRange, anywhere, anywhere + int32_t(random() % 2000) });
+            } else if (pick < 13) {
+                steps.push_back({ Op::Add, anywhere });
+            } else if (pick < 15) {
+                steps.push_back({ Op::Remove, random() % 2 ? anywhere : next });
+            } else if (pick == 15) {
+                steps.push_back({ Op::RemoveBelow, anywhere });
+            } else if (pick == 16) {
+                steps.push_back({ Op::AddRange, anywhere, anywhere + int32_t(random() % (Block * Limit / 2)) });
+            } else if (pick == 17) {
+                steps.push_back({ random() % 2 ? Op::Clear : Op::ClearKeepingRoom });
+            } else {
+                steps.push_back({ Op::Copy });
+            }
+        }
+        expectSameSets(steps, "round " + std::to_string(round));
+    }
+}
+
+} // namespace
