@@ -65,6 +65,24 @@ std::string longLine(size_t ranges, const char* end)
     return line + end;
 }
 
+// Numbers of every length from 1 to 24 digits, as readTo and in ranges,
+// ending at a blank, a dash and the line end: the digits are read several at
+// a time where the bytes after them can be read.
+std::string digitRuns()
+{
+    std::string text;
+    for (size_t length = 1; length <= 24; ++length) {
+        for (const char* digits : { "1234567890", "9999999999", "0000000001", "4294967295" }) {
+            std::string number;
+            while (number.size() < length)
+                number += digits[number.size() % 10];
+            text += "d.len Y " + number + " " + number + "-" + number + " 1-" + number + "\r\n";
+            text += "d.end Y 9 " + number + "\n";
+        }
+    }
+    return text;
+}
+
 struct DiffCase {
     const char* name;
     std::string text;
@@ -92,6 +110,8 @@ const DiffCase diffCases[] = {
     { "LineLongerThanFileBuffer", longLine(3000, "\r\n") + "a.b Y 5 1\r\n" },
     { "LongLineAtEnd", "a.b Y 5 1\r\n" + longLine(3000, "") },
     { "SetBecomesFull", longLine(2100, "\r\n") },
+    { "DigitRunsOfEveryLength", digitRuns() },
+    { "DigitsBeforeDigitLikeBytes", "d.near Y 9 12/ 3: 45\x2f 6\x3a 7\xb0 8\xba 9\xff 10\x7f\r\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReaderDiff, ::testing::ValuesIn(diffCases),
