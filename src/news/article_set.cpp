@@ -74,6 +74,7 @@ bool ArticleSet::makeRoom(int more)
 
 bool ArticleSet::add(int32_t n)
 {
+    unpack();
     int index = 0;
     int bit = bitOf(n);
     if (findBlock(blockOf(n), index)) {
@@ -117,6 +118,7 @@ bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
 {
     if (first > last)
         return true;
+    unpack();
     const int32_t firstBlock = blockOf(first), lastBlock = blockOf(last);
     // In or after the last block, as ranges mostly come.
     if (m_blocks.empty() || m_blocks.back().number <= firstBlock)
@@ -154,6 +156,7 @@ bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
 
 void ArticleSet::remove(int32_t n)
 {
+    unpack();
     int index = 0;
     if (!findBlock(blockOf(n), index))
         return;
@@ -166,6 +169,7 @@ void ArticleSet::remove(int32_t n)
 
 void ArticleSet::removeBelow(int32_t n)
 {
+    unpack();
     while (!m_blocks.empty()) {
         Block& block = m_blocks.front();
         int64_t blockStart = int64_t(block.number) * 256;
@@ -185,6 +189,7 @@ void ArticleSet::removeBelow(int32_t n)
 
 bool ArticleSet::contains(int32_t n) const
 {
+    unpack();
     int index = 0;
     if (!findBlock(blockOf(n), index))
         return false;
@@ -194,6 +199,7 @@ bool ArticleSet::contains(int32_t n) const
 
 int32_t ArticleSet::lowest() const
 {
+    unpack();
     if (m_blocks.empty())
         return INT32_MAX;
     const Block& block = m_blocks.front();
@@ -205,6 +211,7 @@ int32_t ArticleSet::lowest() const
 
 int32_t ArticleSet::highest() const
 {
+    unpack();
     if (m_blocks.empty())
         return 0;
     const Block& block = m_blocks.back();
@@ -217,4 +224,63 @@ int32_t ArticleSet::highest() const
 void ArticleSet::clear()
 {
     std::vector<Block>().swap(m_blocks);
+    std::vector<uint8_t>().swap(m_packed);
+}
+
+void ArticleSet::packFrom(const ArticleSet& from)
+{
+    if (&from == this)
+        return;
+    clear();
+    if (from.isEmpty())
+        return;
+    if (!from.m_packed.empty()) {
+        m_packed = from.m_packed;
+        m_packedBlocks = from.m_packedBlocks;
+        return;
+    }
+    // Written on the stack while they fit, so the runs take one allocation
+    // of just their size.
+    uint8_t local[2048];
+    size_t used = 0;
+    std::vector<uint8_t> spill;
+    auto put = [&](uint64_t value) {
+        if (used > sizeof local - 10) {
+            spill.insert(spill.end(), local, local + used);
+            used = 0;
+        }
+        while (value >= 0x80) {
+            local[used++] = uint8_t(value | 0x80);
+            value >>= 7;
+        }
+        local[used++] = uint8_t(value);
+    };
+    bool firstRun = true;
+    int64_t previous = 0;
+    from.forEachRun([&](int32_t first, int32_t last) {
+        put(firstRun ? (uint64_t(int64_t(first)) << 1) ^ uint64_t(int64_t(first) >> 63)
+                     : uint64_t(int64_t(first) - previous - 2));
+        put(uint64_t(int64_t(last) - first));
+        firstRun = false;
+        previous = last;
+    });
+    m_packed.reserve(spill.size() + used);
+    m_packed.assign(spill.begin(), spill.end());
+    m_packed.insert(m_packed.end(), local, local + used);
+    m_packedBlocks = from.blockCount();
+}
+
+void ArticleSet::unpackBlocks() const
+{
+    // The packed runs never took more blocks than the limit: they came
+    // from a set that held them.
+    m_blocks.reserve(size_t(m_packedBlocks));
+    forEachPackedRun([this](int32_t first, int32_t last) {
+        for (int64_t number = blockOf(first); number <= blockOf(last); ++number) {
+            if (m_blocks.empty() || m_blocks.back().number != number)
+                m_blocks.emplace_back().number = int32_t(number);
+            fillFromRange(m_blocks.back(), first, last);
+        }
+    });
+    std::vector<uint8_t>().swap(m_packed);
 }

@@ -2,6 +2,11 @@
 // A sparse set of positive article numbers: blocks of 256 numbers, each a
 // 32-bit block number and a 256-bit map (36 bytes), kept sorted by block
 // number. A block exists only while one of its bits is set.
+//
+// A set read from NEWS.INI is mostly only written back: it is kept packed,
+// as its runs in a few bytes each, until anything but its runs, its block
+// count or its emptiness is asked for; then the blocks are rebuilt from the
+// runs. Both forms hold the same members in the same number of blocks.
 #include <cstdint>
 #include <vector>
 
@@ -39,15 +44,21 @@ public:
     // Removes every member below n.
     void removeBelow(int32_t n);
     bool contains(int32_t n) const;
-    bool isEmpty() const { return m_blocks.empty(); }
+    bool isEmpty() const { return m_blocks.empty() && m_packed.empty(); }
     int32_t lowest() const; // 2147483647 when empty
     int32_t highest() const; // 0 when empty
     void clear();
     // Empties the set but keeps the room its blocks had, for a set that is
     // filled again and again. A copy of a set holds only the blocks in use.
-    void clearKeepingRoom() { m_blocks.clear(); }
+    void clearKeepingRoom()
+    {
+        m_blocks.clear();
+        m_packed.clear();
+    }
+    // Makes this set the packed form of `from` (see above).
+    void packFrom(const ArticleSet& from);
 
-    int blockCount() const { return int(m_blocks.size()); }
+    int blockCount() const { return m_packed.empty() ? int(m_blocks.size()) : m_packedBlocks; }
 
     // Calls run(first, last) for every maximal run of consecutive members in
     // ascending order.
@@ -73,6 +84,28 @@ private:
     // Sets the bits of `block` that first..last covers (the range meets it).
     static void fillFromRange(Block& block, int32_t first, int32_t last);
     bool addRangeToBlocks(int32_t first, int32_t last);
+    // Rebuilds the blocks of a packed set; nothing for one that is not.
+    void unpack() const
+    {
+        if (!m_packed.empty())
+            unpackBlocks();
+    }
+    void unpackBlocks() const;
+    // The packed runs: the first as its start (zigzag) and its length less
+    // one, each further one as its distance from the one before (less the
+    // one number between them) and its length less one, in LEB128.
+    static uint64_t takeNumber(const uint8_t*& p)
+    {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const uint8_t byte = *p++;
+            value |= uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    }
+    template <typename Run>
+    void forEachPackedRun(Run&& run) const;
     // addRangeToBlocks for a range that starts in or after the last block.
     bool appendRange(int32_t first, int32_t last);
     // Room for `more` further blocks, the capacity doubled when it must grow;
@@ -88,12 +121,33 @@ private:
     static constexpr int BlockLimit = DefaultCollectionLimit;
 
     // Sorted by block number; every index used is one the set found itself.
-    std::vector<Block> m_blocks;
+    // Mutable, as are the packed runs: reading a packed set unpacks it.
+    mutable std::vector<Block> m_blocks;
+    mutable std::vector<uint8_t> m_packed; // empty unless packed
+    int m_packedBlocks = 0; // the blocks the packed runs take
 };
+
+template <typename Run>
+void ArticleSet::forEachPackedRun(Run&& run) const
+{
+    const uint8_t* p = m_packed.data();
+    const uint8_t* const end = p + m_packed.size();
+    int64_t last = 0;
+    for (bool firstRun = true; p < end; firstRun = false) {
+        const uint64_t start = takeNumber(p);
+        const int64_t first = firstRun ? int64_t(start >> 1) ^ -int64_t(start & 1) : last + 2 + int64_t(start);
+        last = first + int64_t(takeNumber(p));
+        run(int32_t(first), int32_t(last));
+    }
+}
 
 template <typename Run>
 void ArticleSet::forEachRun(Run&& run) const
 {
+    if (!m_packed.empty()) {
+        forEachPackedRun(run);
+        return;
+    }
     // A run of set bits inside a word is taken in one step; runs that go on
     // across words and blocks are joined.
     bool open = false;

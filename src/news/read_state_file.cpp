@@ -519,7 +519,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
         }
         sink.range(first.value, second.value);
     }
-    state.unread = m_unread;
+    state.unread.packFrom(m_unread);
     return entry;
 }
 
@@ -553,7 +553,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
     state.readTo = readTo;
 
     // The ranges go into the kept set, which has long had the room they
-    // need; the entry then takes a copy of just the blocks in use.
+    // need; the entry then takes its packed runs.
     m_unread.clearKeepingRoom();
     RangeSink sink(m_unread, *entry, readTo, reports);
     while (!reader.atEnd()) {
@@ -571,7 +571,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
         }
         sink.range(n, m);
     }
-    state.unread = m_unread;
+    state.unread.packFrom(m_unread);
     return entry;
 }
 

@@ -94,9 +94,10 @@ private:
 std::unique_ptr<GroupEntry> readGroupLine(
     LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
 
-// readGroupLine for one line after another: the room the unread ranges were
-// collected in is kept from line to line, so an entry's set is allocated once
-// at its final size instead of growing block by block.
+// readGroupLine for one line after another: the room the unread ranges are
+// collected in is kept from line to line, and each entry gets its set packed
+// (see ArticleSet), so a line costs its entry, its name and a few bytes per
+// range, not a growing array of blocks.
 class GroupLineReader {
 public:
     std::unique_ptr<GroupEntry> read(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Op { Add, AddRange, Remove, RemoveBelow, Clear, ClearKeepingRoom, Copy };
+enum class Op { Add, AddRange, Remove, RemoveBelow, Clear, ClearKeepingRoom, Copy, Pack };
 
 struct Step {
     Op op;
@@ -55,17 +55,30 @@ void expectSameSets(const std::vector<Step>& steps, const std::string& label)
             reference.clear();
             break;
         case Op::Copy: {
-            // A copy is what an entry keeps of the reader's set.
             ArticleSet copy = set;
             set = copy;
+            break;
+        }
+        case Op::Pack: {
+            // What an entry keeps of the reader's set; packing a packed set
+            // and copying one keep it packed.
+            ArticleSet packed;
+            packed.packFrom(set);
+            ArticleSet again;
+            again.packFrom(packed);
+            set = again;
             break;
         }
         }
         const std::string where = label + ", step " + std::to_string(i);
         ASSERT_EQ(got, want) << where;
+        // Runs, block count and emptiness first: they leave a packed set
+        // packed, so the next step meets it so.
         ASSERT_EQ(runs(set), referenceRuns(reference)) << where;
         ASSERT_EQ(set.blockCount(), reference.blockCount()) << where;
         ASSERT_EQ(set.isEmpty(), reference.isEmpty()) << where;
+        if (i % 2 == 1)
+            continue; // every other step, the set stays as it is for the next
         ASSERT_EQ(set.lowest(), reference.lowest()) << where;
         ASSERT_EQ(set.highest(), reference.highest()) << where;
         for (int32_t probe : { step.first - 1, step.first, step.last, step.last + 1 })
@@ -108,6 +121,18 @@ const SetCase setCases[] = {
     { "ClearsAndCopies",
         { { Op::AddRange, 1, 3000 }, { Op::ClearKeepingRoom }, { Op::AddRange, 10, 20 }, { Op::Copy },
             { Op::AddRange, 5, 15 }, { Op::Clear }, { Op::Copy }, { Op::Add, 9 } } },
+    // Each operation on a packed set: the first step after a pack sees the
+    // set still packed (odd steps skip the reads that unpack it).
+    { "PackedThenEachOperation",
+        { { Op::AddRange, 3, 700 }, { Op::Pack }, { Op::Add, 900 }, { Op::Pack }, { Op::AddRange, 650, 660 },
+            { Op::Pack }, { Op::AddRange, 701, 702 }, { Op::Pack }, { Op::AddRange, 1, 2 }, { Op::Pack },
+            { Op::Remove, 900 }, { Op::Pack }, { Op::RemoveBelow, 300 }, { Op::Pack }, { Op::ClearKeepingRoom },
+            { Op::Pack }, { Op::Add, 5 }, { Op::Pack }, { Op::Clear } } },
+    // Runs far apart, wide and at the ends of the numbers, packed and read back.
+    { "PackedExtremes",
+        { { Op::AddRange, -2147483647 - 1, -2147483000 }, { Op::AddRange, 1, 1 }, { Op::AddRange, 3, 3 },
+            { Op::AddRange, 2000000000, 2000300000 }, { Op::Add, 2147483647 }, { Op::Pack }, { Op::Copy }, { Op::Pack },
+            { Op::AddRange, 2, 2 } } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, SetDiff, ::testing::ValuesIn(setCases),
@@ -144,7 +169,7 @@ TEST(SetDiff, RandomSequences)
             } else if (pick == 17) {
                 steps.push_back({ random() % 2 ? Op::Clear : Op::ClearKeepingRoom });
             } else {
-                steps.push_back({ Op::Copy });
+                steps.push_back({ random() % 2 ? Op::Copy : Op::Pack });
             }
         }
         expectSameSets(steps, "round " + std::to_string(round));
