@@ -275,7 +275,7 @@ void ArticleSet::unpackBlocks() const
     // The packed runs never took more blocks than the limit: they came
     // from a set that held them.
     m_blocks.reserve(size_t(m_packedBlocks));
-    forEachPackedRun([this](int32_t first, int32_t last) {
+    forEachPackedRun(m_packed.data(), m_packed.data() + m_packed.size(), [this](int32_t first, int32_t last) {
         for (int64_t number = blockOf(first); number <= blockOf(last); ++number) {
             if (m_blocks.empty() || m_blocks.back().number != number)
                 m_blocks.emplace_back().number = int32_t(number);
@@ -283,4 +283,51 @@ void ArticleSet::unpackBlocks() const
         }
     });
     std::vector<uint8_t>().swap(m_packed);
+}
+
+void ArticleSet::PackedBuilder::clear()
+{
+    m_used = 0;
+    m_open = m_written = false;
+    m_blocks = 0;
+}
+
+void ArticleSet::PackedBuilder::closeRun()
+{
+    // Two numbers of at most ten bytes each.
+    if (m_bytes.size() - m_used < 20)
+        m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), 256));
+    uint8_t* p = m_bytes.data() + m_used;
+    auto put = [&p](uint64_t value) {
+        while (value >= 0x80) {
+            *p++ = uint8_t(value | 0x80);
+            value >>= 7;
+        }
+        *p++ = uint8_t(value);
+    };
+    put(m_written ? uint64_t(m_runFirst - m_writtenLast - 2)
+                  : (uint64_t(m_runFirst) << 1) ^ uint64_t(m_runFirst >> 63));
+    put(uint64_t(m_runLast - m_runFirst));
+    m_used = size_t(p - m_bytes.data());
+    m_written = true;
+    m_writtenLast = m_runLast;
+}
+
+void ArticleSet::PackedBuilder::replayInto(ArticleSet& set)
+{
+    // Never refused: the set had room for all of it.
+    forEachPackedRun(
+        m_bytes.data(), m_bytes.data() + m_used, [&set](int32_t first, int32_t last) { set.addRange(first, last); });
+    if (m_open)
+        set.addRange(int32_t(m_runFirst), int32_t(m_runLast));
+}
+
+void ArticleSet::PackedBuilder::finishInto(ArticleSet& set)
+{
+    set.clear();
+    if (!m_open)
+        return;
+    closeRun();
+    set.m_packed.assign(m_bytes.data(), m_bytes.data() + m_used);
+    set.m_packedBlocks = m_blocks;
 }

@@ -58,6 +58,57 @@ public:
     // Makes this set the packed form of `from` (see above).
     void packFrom(const ArticleSet& from);
 
+    // Builds a packed set straight from ranges that come in ascending
+    // order, with no blocks on the way; a range whose blocks would pass the
+    // limit is refused and changes nothing, as addRange does. Kept from set
+    // to set, it keeps its room.
+    class PackedBuilder {
+    public:
+        void clear();
+        // True when `first` lies above every member so far, so that
+        // append may take a range from it.
+        bool follows(int32_t first) const { return !m_open || first > m_runLast; }
+        // addRange for a range that follows (first <= last).
+        bool append(int32_t first, int32_t last)
+        {
+            const int32_t firstBlock = first >> 8, lastBlock = last >> 8;
+            const bool shared = m_open && m_lastBlock == firstBlock;
+            const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (shared ? 1 : 0);
+            if (m_blocks + missing > BlockLimit)
+                return false;
+            m_blocks += int(missing);
+            m_lastBlock = lastBlock;
+            // A range right after the open run joins it: runs are maximal.
+            if (m_open && first == m_runLast + 1) {
+                m_runLast = last;
+                return true;
+            }
+            if (m_open)
+                closeRun();
+            m_open = true;
+            m_runFirst = first;
+            m_runLast = last;
+            return true;
+        }
+        // Adds what was built to `set`, which is empty, range by range.
+        void replayInto(ArticleSet& set);
+        // Makes `set` the packed form of what was built.
+        void finishInto(ArticleSet& set);
+
+    private:
+        void closeRun();
+
+        // The runs closed so far are the first m_used bytes; the vector's
+        // size is the room, which only grows.
+        std::vector<uint8_t> m_bytes;
+        size_t m_used = 0;
+        bool m_open = false; // a run is open: anything was added
+        bool m_written = false; // a run was closed
+        int64_t m_runFirst = 0, m_runLast = 0, m_writtenLast = 0;
+        int m_blocks = 0;
+        int32_t m_lastBlock = 0;
+    };
+
     int blockCount() const { return m_packed.empty() ? int(m_blocks.size()) : m_packedBlocks; }
 
     // Calls run(first, last) for every maximal run of consecutive members in
@@ -105,7 +156,7 @@ private:
         }
     }
     template <typename Run>
-    void forEachPackedRun(Run&& run) const;
+    static void forEachPackedRun(const uint8_t* p, const uint8_t* end, Run&& run);
     // addRangeToBlocks for a range that starts in or after the last block.
     bool appendRange(int32_t first, int32_t last);
     // Room for `more` further blocks, the capacity doubled when it must grow;
@@ -128,10 +179,8 @@ private:
 };
 
 template <typename Run>
-void ArticleSet::forEachPackedRun(Run&& run) const
+void ArticleSet::forEachPackedRun(const uint8_t* p, const uint8_t* end, Run&& run)
 {
-    const uint8_t* p = m_packed.data();
-    const uint8_t* const end = p + m_packed.size();
     int64_t last = 0;
     for (bool firstRun = true; p < end; firstRun = false) {
         const uint64_t start = takeNumber(p);
@@ -145,7 +194,7 @@ template <typename Run>
 void ArticleSet::forEachRun(Run&& run) const
 {
     if (!m_packed.empty()) {
-        forEachPackedRun(run);
+        forEachPackedRun(m_packed.data(), m_packed.data() + m_packed.size(), run);
         return;
     }
     // A run of set bits inside a word is taken in one step; runs that go on

@@ -417,11 +417,16 @@ std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t r
 namespace {
 
 // What both ways of reading a line share: the checks of a range and its
-// entry into the unread set.
+// entry into the unread set. Ranges that come in ascending order, as a save
+// writes them, go straight into the packed set; the first that does not
+// moves what was built into the blocks of `unread`, and the rest of the line
+// goes there too.
 class RangeSink {
 public:
-    RangeSink(ArticleSet& unread, const GroupEntry& entry, int32_t readTo, std::vector<std::string>& reports)
+    RangeSink(ArticleSet& unread, ArticleSet::PackedBuilder& builder, const GroupEntry& entry, int32_t readTo,
+        std::vector<std::string>& reports)
         : m_unread(unread)
+        , m_builder(builder)
         , m_entry(entry)
         , m_readTo(readTo)
         , m_reports(reports)
@@ -432,14 +437,34 @@ public:
         // Numbers below 1 are no article numbers; the set never holds them.
         if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan)
             badRange(n, m);
-        else if (!m_unread.addRange(n, m))
-            setFull();
+        else if (m_packing && m_builder.follows(n)) {
+            if (!m_builder.append(n, m))
+                setFull();
+        } else
+            addToBlocks(n, m);
+    }
+    // The entry's set: packed, as built or from the blocks.
+    void finish(ArticleSet& into)
+    {
+        if (m_packing)
+            m_builder.finishInto(into);
+        else
+            into.packFrom(m_unread);
     }
     // Text that is no number at all: reported once, and the caller drops the
     // rest of the line, so the reader never stalls on it.
     void noNumber() { m_reports.push_back(rangeReport(m_entry.name(), 0, 0, m_readTo)); }
 
 private:
+    [[gnu::noinline]] void addToBlocks(int32_t n, int32_t m)
+    {
+        if (m_packing) {
+            m_builder.replayInto(m_unread);
+            m_packing = false;
+        }
+        if (!m_unread.addRange(n, m))
+            setFull();
+    }
     [[gnu::noinline]] void badRange(int32_t n, int32_t m)
     {
         m_reports.push_back(rangeReport(m_entry.name(), n, m, m_readTo));
@@ -452,6 +477,8 @@ private:
     }
 
     ArticleSet& m_unread;
+    ArticleSet::PackedBuilder& m_builder;
+    bool m_packing = true;
     const GroupEntry& m_entry;
     int32_t m_readTo;
     std::vector<std::string>& m_reports;
@@ -504,7 +531,8 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     state.readTo = readTo;
 
     m_unread.clearKeepingRoom();
-    RangeSink sink(m_unread, *entry, readTo, reports);
+    m_packed.clear();
+    RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     while (p < end) {
         ScannedNumber first, second;
         scanNumber(p, end, true, first);
@@ -519,7 +547,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
         }
         sink.range(first.value, second.value);
     }
-    state.unread.packFrom(m_unread);
+    sink.finish(state.unread);
     return entry;
 }
 
@@ -552,10 +580,11 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
     ReadState& state = entry->ensureReadState();
     state.readTo = readTo;
 
-    // The ranges go into the kept set, which has long had the room they
-    // need; the entry then takes its packed runs.
+    // The ranges go into the kept builder or set, which have long had the
+    // room they need; the entry then takes its packed runs.
     m_unread.clearKeepingRoom();
-    RangeSink sink(m_unread, *entry, readTo, reports);
+    m_packed.clear();
+    RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     while (!reader.atEnd()) {
         int32_t n = 0, m = 0;
         if (!reader.takeRangeInPiece(n, m)) {
@@ -571,7 +600,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
         }
         sink.range(n, m);
     }
-    state.unread.packFrom(m_unread);
+    sink.finish(state.unread);
     return entry;
 }
 

@@ -108,6 +108,7 @@ private:
         std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
 
     ArticleSet m_unread;
+    ArticleSet::PackedBuilder m_packed;
 };
 
 // Parses a whole line given as text (tests, the server's lists).

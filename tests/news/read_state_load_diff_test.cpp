@@ -5,6 +5,7 @@
 // at every byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,25 @@ std::string ranges(int count, int32_t start, int32_t step, int32_t width)
     for (int i = 0; i < count; ++i)
         out += " " + std::to_string(start + i * step) + "-" + std::to_string(start + i * step + width);
     return out;
+}
+
+// Ascending ranges, apart from each other, that take exactly `blocks`
+// blocks, then: a range that shares the last block and needs one more, one
+// that needs yet another, and one inside the block the first of them added.
+std::string rangesToTheBlockLimit(int blocks)
+{
+    std::string out;
+    int64_t block = 1, lastBlock = 0;
+    for (int left = blocks; left > 0;) {
+        const int take = std::min(left, 125);
+        lastBlock = block + take - 1;
+        out += " " + std::to_string(256 * block) + "-" + std::to_string(256 * lastBlock + 200);
+        block += take + 1;
+        left -= take;
+    }
+    const int64_t next = lastBlock + 1;
+    return out + " " + std::to_string(256 * lastBlock + 210) + "-" + std::to_string(256 * next + 5) + " "
+        + std::to_string(256 * (next + 1) + 7) + " " + std::to_string(256 * next + 100);
 }
 
 struct LoadCase {
@@ -102,6 +122,8 @@ const LoadCase loadCases[] = {
     // already there still count, new blocks do not.
     { "SetBecomesFull",
         "f.full Y 2147483000" + ranges(140, 1, 32001, 32000) + " 5-9 4480141-4480200 300-400\r\nf.after Y 10 1-3\r\n" },
+    { "AscendingToOneBlockShortOfTheLimit", "f.edge Y 2147483000" + rangesToTheBlockLimit(16379) + "\r\n" },
+    { "AscendingToTheLimit", "f.edge Y 2147483000" + rangesToTheBlockLimit(16380) + "\r\n" },
     { "FullSetTwiceOnALine",
         "f.full Y 2147483000" + ranges(70, 1, 64000, 32000) + ranges(70, 32001, 64000, 31998) + "\r\n" },
 };
