@@ -3,6 +3,7 @@
 // members in the same number of blocks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,8 +82,13 @@ void expectSameSets(const std::vector<Step>& steps, const std::string& label)
             continue; // every other step, the set stays as it is for the next
         ASSERT_EQ(set.lowest(), reference.lowest()) << where;
         ASSERT_EQ(set.highest(), reference.highest()) << where;
-        for (int32_t probe : { step.first - 1, step.first, step.last, step.last + 1 })
-            ASSERT_EQ(set.contains(probe), reference.contains(probe)) << where << ", probe " << probe;
+        // The numbers at both ends of the step's range and just outside it,
+        // as far as 32 bits reach.
+        for (int64_t probe :
+            { int64_t(step.first) - 1, int64_t(step.first), int64_t(step.last), int64_t(step.last) + 1 })
+            if (probe >= INT32_MIN && probe <= INT32_MAX)
+                ASSERT_EQ(set.contains(int32_t(probe)), reference.contains(int32_t(probe)))
+                    << where << ", probe " << probe;
     }
 }
 
