@@ -86,9 +86,10 @@ void expectSameSets(const std::vector<Step>& steps, const std::string& label)
         // as far as 32 bits reach.
         for (int64_t probe :
             { int64_t(step.first) - 1, int64_t(step.first), int64_t(step.last), int64_t(step.last) + 1 })
-            if (probe >= INT32_MIN && probe <= INT32_MAX)
+            if (probe >= INT32_MIN && probe <= INT32_MAX) {
                 ASSERT_EQ(set.contains(int32_t(probe)), reference.contains(int32_t(probe)))
                     << where << ", probe " << probe;
+            }
     }
 }
 
