@@ -292,25 +292,9 @@ void ArticleSet::PackedBuilder::clear()
     m_blocks = 0;
 }
 
-void ArticleSet::PackedBuilder::closeRun()
+void ArticleSet::PackedBuilder::grow()
 {
-    // Two numbers of at most ten bytes each.
-    if (m_bytes.size() - m_used < 20)
-        m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), 256));
-    uint8_t* p = m_bytes.data() + m_used;
-    auto put = [&p](uint64_t value) {
-        while (value >= 0x80) {
-            *p++ = uint8_t(value | 0x80);
-            value >>= 7;
-        }
-        *p++ = uint8_t(value);
-    };
-    put(m_written ? uint64_t(m_runFirst - m_writtenLast - 2)
-                  : (uint64_t(m_runFirst) << 1) ^ uint64_t(m_runFirst >> 63));
-    put(uint64_t(m_runLast - m_runFirst));
-    m_used = size_t(p - m_bytes.data());
-    m_written = true;
-    m_writtenLast = m_runLast;
+    m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), 256));
 }
 
 void ArticleSet::PackedBuilder::replayInto(ArticleSet& set)

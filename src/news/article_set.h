@@ -96,7 +96,30 @@ public:
         void finishInto(ArticleSet& set);
 
     private:
-        void closeRun();
+        void closeRun()
+        {
+            // Two numbers of at most ten bytes each.
+            if (m_bytes.size() - m_used < 20)
+                grow();
+            uint8_t* p = m_bytes.data() + m_used;
+            p = putNumber(p,
+                m_written ? uint64_t(m_runFirst - m_writtenLast - 2)
+                          : (uint64_t(m_runFirst) << 1) ^ uint64_t(m_runFirst >> 63));
+            p = putNumber(p, uint64_t(m_runLast - m_runFirst));
+            m_used = size_t(p - m_bytes.data());
+            m_written = true;
+            m_writtenLast = m_runLast;
+        }
+        static uint8_t* putNumber(uint8_t* p, uint64_t value)
+        {
+            while (value >= 0x80) {
+                *p++ = uint8_t(value | 0x80);
+                value >>= 7;
+            }
+            *p++ = uint8_t(value);
+            return p;
+        }
+        void grow();
 
         // The runs closed so far are the first m_used bytes; the vector's
         // size is the room, which only grows.
