@@ -268,18 +268,18 @@ public:
         return m_position >= m_size;
     }
     void drop() { ++m_position; }
-    char peek() { return atEnd() ? '\0' : m_data[m_position]; }
+    char peek() { return atEnd() ? '\0' : m_buffer[m_position]; }
     // True when a blank was skipped.
     bool skipBlanks()
     {
         bool skipped = false;
         while (!atEnd()) {
-            const char* p = m_data + m_position;
+            const char* p = m_buffer + m_position;
             const char* start = p;
             while (*p == ' ')
                 ++p;
             skipped = skipped || p != start;
-            m_position = size_t(p - m_data);
+            m_position = size_t(p - m_buffer);
             if (m_position < m_size)
                 break;
         }
@@ -291,10 +291,10 @@ public:
         std::string word;
         while (!atEnd()) {
             size_t start = m_position;
-            const void* blank = std::memchr(m_data + start, ' ', m_size - start);
-            m_position = blank ? size_t(static_cast<const char*>(blank) - m_data) : m_size;
+            const void* blank = std::memchr(m_buffer + start, ' ', m_size - start);
+            m_position = blank ? size_t(static_cast<const char*>(blank) - m_buffer) : m_size;
             size_t room = limit - std::min(limit, word.size());
-            word.append(m_data + start, std::min(room, m_position - start));
+            word.append(m_buffer + start, std::min(room, m_position - start));
             if (m_position < m_size)
                 break;
         }
@@ -320,12 +320,12 @@ public:
         uint32_t value = 0;
         bool digits = false;
         while (!atEnd()) {
-            const char* p = m_data + m_position;
+            const char* p = m_buffer + m_position;
             const char* start = p;
             for (uint32_t digit; (digit = uint32_t((unsigned char)*p) - '0') <= 9; ++p)
                 value = value * 10u + digit;
             digits = digits || p != start;
-            m_position = size_t(p - m_data);
+            m_position = size_t(p - m_buffer);
             if (m_position < m_size)
                 break;
         }
@@ -343,8 +343,8 @@ public:
     bool takeRangeInPiece(int32_t& n, int32_t& m)
     {
         topUp();
-        const char* p = m_data + m_position;
-        const char* end = m_data + m_size;
+        const char* p = m_buffer + m_position;
+        const char* end = m_buffer + m_size;
         if (p >= end || uint32_t((unsigned char)*p) - '0' > 9)
             return false;
         Number first, second;
@@ -359,7 +359,7 @@ public:
         }
         n = first.value;
         m = second.value;
-        m_position = size_t(p - m_data);
+        m_position = size_t(p - m_buffer);
         return true;
     }
 
@@ -369,16 +369,15 @@ private:
     // the piece ends first, and takeNumber then starts over piece by piece.
     bool takeNumberInPiece(Number& number)
     {
-        const char* p = m_data + m_position;
-        if (p >= m_data + m_size || !scanNumber(p, m_data + m_size, m_ended, number))
+        const char* p = m_buffer + m_position;
+        if (p >= m_buffer + m_size || !scanNumber(p, m_buffer + m_size, m_ended, number))
             return false;
-        m_position = size_t(p - m_data);
+        m_position = size_t(p - m_buffer);
         return true;
     }
 
     void refill()
     {
-        m_data = m_buffer;
         m_position = m_size = 0;
         if (!m_ended)
             m_size = m_source.readPiece(m_buffer, PieceSize, m_ended);
@@ -392,17 +391,14 @@ private:
         size_t left = m_size - m_position;
         if (m_ended || left >= PieceSize - 1)
             return;
-        std::memmove(m_buffer, m_data + m_position, left);
-        m_data = m_buffer;
+        std::memmove(m_buffer, m_buffer + m_position, left);
         m_position = 0;
         m_size = left + m_source.readPiece(m_buffer + left, PieceSize, m_ended);
         m_buffer[m_size] = '\0';
     }
 
     LineSource& m_source;
-    char m_buffer[2 * PieceSize - 1];
-    // The characters at hand: m_buffer, or a whole line in the source's memory.
-    const char* m_data = m_buffer;
+    char m_buffer[2 * PieceSize - 1] = {};
     size_t m_position = 0, m_size = 0;
     bool m_ended = false;
 };
