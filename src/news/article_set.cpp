@@ -25,17 +25,14 @@ bool blockEmpty(const ArticleSet::Block& block)
 
 } // namespace
 
-ArticleSet::ArticleSet()
-    : m_blocks(0, GrowBy)
-{
-}
+ArticleSet::ArticleSet() = default;
 
 bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
 {
-    int low = 0, high = m_blocks.count() - 1;
+    int low = 0, high = blockCount() - 1;
     // Numbers mostly arrive in ascending order: try the last block first.
     if (high >= 0) {
-        int32_t last = m_blocks.at(high).number;
+        int32_t last = m_blocks[size_t(high)].number;
         if (last == blockNumber) {
             index = high;
             return true;
@@ -47,7 +44,7 @@ bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
     }
     while (low <= high) {
         int middle = (low + high) / 2;
-        int32_t number = m_blocks.at(middle).number;
+        int32_t number = m_blocks[size_t(middle)].number;
         if (number < blockNumber)
             low = middle + 1;
         else if (number > blockNumber)
@@ -63,137 +60,149 @@ bool ArticleSet::findBlock(int32_t blockNumber, int& index) const
 
 bool ArticleSet::makeRoom(int more)
 {
-    const int64_t needed = int64_t(m_blocks.count()) + more;
-    if (needed > Blocks::limit)
+    const int64_t needed = int64_t(m_blocks.size()) + more;
+    if (needed > BlockLimit)
         return false;
-    if (needed <= m_blocks.capacity())
+    if (needed <= int64_t(m_blocks.capacity()))
         return true;
     // Doubling keeps a set that grows block by block linear in its size; a
     // few blocks at a time would copy the whole set every few blocks.
     int64_t capacity = std::max<int64_t>({ needed, int64_t(m_blocks.capacity()) * 2, GrowBy });
-    Blocks bigger(int(std::min<int64_t>(capacity, Blocks::limit)), GrowBy);
-    for (Block& block : m_blocks)
-        bigger.add(std::move(block));
-    m_blocks = std::move(bigger);
+    m_blocks.reserve(size_t(std::min<int64_t>(capacity, BlockLimit)));
     return true;
 }
 
 bool ArticleSet::add(int32_t n)
 {
+    unpack();
     int index = 0;
     int bit = bitOf(n);
     if (findBlock(blockOf(n), index)) {
-        m_blocks.at(index).bits[bit / 32] |= 1u << (bit % 32);
+        m_blocks[size_t(index)].bits[bit / 32] |= 1u << (bit % 32);
         return true;
     }
     if (!makeRoom(1))
         return false;
-    Block block;
+    Block& block = *m_blocks.emplace(m_blocks.begin() + index);
     block.number = blockOf(n);
     block.bits[bit / 32] = 1u << (bit % 32);
-    m_blocks.insertAt(index, std::move(block));
-    return !m_blocks.takeOverflow();
+    return true;
+}
+
+void ArticleSet::fillFromRange(Block& block, int32_t first, int32_t last)
+{
+    const int64_t start = int64_t(block.number) * 256;
+    setBits(block, first > start ? int(first - start) : 0, last < start + 255 ? int(last - start) : 255);
+}
+
+bool ArticleSet::appendRange(int32_t first, int32_t last)
+{
+    const int32_t firstBlock = blockOf(first), lastBlock = blockOf(last);
+    const bool shared = !m_blocks.empty() && m_blocks.back().number == firstBlock;
+    const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (shared ? 1 : 0);
+    // All or nothing: a range that does not fit leaves the set as it was.
+    if (!makeRoom(int(std::min<int64_t>(missing, BlockLimit + 1))))
+        return false;
+    if (shared)
+        fillFromRange(m_blocks.back(), first, last);
+    // Each new block is filled where it lies, not built aside and copied.
+    for (int64_t number = int64_t(firstBlock) + (shared ? 1 : 0); number <= lastBlock; ++number) {
+        Block& block = m_blocks.emplace_back();
+        block.number = int32_t(number);
+        fillFromRange(block, first, last);
+    }
+    return true;
 }
 
 bool ArticleSet::addRangeToBlocks(int32_t first, int32_t last)
 {
     if (first > last)
         return true;
+    unpack();
     const int32_t firstBlock = blockOf(first), lastBlock = blockOf(last);
+    // In or after the last block, as ranges mostly come.
+    if (m_blocks.empty() || m_blocks.back().number <= firstBlock)
+        return appendRange(first, last);
     // The blocks of the set that lie in the range are low .. end - 1.
     int low = 0, end = 0;
     findBlock(firstBlock, low);
     if (findBlock(lastBlock, end))
         ++end;
     const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (end - low);
-    // All or nothing: a range that does not fit leaves the set as it was.
-    if (!makeRoom(int(std::min<int64_t>(missing, Blocks::limit + 1))))
+    if (!makeRoom(int(std::min<int64_t>(missing, BlockLimit + 1))))
         return false;
-    auto fill = [first, last](Block& block) {
-        const int64_t start = int64_t(block.number) * 256;
-        setBits(block, first > start ? int(first - start) : 0, last < start + 255 ? int(last - start) : 255);
-    };
     if (missing == 0) {
         for (int index = low; index < end; ++index)
-            fill(m_blocks.at(index));
+            fillFromRange(m_blocks[size_t(index)], first, last);
         return true;
-    }
-    if (low == m_blocks.count()) {
-        // After every block of the set, as ranges mostly come: appended.
-        for (int64_t number = firstBlock; number <= lastBlock; ++number) {
-            Block block;
-            block.number = int32_t(number);
-            fill(block);
-            m_blocks.add(std::move(block));
-        }
-        return !m_blocks.takeOverflow();
     }
     // New blocks among existing ones: one pass that builds the merged set,
     // instead of shifting the blocks behind each new one.
-    Blocks merged(m_blocks.capacity(), GrowBy);
-    for (int index = 0; index < low; ++index)
-        merged.add(std::move(m_blocks.at(index)));
-    int next = low;
+    std::vector<Block> merged;
+    merged.reserve(m_blocks.capacity());
+    merged.insert(merged.end(), m_blocks.begin(), m_blocks.begin() + low);
+    size_t next = size_t(low);
     for (int64_t number = firstBlock; number <= lastBlock; ++number) {
-        Block block;
-        if (next < end && m_blocks.at(next).number == number)
-            block = m_blocks.at(next++);
+        if (next < size_t(end) && m_blocks[next].number == number)
+            merged.push_back(m_blocks[next++]);
         else
-            block.number = int32_t(number);
-        fill(block);
-        merged.add(std::move(block));
+            merged.emplace_back().number = int32_t(number);
+        fillFromRange(merged.back(), first, last);
     }
-    for (int index = end; index < m_blocks.count(); ++index)
-        merged.add(std::move(m_blocks.at(index)));
+    merged.insert(merged.end(), m_blocks.begin() + end, m_blocks.end());
     m_blocks = std::move(merged);
-    return !m_blocks.takeOverflow();
+    return true;
 }
 
 void ArticleSet::remove(int32_t n)
 {
+    unpack();
     int index = 0;
     if (!findBlock(blockOf(n), index))
         return;
-    Block& block = m_blocks.at(index);
+    Block& block = m_blocks[size_t(index)];
     int bit = bitOf(n);
     block.bits[bit / 32] &= ~(1u << (bit % 32));
     if (blockEmpty(block))
-        m_blocks.removeAt(index);
+        m_blocks.erase(m_blocks.begin() + index);
 }
 
 void ArticleSet::removeBelow(int32_t n)
 {
+    unpack();
     while (!m_blocks.empty()) {
-        Block& block = m_blocks.at(0);
+        Block& block = m_blocks.front();
         int64_t blockStart = int64_t(block.number) * 256;
         if (blockStart >= n)
             return;
         if (blockStart + 255 < n) {
-            m_blocks.removeAt(0);
+            m_blocks.erase(m_blocks.begin());
             continue;
         }
         for (int bit = 0; bit < int(n - blockStart); ++bit)
             block.bits[bit / 32] &= ~(1u << (bit % 32));
         if (blockEmpty(block))
-            m_blocks.removeAt(0);
+            m_blocks.erase(m_blocks.begin());
         return;
     }
 }
 
 bool ArticleSet::contains(int32_t n) const
 {
+    unpack();
     int index = 0;
     if (!findBlock(blockOf(n), index))
         return false;
     int bit = bitOf(n);
-    return (m_blocks.at(index).bits[bit / 32] >> (bit % 32)) & 1u;
+    return (m_blocks[size_t(index)].bits[bit / 32] >> (bit % 32)) & 1u;
 }
 
 int32_t ArticleSet::lowest() const
 {
+    unpack();
     if (m_blocks.empty())
         return INT32_MAX;
-    const Block& block = m_blocks.at(0);
+    const Block& block = m_blocks.front();
     for (int word = 0; word < 8; ++word)
         if (block.bits[word])
             return int32_t(int64_t(block.number) * 256 + word * 32 + __builtin_ctz(block.bits[word]));
@@ -202,9 +211,10 @@ int32_t ArticleSet::lowest() const
 
 int32_t ArticleSet::highest() const
 {
+    unpack();
     if (m_blocks.empty())
         return 0;
-    const Block& block = m_blocks.at(m_blocks.count() - 1);
+    const Block& block = m_blocks.back();
     for (int word = 7; word >= 0; --word)
         if (block.bits[word])
             return int32_t(int64_t(block.number) * 256 + word * 32 + 31 - __builtin_clz(block.bits[word]));
@@ -213,5 +223,95 @@ int32_t ArticleSet::highest() const
 
 void ArticleSet::clear()
 {
-    m_blocks.clear();
+    std::vector<Block>().swap(m_blocks);
+    std::vector<uint8_t>().swap(m_packed);
+}
+
+void ArticleSet::packFrom(const ArticleSet& from)
+{
+    if (&from == this)
+        return;
+    clear();
+    if (from.isEmpty())
+        return;
+    if (!from.m_packed.empty()) {
+        m_packed = from.m_packed;
+        m_packedBlocks = from.m_packedBlocks;
+        return;
+    }
+    // Written on the stack while they fit, so the runs take one allocation
+    // of just their size.
+    uint8_t local[2048];
+    size_t used = 0;
+    std::vector<uint8_t> spill;
+    auto put = [&](uint64_t value) {
+        if (used > sizeof local - 10) {
+            spill.insert(spill.end(), local, local + used);
+            used = 0;
+        }
+        while (value >= 0x80) {
+            local[used++] = uint8_t(value | 0x80);
+            value >>= 7;
+        }
+        local[used++] = uint8_t(value);
+    };
+    bool firstRun = true;
+    int64_t previous = 0;
+    from.forEachRun([&](int32_t first, int32_t last) {
+        put(firstRun ? (uint64_t(int64_t(first)) << 1) ^ uint64_t(int64_t(first) >> 63)
+                     : uint64_t(int64_t(first) - previous - 2));
+        put(uint64_t(int64_t(last) - first));
+        firstRun = false;
+        previous = last;
+    });
+    m_packed.reserve(spill.size() + used);
+    m_packed.assign(spill.begin(), spill.end());
+    m_packed.insert(m_packed.end(), local, local + used);
+    m_packedBlocks = from.blockCount();
+}
+
+void ArticleSet::unpackBlocks() const
+{
+    // The packed runs never took more blocks than the limit: they came
+    // from a set that held them.
+    m_blocks.reserve(size_t(m_packedBlocks));
+    forEachPackedRun(m_packed.data(), m_packed.data() + m_packed.size(), [this](int32_t first, int32_t last) {
+        for (int64_t number = blockOf(first); number <= blockOf(last); ++number) {
+            if (m_blocks.empty() || m_blocks.back().number != number)
+                m_blocks.emplace_back().number = int32_t(number);
+            fillFromRange(m_blocks.back(), first, last);
+        }
+    });
+    std::vector<uint8_t>().swap(m_packed);
+}
+
+void ArticleSet::PackedBuilder::clear()
+{
+    m_used = 0;
+    m_open = m_written = false;
+    m_blocks = 0;
+}
+
+void ArticleSet::PackedBuilder::grow()
+{
+    m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), 256));
+}
+
+void ArticleSet::PackedBuilder::replayInto(ArticleSet& set)
+{
+    // Never refused: the set had room for all of it.
+    forEachPackedRun(
+        m_bytes.data(), m_bytes.data() + m_used, [&set](int32_t first, int32_t last) { set.addRange(first, last); });
+    if (m_open)
+        set.addRange(int32_t(m_runFirst), int32_t(m_runLast));
+}
+
+void ArticleSet::PackedBuilder::finishInto(ArticleSet& set)
+{
+    set.clear();
+    if (!m_open)
+        return;
+    closeRun();
+    set.m_packed.assign(m_bytes.data(), m_bytes.data() + m_used);
+    set.m_packedBlocks = m_blocks;
 }

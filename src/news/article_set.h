@@ -2,7 +2,13 @@
 // A sparse set of positive article numbers: blocks of 256 numbers, each a
 // 32-bit block number and a 256-bit map (36 bytes), kept sorted by block
 // number. A block exists only while one of its bits is set.
+//
+// A set read from NEWS.INI is mostly only written back: it is kept packed,
+// as its runs in a few bytes each, until anything but its runs, its block
+// count or its emptiness is asked for; then the blocks are rebuilt from the
+// runs. Both forms hold the same members in the same number of blocks.
 #include <cstdint>
+#include <vector>
 
 #include "platform/collections/collection.h"
 
@@ -26,7 +32,7 @@ public:
         // Read state comes in ascending ranges, mostly inside the last block:
         // that case costs no call.
         if (first <= last && (first >> 8) == (last >> 8) && !m_blocks.empty()) {
-            Block& block = m_blocks.at(m_blocks.count() - 1);
+            Block& block = m_blocks.back();
             if (block.number == (first >> 8)) {
                 setBits(block, first & 255, last & 255);
                 return true;
@@ -38,12 +44,95 @@ public:
     // Removes every member below n.
     void removeBelow(int32_t n);
     bool contains(int32_t n) const;
-    bool isEmpty() const { return m_blocks.empty(); }
+    bool isEmpty() const { return m_blocks.empty() && m_packed.empty(); }
     int32_t lowest() const; // 2147483647 when empty
     int32_t highest() const; // 0 when empty
     void clear();
+    // Empties the set but keeps the room its blocks had, for a set that is
+    // filled again and again. A copy of a set holds only the blocks in use.
+    void clearKeepingRoom()
+    {
+        m_blocks.clear();
+        m_packed.clear();
+    }
+    // Makes this set the packed form of `from` (see above).
+    void packFrom(const ArticleSet& from);
 
-    int blockCount() const { return m_blocks.count(); }
+    // Builds a packed set straight from ranges that come in ascending
+    // order, with no blocks on the way; a range whose blocks would pass the
+    // limit is refused and changes nothing, as addRange does. Kept from set
+    // to set, it keeps its room.
+    class PackedBuilder {
+    public:
+        void clear();
+        // True when `first` lies above every member so far, so that
+        // append may take a range from it.
+        bool follows(int32_t first) const { return !m_open || first > m_runLast; }
+        // addRange for a range that follows (first <= last).
+        bool append(int32_t first, int32_t last)
+        {
+            const int32_t firstBlock = first >> 8, lastBlock = last >> 8;
+            const bool shared = m_open && m_lastBlock == firstBlock;
+            const int64_t missing = int64_t(lastBlock) - firstBlock + 1 - (shared ? 1 : 0);
+            if (m_blocks + missing > BlockLimit)
+                return false;
+            m_blocks += int(missing);
+            m_lastBlock = lastBlock;
+            // A range right after the open run joins it: runs are maximal.
+            if (m_open && first == m_runLast + 1) {
+                m_runLast = last;
+                return true;
+            }
+            if (m_open)
+                closeRun();
+            m_open = true;
+            m_runFirst = first;
+            m_runLast = last;
+            return true;
+        }
+        // Adds what was built to `set`, which is empty, range by range.
+        void replayInto(ArticleSet& set);
+        // Makes `set` the packed form of what was built.
+        void finishInto(ArticleSet& set);
+
+    private:
+        void closeRun()
+        {
+            // Two numbers of at most ten bytes each.
+            if (m_bytes.size() - m_used < 20)
+                grow();
+            uint8_t* p = m_bytes.data() + m_used;
+            p = putNumber(p,
+                m_written ? uint64_t(m_runFirst - m_writtenLast - 2)
+                          : (uint64_t(m_runFirst) << 1) ^ uint64_t(m_runFirst >> 63));
+            p = putNumber(p, uint64_t(m_runLast - m_runFirst));
+            m_used = size_t(p - m_bytes.data());
+            m_written = true;
+            m_writtenLast = m_runLast;
+        }
+        static uint8_t* putNumber(uint8_t* p, uint64_t value)
+        {
+            while (value >= 0x80) {
+                *p++ = uint8_t(value | 0x80);
+                value >>= 7;
+            }
+            *p++ = uint8_t(value);
+            return p;
+        }
+        void grow();
+
+        // The runs closed so far are the first m_used bytes; the vector's
+        // size is the room, which only grows.
+        std::vector<uint8_t> m_bytes;
+        size_t m_used = 0;
+        bool m_open = false; // a run is open: anything was added
+        bool m_written = false; // a run was closed
+        int64_t m_runFirst = 0, m_runLast = 0, m_writtenLast = 0;
+        int m_blocks = 0;
+        int32_t m_lastBlock = 0;
+    };
+
+    int blockCount() const { return m_packed.empty() ? int(m_blocks.size()) : m_packedBlocks; }
 
     // Calls run(first, last) for every maximal run of consecutive members in
     // ascending order.
@@ -66,7 +155,33 @@ private:
             block.bits[word] = ~0u;
         block.bits[lastWord] |= toLast;
     }
+    // Sets the bits of `block` that first..last covers (the range meets it).
+    static void fillFromRange(Block& block, int32_t first, int32_t last);
     bool addRangeToBlocks(int32_t first, int32_t last);
+    // Rebuilds the blocks of a packed set; nothing for one that is not.
+    void unpack() const
+    {
+        if (!m_packed.empty())
+            unpackBlocks();
+    }
+    void unpackBlocks() const;
+    // The packed runs: the first as its start (zigzag) and its length less
+    // one, each further one as its distance from the one before (less the
+    // one number between them) and its length less one, in LEB128.
+    static uint64_t takeNumber(const uint8_t*& p)
+    {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const uint8_t byte = *p++;
+            value |= uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    }
+    template <typename Run>
+    static void forEachPackedRun(const uint8_t* p, const uint8_t* end, Run&& run);
+    // addRangeToBlocks for a range that starts in or after the last block.
+    bool appendRange(int32_t first, int32_t last);
     // Room for `more` further blocks, the capacity doubled when it must grow;
     // false when they would pass the collection's limit.
     bool makeRoom(int more);
@@ -75,16 +190,36 @@ private:
     bool findBlock(int32_t blockNumber, int& index) const;
 
     static constexpr int GrowBy = 4;
-
     // The blocks keep the collections' first bound: 16,380 blocks span four
     // million article numbers.
-    using Blocks = Collection<Block>;
-    Blocks m_blocks;
+    static constexpr int BlockLimit = DefaultCollectionLimit;
+
+    // Sorted by block number; every index used is one the set found itself.
+    // Mutable, as are the packed runs: reading a packed set unpacks it.
+    mutable std::vector<Block> m_blocks;
+    mutable std::vector<uint8_t> m_packed; // empty unless packed
+    int m_packedBlocks = 0; // the blocks the packed runs take
 };
+
+template <typename Run>
+void ArticleSet::forEachPackedRun(const uint8_t* p, const uint8_t* end, Run&& run)
+{
+    int64_t last = 0;
+    for (bool firstRun = true; p < end; firstRun = false) {
+        const uint64_t start = takeNumber(p);
+        const int64_t first = firstRun ? int64_t(start >> 1) ^ -int64_t(start & 1) : last + 2 + int64_t(start);
+        last = first + int64_t(takeNumber(p));
+        run(int32_t(first), int32_t(last));
+    }
+}
 
 template <typename Run>
 void ArticleSet::forEachRun(Run&& run) const
 {
+    if (!m_packed.empty()) {
+        forEachPackedRun(m_packed.data(), m_packed.data() + m_packed.size(), run);
+        return;
+    }
     // A run of set bits inside a word is taken in one step; runs that go on
     // across words and blocks are joined.
     bool open = false;

@@ -57,9 +57,10 @@ void NewsSession::loadKnownGroups(const std::string& path)
 
     bool memoryLow = false;
     std::vector<std::string> reports;
+    GroupLineReader reader;
     while (source.nextLine()) {
         reports.clear();
-        std::unique_ptr<GroupEntry> entry = readGroupLine(source, false, reports);
+        std::unique_ptr<GroupEntry> entry = reader.read(source, false, reports);
         if (!entry || memoryLow)
             continue;
         for (const std::string& report : reports)

@@ -19,9 +19,10 @@ void NewsSession::loadReadState(const std::string& path)
     FileLineSource source(file);
     bool memoryLow = false;
     std::vector<std::string> reports;
+    GroupLineReader reader;
     while (source.nextLine()) {
         reports.clear();
-        std::unique_ptr<GroupEntry> entry = readGroupLine(source, true, reports);
+        std::unique_ptr<GroupEntry> entry = reader.read(source, true, reports);
         for (const std::string& report : reports)
             reportError(report);
         if (entry) {

@@ -40,6 +40,21 @@ bool StringLineSource::nextLine()
     return true;
 }
 
+bool StringLineSource::takeRestOfLine(std::string_view& line)
+{
+    // Only a line with its line end: the text may end without a NUL.
+    size_t length = m_inLine ? findLineEnd(m_text.data() + m_position, m_text.size() - m_position) : 0;
+    if (!m_inLine || m_position + length >= m_text.size())
+        return false;
+    line = m_text.substr(m_position, length);
+    m_position += length;
+    if (m_text[m_position] == '\r' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '\n')
+        ++m_position;
+    ++m_position;
+    m_inLine = false;
+    return true;
+}
+
 size_t StringLineSource::readPiece(char* out, size_t max, bool& lineEnded)
 {
     lineEnded = false;
@@ -71,7 +86,8 @@ int FileLineSource::peekByte()
         if (m_eof || m_failed)
             return EOF;
         m_head = 0;
-        m_tail = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+        m_tail = std::fread(m_buffer.get(), 1, BufferSize, m_file);
+        m_buffer[m_tail] = '\0';
         if (m_tail == 0) {
             if (std::ferror(m_file))
                 m_failed = true;
@@ -80,6 +96,58 @@ int FileLineSource::peekByte()
         }
     }
     return (unsigned char)m_buffer[m_head];
+}
+
+void FileLineSource::fillBuffer()
+{
+    const size_t left = m_tail - m_head;
+    std::memmove(m_buffer.get(), m_buffer.get() + m_head, left);
+    m_head = 0;
+    m_tail = left;
+    if (!m_eof && !m_failed) {
+        const size_t wanted = BufferSize - left;
+        const size_t got = std::fread(m_buffer.get() + left, 1, wanted, m_file);
+        m_tail += got;
+        // fread stops short only at the end of the file or on an error.
+        if (got < wanted) {
+            m_failed = std::ferror(m_file) != 0;
+            m_eof = true;
+        }
+    }
+    m_buffer[m_tail] = '\0';
+}
+
+bool FileLineSource::takeRestOfLine(std::string_view& line)
+{
+    if (!m_inLine)
+        return false;
+    // The line is whole when its end is in the buffer (with the LF that may
+    // follow a CR) or the file ends with the buffer.
+    auto lineEnd = [this](size_t& length) {
+        length = findLineEnd(m_buffer.get() + m_head, m_tail - m_head);
+        const size_t end = m_head + length;
+        if (end == m_tail)
+            return m_eof || m_failed;
+        return m_buffer[end] != '\r' || end + 1 < m_tail || m_eof || m_failed;
+    };
+    size_t length = 0;
+    if (!lineEnd(length)) {
+        if (m_tail - m_head >= BufferSize)
+            return false;
+        fillBuffer();
+        if (!lineEnd(length))
+            return false;
+    }
+    line = std::string_view(m_buffer.get() + m_head, length);
+    m_head += length;
+    if (m_head < m_tail) {
+        const bool carriageReturn = m_buffer[m_head] == '\r';
+        ++m_head;
+        if (carriageReturn && m_head < m_tail && m_buffer[m_head] == '\n')
+            ++m_head;
+    }
+    m_inLine = false;
+    return true;
 }
 
 void FileLineSource::skipLine()
@@ -114,7 +182,7 @@ size_t FileLineSource::readPiece(char* out, size_t max, bool& lineEnded)
             break;
         }
         // Copy the plain bytes of the buffer in one step.
-        const char* begin = m_buffer + m_head;
+        const char* begin = m_buffer.get() + m_head;
         const char* stop = begin + std::min(m_tail - m_head, max - taken);
         const char* p = lineEndIn(begin, stop);
         size_t count = size_t(p - begin);
@@ -140,6 +208,46 @@ namespace {
 constexpr size_t PieceSize = 128;
 // The widest range a line may carry: m - n at most 32000.
 constexpr int64_t MaxRangeSpan = 32000;
+
+struct ScannedNumber {
+    int32_t value = 0;
+    bool consumed = false; // anything at all was taken
+};
+
+// The number at `p` (at most `end`, where the NUL is); false when the
+// buffer ends before the number and its blanks do and more of the line
+// is to come (`lineInBuffer` false).
+// Inlined: it is the reader's inner loop, and the constant `lineInBuffer`
+// of a whole line folds away.
+[[gnu::always_inline]] inline bool scanNumber(const char*& p, const char* end, bool lineInBuffer, ScannedNumber& number)
+{
+    const char* q = p;
+    bool negative = *q == '-';
+    if (negative)
+        ++q;
+    const char* blanks = q;
+    while (*q == ' ')
+        ++q;
+    const char* digits = q;
+    uint32_t value = 0;
+    for (uint32_t digit; (digit = uint32_t((unsigned char)*q) - '0') <= 9; ++q)
+        value = value * 10u + digit;
+    if (q == digits) {
+        if (q >= end && !lineInBuffer)
+            return false;
+        number.consumed = negative || q != blanks;
+        number.value = 0;
+    } else {
+        while (*q == ' ')
+            ++q;
+        if (q >= end && !lineInBuffer)
+            return false;
+        number.consumed = true;
+        number.value = int32_t(negative ? 0u - value : value);
+    }
+    p = q;
+    return true;
+}
 
 // The unread part of the current line, topped up from the source in pieces
 // of 128 characters whenever a word or number needs more of it. A NUL after
@@ -193,10 +301,7 @@ public:
         return word;
     }
 
-    struct Number {
-        int32_t value = 0;
-        bool consumed = false; // anything at all was taken
-    };
+    using Number = ScannedNumber;
     // An optional "-", blanks, decimal digits, blanks; no digits give 0.
     // Digits beyond what 32 bits hold wrap around.
     Number takeNumber()
@@ -270,38 +375,6 @@ private:
         m_position = size_t(p - m_buffer);
         return true;
     }
-    // The number at `p` (at most `end`, where the NUL is); false when the
-    // buffer ends before the number and its blanks do and more of the line
-    // is to come (`lineInBuffer` false).
-    static bool scanNumber(const char*& p, const char* end, bool lineInBuffer, Number& number)
-    {
-        const char* q = p;
-        bool negative = *q == '-';
-        if (negative)
-            ++q;
-        const char* blanks = q;
-        while (*q == ' ')
-            ++q;
-        const char* digits = q;
-        uint32_t value = 0;
-        for (uint32_t digit; (digit = uint32_t((unsigned char)*q) - '0') <= 9; ++q)
-            value = value * 10u + digit;
-        if (q == digits) {
-            if (q >= end && !lineInBuffer)
-                return false;
-            number.consumed = negative || q != blanks;
-            number.value = 0;
-        } else {
-            while (*q == ' ')
-                ++q;
-            if (q >= end && !lineInBuffer)
-                return false;
-            number.consumed = true;
-            number.value = int32_t(negative ? 0u - value : value);
-        }
-        p = q;
-        return true;
-    }
 
     void refill()
     {
@@ -337,8 +410,151 @@ std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t r
 
 } // namespace
 
-std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+namespace {
+
+// What both ways of reading a line share: the checks of a range and its
+// entry into the unread set. Ranges that come in ascending order, as a save
+// writes them, go straight into the packed set; the first that does not
+// moves what was built into the blocks of `unread`, and the rest of the line
+// goes there too.
+class RangeSink {
+public:
+    RangeSink(ArticleSet& unread, ArticleSet::PackedBuilder& builder, const GroupEntry& entry, int32_t readTo,
+        std::vector<std::string>& reports)
+        : m_unread(unread)
+        , m_builder(builder)
+        , m_entry(entry)
+        , m_readTo(readTo)
+        , m_reports(reports)
+    {
+    }
+    [[gnu::always_inline]] void range(int32_t n, int32_t m)
+    {
+        // Numbers below 1 are no article numbers; the set never holds them.
+        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan)
+            badRange(n, m);
+        else if (m_packing && m_builder.follows(n)) {
+            if (!m_builder.append(n, m))
+                setFull();
+        } else
+            addToBlocks(n, m);
+    }
+    // The entry's set: packed, as built or from the blocks.
+    void finish(ArticleSet& into)
+    {
+        if (m_packing)
+            m_builder.finishInto(into);
+        else
+            into.packFrom(m_unread);
+    }
+    // Text that is no number at all: reported once, and the caller drops the
+    // rest of the line, so the reader never stalls on it.
+    void noNumber() { m_reports.push_back(rangeReport(m_entry.name(), 0, 0, m_readTo)); }
+
+private:
+    [[gnu::noinline]] void addToBlocks(int32_t n, int32_t m)
+    {
+        if (m_packing) {
+            m_builder.replayInto(m_unread);
+            m_packing = false;
+        }
+        if (!m_unread.addRange(n, m))
+            setFull();
+    }
+    [[gnu::noinline]] void badRange(int32_t n, int32_t m)
+    {
+        m_reports.push_back(rangeReport(m_entry.name(), n, m, m_readTo));
+    }
+    [[gnu::noinline]] void setFull()
+    {
+        if (!m_memoryReported)
+            m_reports.push_back("Memory low - unable to complete operation");
+        m_memoryReported = true;
+    }
+
+    ArticleSet& m_unread;
+    ArticleSet::PackedBuilder& m_builder;
+    bool m_packing = true;
+    const GroupEntry& m_entry;
+    int32_t m_readTo;
+    std::vector<std::string>& m_reports;
+    bool m_memoryReported = false;
+};
+
+const char* skipSpaces(const char* p)
 {
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+// The word at p up to the next blank or `end`.
+std::string_view wordAt(const char* p, const char* end)
+{
+    const void* blank = std::memchr(p, ' ', size_t(end - p));
+    return std::string_view(p, size_t((blank ? static_cast<const char*>(blank) : end) - p));
+}
+
+} // namespace
+
+std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
+    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    // The character after the line is CR, LF or NUL: it ends every blank
+    // and digit loop as the NUL after a piece does.
+    const char* p = skipSpaces(line.data());
+    const char* const end = line.data() + line.size();
+    const std::string_view name = wordAt(p, end);
+    if (name.empty())
+        return nullptr;
+    auto entry = std::make_unique<GroupEntry>(std::string(name.substr(0, MaxText)));
+    p = skipSpaces(p + name.size());
+
+    bool subscribed = defaultSubscribed;
+    if (p < end && (*p == 'N' || *p == 'Y')) {
+        const std::string_view word = wordAt(p, end);
+        subscribed = word == "Y";
+        p = skipSpaces(p + word.size());
+    }
+    entry->setSubscribed(subscribed);
+
+    ScannedNumber number;
+    scanNumber(p, end, true, number);
+    const int32_t readTo = number.value;
+    if (readTo <= 0)
+        return entry;
+    ReadState& state = entry->ensureReadState();
+    state.readTo = readTo;
+
+    m_unread.clearKeepingRoom();
+    m_packed.clear();
+    RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
+    while (p < end) {
+        ScannedNumber first, second;
+        scanNumber(p, end, true, first);
+        if (*p == '-') {
+            ++p;
+            scanNumber(p, end, true, second);
+        } else if (!first.consumed) {
+            sink.noNumber();
+            break;
+        } else {
+            second = first;
+        }
+        sink.range(first.value, second.value);
+    }
+    sink.finish(state.unread);
+    return entry;
+}
+
+std::unique_ptr<GroupEntry> GroupLineReader::read(
+    LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    // A line the source holds whole is read where it lies.
+    std::string_view line;
+    if (source.takeRestOfLine(line))
+        return readWhole(line, defaultSubscribed, reports);
+
     PieceReader reader(source);
     reader.skipBlanks();
     std::string name = reader.takeWord(MaxText);
@@ -360,33 +576,34 @@ std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscr
     ReadState& state = entry->ensureReadState();
     state.readTo = readTo;
 
-    bool memoryReported = false;
+    // The ranges go into the kept builder or set, which have long had the
+    // room they need; the entry then takes its packed runs.
+    m_unread.clearKeepingRoom();
+    m_packed.clear();
+    RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     while (!reader.atEnd()) {
         int32_t n = 0, m = 0;
         if (!reader.takeRangeInPiece(n, m)) {
-            PieceReader::Number first = reader.takeNumber();
+            ScannedNumber first = reader.takeNumber();
             n = m = first.value;
             if (reader.peek() == '-') {
                 reader.drop();
                 m = reader.takeNumber().value;
             } else if (!first.consumed) {
-                // Text that is no number at all: report it once and drop the
-                // rest of the line, so the reader never stalls on it.
-                reports.push_back(rangeReport(entry->name(), 0, 0, readTo));
+                sink.noNumber();
                 break;
             }
         }
-        // Numbers below 1 are no article numbers; the set never holds them.
-        if (n <= 0 || m <= 0 || m < n || int64_t(m) - int64_t(n) > MaxRangeSpan) {
-            reports.push_back(rangeReport(entry->name(), n, m, readTo));
-            continue;
-        }
-        if (!state.unread.addRange(n, m) && !memoryReported) {
-            reports.push_back("Memory low - unable to complete operation");
-            memoryReported = true;
-        }
+        sink.range(n, m);
     }
+    sink.finish(state.unread);
     return entry;
+}
+
+std::unique_ptr<GroupEntry> readGroupLine(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports)
+{
+    GroupLineReader reader;
+    return reader.read(source, defaultSubscribed, reports);
 }
 
 std::unique_ptr<GroupEntry> parseGroupLine(

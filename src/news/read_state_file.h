@@ -1,8 +1,9 @@
 #pragma once
 // The line grammar of NEWS.INI (also used for the group names of NEWS.GRP):
 //   name [Y|N] [readTo [n[-m]]...]
-// A line may be of any length; it is taken from its source in pieces of at
-// most 128 characters, so the parser never holds more than 255 of it.
+// A line may be of any length; one that its source holds whole is read in
+// place, any other is taken in pieces of at most 128 characters, so the
+// parser never holds more than 255 of it. Both ways give the same entry.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +23,15 @@ public:
     // and returns their count; sets `lineEnded` once the line's end has been
     // consumed.
     virtual size_t readPiece(char* out, size_t max, bool& lineEnded) = 0;
+    // When the rest of the current line lies whole in the source's memory,
+    // consumes it with its line end and sets `line` to it; the character
+    // just past `line` is then readable and is CR, LF or NUL. False, with
+    // nothing consumed, otherwise.
+    virtual bool takeRestOfLine(std::string_view& line)
+    {
+        (void)line;
+        return false;
+    }
     // True after an input error.
     virtual bool failed() const { return false; }
 };
@@ -34,6 +44,7 @@ public:
     }
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
+    bool takeRestOfLine(std::string_view& line) override;
 
 private:
     void skipLine();
@@ -48,19 +59,27 @@ class FileLineSource : public LineSource {
 public:
     explicit FileLineSource(FILE* file)
         : m_file(file)
+        , m_buffer(new char[BufferSize + 1])
     {
     }
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
+    bool takeRestOfLine(std::string_view& line) override;
     bool failed() const override { return m_failed; }
 
 private:
+    // Lines up to this long are read in place.
+    static constexpr size_t BufferSize = 16384;
+
     int peekByte();
     void dropByte() { ++m_head; }
     void skipLine();
+    // Reads behind what the buffer holds (moved to its start) until it is
+    // full or the file ends.
+    void fillBuffer();
 
     FILE* m_file;
-    char m_buffer[4096];
+    std::unique_ptr<char[]> m_buffer; // a NUL after the last byte read
     size_t m_head = 0, m_tail = 0;
     bool m_inLine = false;
     bool m_failed = false;
@@ -74,6 +93,23 @@ private:
 // without a name.
 std::unique_ptr<GroupEntry> readGroupLine(
     LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
+
+// readGroupLine for one line after another: the room the unread ranges are
+// collected in is kept from line to line, and each entry gets its set packed
+// (see ArticleSet), so a line costs its entry, its name and a few bytes per
+// range, not a growing array of blocks.
+class GroupLineReader {
+public:
+    std::unique_ptr<GroupEntry> read(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
+
+private:
+    // A line that lies whole in the source's memory, read where it lies.
+    std::unique_ptr<GroupEntry> readWhole(
+        std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
+
+    ArticleSet m_unread;
+    ArticleSet::PackedBuilder m_packed;
+};
 
 // Parses a whole line given as text (tests, the server's lists).
 std::unique_ptr<GroupEntry> parseGroupLine(
