@@ -1,6 +1,7 @@
 // The article pane: metrics, painting of the three runs, keys, mouse
 // selection, the narrow invalidation of a selection change and copying.
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
@@ -100,6 +101,27 @@ TEST_F(ViewerTest, MetricsComeFromTheViewerFontAndSizeThePages)
     viewer->UpdateMetrics(true);
     EXPECT_EQ(viewer->yUnit(), metrics.height());
     EXPECT_EQ(viewer->TextWidth(5, 4), QFontMetrics(FixedFont()).horizontalAdvance("line"));
+}
+
+// Known answers for the fixture's font (DejaVu Sans Mono at 16 pixels, a
+// Debian package the set-up installs) in the fixture's 400 x 200 pane:
+// literal values, so a change in how the pane measures is seen even where
+// the font and the pane's own arithmetic would agree with each other.
+TEST_F(ViewerTest, MetricsOfTheFixtureFontAreKnown)
+{
+    if (QFontInfo(ViewerFont()).family() != "DejaVu Sans Mono")
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    text.addLine("abcdef");
+    viewer->SetLines(&text);
+    // An advance of 9.6 pixels: the average width rounds to 10, three
+    // characters measure 29 together; 15 above the baseline and 4 below.
+    EXPECT_EQ(viewer->xUnit(), 10);
+    EXPECT_EQ(viewer->yUnit(), 19);
+    EXPECT_EQ(viewer->TextWidth(0, 3), 29);
+    // The frame takes a pixel on each side; a page is the whole cells less one.
+    EXPECT_EQ(viewer->viewport()->size(), QSize(398, 198));
+    EXPECT_EQ(viewer->xPage(), 38);
+    EXPECT_EQ(viewer->yPage(), 9);
 }
 
 TEST_F(ViewerTest, TextWidthAndColumnAtFollowTheLine)
