@@ -219,10 +219,6 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
     peer.sin_addr.s_addr = m_upstream;
     peer.sin_port = htons(m_upstreamPort);
     bool open = server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
-    if (open && cutThis && remaining <= 0) {
-        record.cut = true;
-        open = false;
-    }
     char buffer[16384];
     while (open) {
         pollfd fds[2] = { { client, POLLIN, 0 }, { server, POLLIN, 0 } };
@@ -247,7 +243,9 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
             const CutDirection way = side == 0 ? CutDirection::ToServer : CutDirection::ToClient;
             bool cutNow = false;
             if (cutThis && way == direction) {
-                if (int64_t(pass) >= remaining) {
+                // The byte after the planned count is the one that never
+                // arrives: the link fails as it comes.
+                if (int64_t(pass) > remaining) {
                     pass = size_t(remaining);
                     cutNow = true;
                 }

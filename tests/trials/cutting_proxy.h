@@ -1,10 +1,11 @@
 #pragma once
 // A TCP relay on 127.0.0.1 (port 0) between the program and one of the
-// stack's servers that can cut the connection: after a chosen number of bytes
-// in one direction it closes both sides at once, as a broken link or a server
-// that dies mid-reply would. The cut trials draw that number from a seeded
-// random generator; an uncut run through the same relay gives the byte counts
-// to draw from and the transcript to judge a cut run by.
+// stack's servers that can cut the connection: it passes a chosen number of
+// bytes in one direction, and when the next byte that way comes it closes both
+// sides at once, as a broken link or a server that dies mid-reply would. The
+// cut trials draw that number from a seeded random generator; an uncut run
+// through the same relay gives the byte counts to draw from and the
+// transcript to judge a cut run by.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,7 +27,7 @@ int64_t drawCutPoint(const std::string& transcript, CutDirection direction, std:
 struct RelayedConnection {
     std::string toServer;
     std::string toClient;
-    // The relay closed both sides at the planned byte count.
+    // The relay closed both sides at the planned byte count (more came).
     bool cut = false;
 };
 
@@ -46,8 +47,8 @@ public:
     // "127.0.0.1:port", the host setting that reaches the relay.
     std::string hostSetting() const;
 
-    // The next connection is cut after `bytes` bytes towards `direction`;
-    // connections after it pass whole. Clears what earlier ones recorded.
+    // The next connection is cut after `bytes` bytes towards `direction`
+    // (when more come that way); connections after it pass whole. Clears what earlier ones recorded.
     void cutNext(CutDirection direction, int64_t bytes);
     // The next connection passes whole.
     void passNext();

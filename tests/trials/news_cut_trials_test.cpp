@@ -9,8 +9,8 @@
 //
 // Scan: the relay cuts the scan's connection. The listed articles are whole
 // (each the same as in an uncut scan), the read state covers nothing that
-// was not listed, and an uncut scan from the state left behind lists every
-// article the cut one did not.
+// was not listed, a scan that stopped has reported why, and an uncut scan
+// from the state left behind lists every article the cut one did not.
 #include "cutting_proxy.h"
 #include "kill_trial.h"
 
@@ -295,14 +295,18 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
         std::vector<std::string> items;
         std::string newsIni;
         int32_t readTo = -1;
+        bool opened = false;
+        std::vector<std::string> errors; // what reportError showed
     };
     auto scan = [&](const std::string& newsIni) {
         Scan result;
+        errors.clear();
         writeWholeFile(dir.file("IN.INI"), newsIni);
         Connection connection;
         NewsSession session(connection);
         session.loadReadState(dir.file("IN.INI"));
-        if (session.open().ok && session.subscribedGroups().count() == 1) {
+        result.opened = session.open().ok;
+        if (result.opened && session.subscribedGroups().count() == 1) {
             session.selectGroup(0);
             session.scanGroup();
         }
@@ -312,6 +316,7 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
             result.readTo = session.subscribedGroups().at(0).readState()->readTo;
         session.saveReadState(dir.file("OUT.INI"));
         result.newsIni = readWholeFile(dir.file("OUT.INI"));
+        result.errors = errors;
         session.close();
         return result;
     };
@@ -331,7 +336,8 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
     TrialReport report;
     report.kind = "NNTP scan cut (INN, " + std::to_string(ScanArticles) + " articles)";
     report.checked = "each listed article whole and listed once, the read state moved on only by a finished "
-                     "scan, and an uncut scan from the state left lists every article the cut one did not";
+                     "scan, a stopped scan reported, and an uncut scan from the state left lists every article "
+                     "the cut one did not";
     report.seed = seed;
     report.runs = trialRuns(10);
     int stopped = 0;
@@ -372,6 +378,10 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
         if (problem.empty() && finished && listed.size() != unread)
             problem = "a finished scan listed " + std::to_string(listed.size()) + " of " + std::to_string(unread)
                 + " articles";
+        // A failed open is the news window's to report ("Unable to open
+        // NNTP"); a scan that stopped reports the reply that never came.
+        if (problem.empty() && !finished && cut.opened && cut.errors.empty())
+            problem = "the scan stopped without a report";
         if (problem.empty()) {
             if (!finished)
                 ++stopped;
