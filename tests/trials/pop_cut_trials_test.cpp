@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -27,7 +28,12 @@ const char* const FolderName = "MAIL0001.MFL";
 const std::string WholeResult
     = std::to_string(MessageCount) + " of " + std::to_string(MessageCount) + " articles retrieved.";
 
-class PopCutTrial : public NetTest {
+struct FetchMode {
+    const char* name;
+    bool readOnly;
+};
+
+class PopCutTrial : public NetTest, public ::testing::WithParamInterface<FetchMode> {
 protected:
     void SetUp() override
     {
@@ -72,7 +78,7 @@ protected:
         store.init(mailDir);
         store.loadFolders();
         std::string result;
-        FetchMail(result, false, store);
+        FetchMail(result, GetParam().readOnly, store);
         return result;
     }
 
@@ -93,20 +99,38 @@ size_t lastLineAt(const std::string& transcript)
     return at == std::string::npos ? 0 : at + 2;
 }
 
-TEST_F(PopCutTrial, FetchCutAtAnyByte)
+// `part` is as long as the start of `whole` and the same but for the digits
+// of unique ids (hexadecimal, of one width), which a mailbox seeded afresh
+// numbers anew.
+bool beginsAlike(const std::string& whole, const std::string& part)
 {
+    if (part.size() > whole.size())
+        return false;
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (size_t i = 0; i < part.size(); ++i)
+        if (part[i] != whole[i] && !(hex(part[i]) && hex(whole[i])))
+            return false;
+    return true;
+}
+
+TEST_P(PopCutTrial, FetchCutAtAnyByte)
+{
+    const bool readOnly = GetParam().readOnly;
     prepare();
     proxy->passNext();
     ASSERT_EQ(fetch(true), WholeResult);
     const RelayedConnection whole = proxy->first();
     ASSERT_FALSE(whole.cut);
-    ASSERT_TRUE(TrialsMailbox(maildir).ids().empty());
+    ASSERT_EQ(TrialsMailbox(maildir).ids().size(), readOnly ? size_t(MessageCount) : 0u);
     std::map<int, std::string> expected;
     for (const StoredMessage& message : splitFolder(folder()).messages)
         expected[trialsMessageId(message.text)] = message.text;
     ASSERT_EQ(expected.size(), size_t(MessageCount));
     // The fetch has done its work once QUIT goes out; a cut after that point
-    // loses only the deletions, which the server makes at QUIT.
+    // loses only the deletions, which the server makes at QUIT. Read-only
+    // fetches delete nothing, and record each message stored (by its UIDL)
+    // at once, so the next one stores each message the cut one did not, and
+    // no other.
     const size_t quitSent = whole.toServer.rfind("QUIT\r\n");
     ASSERT_NE(quitSent, std::string::npos);
     const size_t quitAnswered = lastLineAt(whole.toClient);
@@ -114,10 +138,12 @@ TEST_F(PopCutTrial, FetchCutAtAnyByte)
     const uint32_t seed = trialSeed();
     std::mt19937 random(seed);
     TrialReport report;
-    report.kind = "POP3 fetch cut (" + std::to_string(MessageCount) + " messages, Dovecot)";
-    report.checked = "no partial or doubled message in Incoming Mail, each message stored or still on the server, "
-                     "failure reported (an empty result) exactly when cut before QUIT; "
-                     "the next fetch stores the rest and empties the server";
+    report.kind = std::string(readOnly ? "POP3 read-only" : "POP3") + " fetch cut (" + std::to_string(MessageCount)
+        + " messages, Dovecot)";
+    report.checked = std::string("no partial or doubled message in Incoming Mail, each message stored or still on "
+                                 "the server, failure reported (an empty result) exactly when cut before QUIT; ")
+        + (readOnly ? "the next read-only fetch stores each of the rest once and the server keeps all"
+                    : "the next fetch stores the rest and empties the server");
     report.seed = seed;
     report.runs = trialRuns(10);
     int failedFetches = 0;
@@ -133,8 +159,7 @@ TEST_F(PopCutTrial, FetchCutAtAnyByte)
         const RelayedConnection relayed = proxy->first();
         if (relayed.cut)
             ++report.killedMidOperation;
-        if (whole.toServer.compare(0, relayed.toServer.size(), relayed.toServer) != 0
-            || whole.toClient.compare(0, relayed.toClient.size(), relayed.toClient) != 0) {
+        if (!beginsAlike(whole.toServer, relayed.toServer) || !beginsAlike(whole.toClient, relayed.toClient)) {
             report.fail(run, where + "the conversation differs from the uncut one");
             continue;
         }
@@ -169,8 +194,11 @@ TEST_F(PopCutTrial, FetchCutAtAnyByte)
             for (int i = 0; i < MessageCount && problem.empty(); ++i)
                 if (stored[i] == 0)
                     problem = "after the next fetch message " + std::to_string(i) + " is not stored";
-            if (problem.empty() && !TrialsMailbox(maildir).ids().empty())
-                problem = "the server still holds messages after the next fetch";
+                else if (readOnly && stored[i] > 1)
+                    problem = "the next read-only fetch stored message " + std::to_string(i) + " again";
+            const size_t left = TrialsMailbox(maildir).ids().size();
+            if (problem.empty() && left != (readOnly ? size_t(MessageCount) : 0u))
+                problem = "the server holds " + std::to_string(left) + " messages after the next fetch";
         }
         if (!problem.empty())
             report.fail(run, where + problem);
@@ -180,5 +208,9 @@ TEST_F(PopCutTrial, FetchCutAtAnyByte)
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PopCutTrial,
+    ::testing::Values(FetchMode { "deleting", false }, FetchMode { "readOnly", true }),
+    [](const ::testing::TestParamInfo<FetchMode>& info) { return std::string(info.param.name); });
 
 } // namespace
