@@ -294,7 +294,7 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
     struct Scan {
         std::vector<std::string> items;
         std::string newsIni;
-        int32_t readTo = -1;
+        int32_t readTo = 0; // a group without a read state is unread from 1 on
         bool opened = false;
         std::vector<std::string> errors; // what reportError showed
     };

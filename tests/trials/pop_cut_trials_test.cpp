@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sys/stat.h>
 
@@ -32,6 +33,11 @@ struct FetchMode {
     const char* name;
     bool readOnly;
 };
+
+void PrintTo(const FetchMode& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
 
 class PopCutTrial : public NetTest, public ::testing::WithParamInterface<FetchMode> {
 protected:
