@@ -174,12 +174,22 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
     for (int line = 0; line < 60; ++line)
         body += "line " + std::to_string(line) + " of the body, long enough to take a few packets in all\r\n";
     writeWholeFile(dir.file("post.msg"), body);
+    bool opened = false;
     auto post = [&](const std::string& subject) {
         Connection connection;
         NewsSession session(connection);
-        bool posted = session.open().ok && session.post({ group, subject, "", "", "", "", "" }, dir.file("post.msg"));
+        statuses.clear();
+        opened = session.open().ok;
+        bool posted = opened && session.post({ group, subject, "", "", "", "", "" }, dir.file("post.msg"));
         session.close();
         return posted;
+    };
+    // What the status line showed last of the reply that never came: the
+    // post dialog then says "Posting failed".
+    auto lostReplyShown = [&] {
+        return std::any_of(statuses.begin(), statuses.end(), [](const std::string& text) {
+            return text == ReplyTimeOut || text == ReplyNotConnected || text == ReplyServerLost;
+        });
     };
 
     useServer(true);
@@ -196,8 +206,9 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
     std::mt19937 random(seed);
     TrialReport report;
     report.kind = "NNTP post cut (INN)";
-    report.checked = "POST.LOG holds only whole entries; an article reported as posted is on the server; every "
-                     "article of the group is in POST.LOG with the body the server holds";
+    report.checked = "POST.LOG holds only whole entries; an article reported as posted is on the server; a failed "
+                     "post shows the lost reply on the status line; every article of the group is in POST.LOG "
+                     "with the body the server holds";
     report.seed = seed;
     report.runs = trialRuns(10);
     int posted = 0;
@@ -226,6 +237,10 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
             else if (server.command("STAT " + entries.back().messageId).compare(0, 3, "223") != 0)
                 problem = "reported as posted, but the server does not have " + entries.back().messageId;
         }
+        // A failed open is the news window's to report ("Unable to open
+        // NNTP").
+        if (problem.empty() && !reported && opened && !lostReplyShown())
+            problem = "the failed post showed no reply on the status line";
         if (problem.empty() && !reported)
             for (const LogEntry& entry : entries)
                 if (server.command("STAT " + entry.messageId).compare(0, 3, "223") == 0)

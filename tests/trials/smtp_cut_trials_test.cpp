@@ -9,12 +9,14 @@
 #include "trials_mailbox.h"
 
 #include "mail/send_mail.h"
+#include "net/command_exchange.h"
 #include "net_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -125,6 +127,7 @@ protected:
     bool send(int run)
     {
         resetSendMailState();
+        statuses.clear();
         char subject[32];
         std::snprintf(subject, sizeof subject, "cut trial %04d", run);
         return SendMail(to, subject, "", dir.file("mail.txt"), false);
@@ -193,8 +196,9 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
     std::mt19937 random(seed);
     TrialReport report;
     report.kind = "SMTP send cut (Postfix)";
-    report.checked = "POST.LOG holds only whole entries, success only for a mail the server took, and the mailbox "
-                     "holds exactly the mails whose data reached the server, once each, with POST.LOG's body";
+    report.checked = "POST.LOG holds only whole entries, success only for a mail the server took, a failed send "
+                     "shows the lost reply on the status line, and the mailbox holds exactly the mails whose data "
+                     "reached the server, once each, with POST.LOG's body";
     report.seed = seed;
     report.runs = trialRuns(10);
     int sent = 0;
@@ -222,6 +226,12 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
             problem = "the server took the mail, but POST.LOG holds " + std::to_string(mails.size()) + " entries";
         if (problem.empty() && reported && !taken)
             problem = "reported as sent, but the server cannot have taken it";
+        // The mail dialog says the send failed; the reason is on the status
+        // line.
+        if (problem.empty() && !reported && std::none_of(statuses.begin(), statuses.end(), [](const std::string& text) {
+                return text == ReplyTimeOut || text == ReplyNotConnected;
+            }))
+            problem = "the failed send showed no reply on the status line";
         if (reported)
             ++sent;
         if (problem.empty() && taken) {
