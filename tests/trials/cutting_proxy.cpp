@@ -15,6 +15,11 @@ const char* directionName(CutDirection direction)
     return direction == CutDirection::ToServer ? "to the server" : "to the client";
 }
 
+const char* styleName(CutStyle style)
+{
+    return style == CutStyle::Close ? "closed" : "reset";
+}
+
 namespace {
 
 bool isStatusLine(const std::string& text, size_t at)
@@ -115,11 +120,12 @@ std::string CuttingProxy::hostSetting() const
     return "127.0.0.1:" + std::to_string(m_port);
 }
 
-void CuttingProxy::cutNext(CutDirection direction, int64_t bytes)
+void CuttingProxy::cutNext(CutDirection direction, int64_t bytes, CutStyle style)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_armed = true;
     m_direction = direction;
+    m_style = style;
     m_bytes = bytes;
     m_first = {};
     m_counted = 0;
@@ -207,10 +213,12 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
 {
     RelayedConnection record;
     CutDirection direction;
+    CutStyle style;
     int64_t remaining;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         direction = m_direction;
+        style = m_style;
         remaining = m_bytes;
     }
     int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -257,6 +265,13 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
                 open = false;
             }
         }
+    }
+    if (record.cut && style == CutStyle::Reset) {
+        // A zero linger time makes close send RST.
+        const linger abort { 1, 0 };
+        for (int fd : { client, server })
+            if (fd >= 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     if (server >= 0)
         ::close(server);

@@ -14,8 +14,12 @@
 #include <thread>
 
 enum class CutDirection { ToServer, ToClient };
+// How both sides are closed at the cut: with FIN, as a peer that ends, or
+// with RST, as a link or host that fails.
+enum class CutStyle { Close, Reset };
 
 const char* directionName(CutDirection direction);
+const char* styleName(CutStyle style);
 
 // A cut point for a transcript of `direction` (the bytes an uncut run sent
 // that way): every other draw is uniform over its bytes, the rest fall inside
@@ -49,7 +53,7 @@ public:
 
     // The next connection is cut after `bytes` bytes towards `direction`
     // (when more come that way); connections after it pass whole. Clears what earlier ones recorded.
-    void cutNext(CutDirection direction, int64_t bytes);
+    void cutNext(CutDirection direction, int64_t bytes, CutStyle style = CutStyle::Close);
     // The next connection passes whole.
     void passNext();
 
@@ -77,6 +81,7 @@ private:
     std::condition_variable m_changed;
     bool m_armed = false;
     CutDirection m_direction = CutDirection::ToServer;
+    CutStyle m_style = CutStyle::Close;
     int64_t m_bytes = 0;
     bool m_stopping = false;
     uint64_t m_round = 0; // advanced by cutNext / passNext

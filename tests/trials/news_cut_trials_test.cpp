@@ -2,8 +2,8 @@
 // a group of its own that the trial creates and removes, so that tests
 // reading the seeded groups at the same time see nothing of it.
 //
-// Post: the relay cuts the connection after a random byte count in a random
-// direction. POST.LOG then holds only whole entries; an article the program
+// Post: the relay closes or resets the connection after a random byte count
+// in a random direction. POST.LOG then holds only whole entries; an article the program
 // reports as posted is on the server; and at the end every article of the
 // group is in a POST.LOG entry with the same body.
 //
@@ -217,10 +217,11 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const std::string where
-            = std::string("cut after ") + std::to_string(bytes) + " bytes " + directionName(direction) + ": ";
+        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
+            + directionName(direction) + ", " + styleName(style) + ": ";
         writeWholeFile(dir.file("POST.LOG"), "");
-        proxy->cutNext(direction, bytes);
+        proxy->cutNext(direction, bytes, style);
         const bool reported = post("cut post " + std::to_string(run));
         if (proxy->first().cut)
             ++report.killedMidOperation;
@@ -360,13 +361,14 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? relayedWhole.toServer : relayedWhole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
+        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
         // Read to a random article first, so the scan starts anywhere.
         const int32_t readTo = int32_t(random() % (reference.size() / 2));
         const int32_t first = reference.begin()->first;
         const int32_t start = readTo == 0 ? 0 : first + readTo - 1;
         const std::string where = std::string("read to ") + std::to_string(start) + ", cut after "
-            + std::to_string(bytes) + " bytes " + directionName(direction) + ": ";
-        proxy->cutNext(direction, bytes);
+            + std::to_string(bytes) + " bytes " + directionName(direction) + ", " + styleName(style) + ": ";
+        proxy->cutNext(direction, bytes, style);
         const Scan cut = scan(group + " Y " + std::to_string(start) + "\r\n");
         if (proxy->first().cut)
             ++report.killedMidOperation;

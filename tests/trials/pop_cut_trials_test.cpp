@@ -1,6 +1,6 @@
 // Cut trial of a POP3 fetch from the stack's Dovecot (its trials mailbox):
-// the relay closes the connection after a random number of bytes in a random
-// direction. After each cut no message in "Incoming Mail" is partial or there
+// the relay closes or resets the connection after a random number of bytes in
+// a random direction. After each cut no message in "Incoming Mail" is partial or there
 // twice, every message is stored or still on the server, the fetch reports
 // failure exactly when the cut came before the conversation's end, and the
 // next fetch stores the rest and empties the server.
@@ -157,10 +157,11 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const std::string where
-            = std::string("cut after ") + std::to_string(bytes) + " bytes " + directionName(direction) + ": ";
+        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
+            + directionName(direction) + ", " + styleName(style) + ": ";
         prepare();
-        proxy->cutNext(direction, bytes);
+        proxy->cutNext(direction, bytes, style);
         const std::string result = fetch(true);
         const RelayedConnection relayed = proxy->first();
         if (relayed.cut)

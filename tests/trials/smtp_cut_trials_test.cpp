@@ -1,6 +1,6 @@
 // Cut trial of sending mail through the stack's Postfix to the trials
-// mailbox: the relay closes the connection after a random number of bytes in
-// a random direction. POST.LOG then holds only whole entries; the send
+// mailbox: the relay closes or resets the connection after a random number of
+// bytes in a random direction. POST.LOG then holds only whole entries; the send
 // reports success only for a mail the server took; and, once Postfix has
 // delivered, the mailbox holds exactly the mails whose data the server got
 // in full (each once, with the body POST.LOG holds).
@@ -207,10 +207,11 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const std::string where
-            = std::string("cut after ") + std::to_string(bytes) + " bytes " + directionName(direction) + ": ";
+        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
+            + directionName(direction) + ", " + styleName(style) + ": ";
         writeWholeFile(dir.file("POST.LOG"), "");
-        proxy->cutNext(direction, bytes);
+        proxy->cutNext(direction, bytes, style);
         const bool reported = send(run);
         const RelayedConnection relayed = proxy->first();
         if (relayed.cut)
