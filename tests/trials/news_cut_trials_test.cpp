@@ -3,9 +3,10 @@
 // reading the seeded groups at the same time see nothing of it.
 //
 // Post: the relay closes or resets the connection after a random byte count
-// in a random direction. POST.LOG then holds only whole entries; an article the program
-// reports as posted is on the server; and at the end every article of the
-// group is in a POST.LOG entry with the same body.
+// in a random direction. POST.LOG then holds only whole entries; an article
+// the program reports as posted is on the server; a failed post shows the lost
+// reply; and at the end every article of the group is in a POST.LOG entry
+// with the same body.
 //
 // Scan: the relay cuts the scan's connection. The listed articles are whole
 // (each the same as in an uncut scan), the read state covers nothing that

@@ -1,9 +1,9 @@
 // Cut trial of a POP3 fetch from the stack's Dovecot (its trials mailbox):
 // the relay closes or resets the connection after a random number of bytes in
-// a random direction. After each cut no message in "Incoming Mail" is partial or there
-// twice, every message is stored or still on the server, the fetch reports
-// failure exactly when the cut came before the conversation's end, and the
-// next fetch stores the rest and empties the server.
+// a random direction. After each cut no message in "Incoming Mail" is partial
+// or there twice, every message is stored or still on the server, the fetch
+// reports failure exactly when the cut came before the conversation's end,
+// and the next fetch stores the rest and empties the server.
 #include "cutting_proxy.h"
 #include "kill_trial.h"
 #include "trials_mailbox.h"

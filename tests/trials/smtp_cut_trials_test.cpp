@@ -1,9 +1,10 @@
 // Cut trial of sending mail through the stack's Postfix to the trials
 // mailbox: the relay closes or resets the connection after a random number of
-// bytes in a random direction. POST.LOG then holds only whole entries; the send
-// reports success only for a mail the server took; and, once Postfix has
-// delivered, the mailbox holds exactly the mails whose data the server got
-// in full (each once, with the body POST.LOG holds).
+// bytes in a random direction. POST.LOG then holds only whole entries; the
+// send reports success only for a mail the server took, and shows the lost
+// reply of a failed one; and, once Postfix has delivered, the mailbox holds
+// exactly the mails whose data the server got in full (each once, with the
+// body POST.LOG holds).
 #include "cutting_proxy.h"
 #include "kill_trial.h"
 #include "trials_mailbox.h"
