@@ -17,7 +17,12 @@ const char* directionName(CutDirection direction)
 
 const char* styleName(CutStyle style)
 {
-    return style == CutStyle::Close ? "closed" : "reset";
+    return style == CutStyle::Close ? "closed" : style == CutStyle::Reset ? "reset" : "silent";
+}
+
+CutStyle drawCutStyle(std::mt19937& random)
+{
+    return CutStyle(random() % 3);
 }
 
 namespace {
@@ -228,8 +233,12 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
     peer.sin_port = htons(m_upstreamPort);
     bool open = server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
     char buffer[16384];
+    // After a silent cut nothing passes; the relay only waits for the client
+    // to give up, reading and dropping what either side sends.
+    bool silent = false;
+    bool serverOpen = true;
     while (open) {
-        pollfd fds[2] = { { client, POLLIN, 0 }, { server, POLLIN, 0 } };
+        pollfd fds[2] = { { client, POLLIN, 0 }, { serverOpen ? server : -1, POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -243,10 +252,16 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
             ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got <= 0 && silent && side == 1) {
+                serverOpen = false;
+                continue;
+            }
             if (got <= 0) {
                 open = false;
                 break;
             }
+            if (silent)
+                continue;
             size_t pass = size_t(got);
             const CutDirection way = side == 0 ? CutDirection::ToServer : CutDirection::ToClient;
             bool cutNow = false;
@@ -260,9 +275,12 @@ void CuttingProxy::relay(int client, bool cutThis, bool firstOfRound, uint64_t r
                 remaining -= int64_t(pass);
             }
             (way == CutDirection::ToServer ? record.toServer : record.toClient).append(buffer, pass);
-            if (!sendAll(to, buffer, pass) || cutNow) {
-                record.cut = cutNow;
+            if (!sendAll(to, buffer, pass)) {
                 open = false;
+            } else if (cutNow) {
+                record.cut = true;
+                silent = style == CutStyle::Silent;
+                open = silent;
             }
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A TCP relay on 127.0.0.1 (port 0) between the program and one of the
 // stack's servers that can cut the connection: it passes a chosen number of
-// bytes in one direction, and when the next byte that way comes it closes both
-// sides at once, as a broken link or a server that dies mid-reply would. The
+// bytes in one direction, and when the next byte that way comes it cuts the
+// link (closed, reset or gone silent, see CutStyle), as a broken link or a
+// server that dies mid-reply would. The
 // cut trials draw that number from a seeded random generator; an uncut run
 // through the same relay gives the byte counts to draw from and the
 // transcript to judge a cut run by.
@@ -14,12 +15,18 @@
 #include <thread>
 
 enum class CutDirection { ToServer, ToClient };
-// How both sides are closed at the cut: with FIN, as a peer that ends, or
-// with RST, as a link or host that fails.
-enum class CutStyle { Close, Reset };
+// What the cut does: close both sides with FIN, as a peer that ends; with
+// RST, as a host that fails; or pass nothing more and keep both open, as a
+// link that goes dead, until the client gives up and closes.
+enum class CutStyle { Close, Reset, Silent };
 
 const char* directionName(CutDirection direction);
 const char* styleName(CutStyle style);
+// One of the three, evenly.
+CutStyle drawCutStyle(std::mt19937& random);
+// The timeout setting (seconds) for a run with a silent cut, which ends only
+// when the program's read times out.
+inline constexpr int SilentCutTimeout = 2;
 
 // A cut point for a transcript of `direction` (the bytes an uncut run sent
 // that way): every other draw is uniform over its bytes, the rest fall inside

@@ -218,12 +218,14 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const CutStyle style = drawCutStyle(random);
         const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
             + directionName(direction) + ", " + styleName(style) + ": ";
         writeWholeFile(dir.file("POST.LOG"), "");
         proxy->cutNext(direction, bytes, style);
+        settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
         const bool reported = post("cut post " + std::to_string(run));
+        settings().timeout = 30;
         if (proxy->first().cut)
             ++report.killedMidOperation;
         std::vector<LogEntry> entries = postLogEntries(readWholeFile(dir.file("POST.LOG")));
@@ -362,7 +364,7 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? relayedWhole.toServer : relayedWhole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const CutStyle style = drawCutStyle(random);
         // Read to a random article first, so the scan starts anywhere.
         const int32_t readTo = int32_t(random() % (reference.size() / 2));
         const int32_t first = reference.begin()->first;
@@ -370,7 +372,9 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
         const std::string where = std::string("read to ") + std::to_string(start) + ", cut after "
             + std::to_string(bytes) + " bytes " + directionName(direction) + ", " + styleName(style) + ": ";
         proxy->cutNext(direction, bytes, style);
+        settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
         const Scan cut = scan(group + " Y " + std::to_string(start) + "\r\n");
+        settings().timeout = 30;
         if (proxy->first().cut)
             ++report.killedMidOperation;
         std::string problem;

@@ -157,12 +157,14 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const CutStyle style = drawCutStyle(random);
         const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
             + directionName(direction) + ", " + styleName(style) + ": ";
         prepare();
         proxy->cutNext(direction, bytes, style);
+        settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
         const std::string result = fetch(true);
+        settings().timeout = 30;
         const RelayedConnection relayed = proxy->first();
         if (relayed.cut)
             ++report.killedMidOperation;

@@ -208,12 +208,14 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
         const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
         const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
         const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = random() % 2 ? CutStyle::Close : CutStyle::Reset;
+        const CutStyle style = drawCutStyle(random);
         const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
             + directionName(direction) + ", " + styleName(style) + ": ";
         writeWholeFile(dir.file("POST.LOG"), "");
         proxy->cutNext(direction, bytes, style);
+        settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
         const bool reported = send(run);
+        settings().timeout = 30;
         const RelayedConnection relayed = proxy->first();
         if (relayed.cut)
             ++report.killedMidOperation;
