@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ protected:
         maildir = stackValue("CORVANE_TRIALS_POP_MAILDIR");
         if (maildir.empty())
             GTEST_SKIP() << "the stack has no trials mailbox (CORVANE_TRIALS_POP_USER)";
+        lock = std::make_unique<TrialsMailboxLock>(maildir);
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
         setenv("trial_pop_host", stackValue("CORVANE_POP_HOST").c_str(), 1);
         setenv("trial_pop_user", stackValue("CORVANE_TRIALS_POP_USER").c_str(), 1);
@@ -49,6 +51,7 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<TrialsMailboxLock> lock;
     std::string maildir;
     std::string mailDir;
 };
