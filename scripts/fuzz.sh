@@ -15,9 +15,15 @@ for target in $(find fuzz-build/fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
   echo "== $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" 2>&1 | tail -15; then
+  log=$(mktemp)
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$log" 2>&1; then
     status=1
   fi
-  rm -rf "$work"
+  # The coverage at the start and at the end (a long recommended dictionary
+  # pushes them out of the tail), then the tail with the final stats or the
+  # crash report.
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" || true
+  tail -15 "$log"
+  rm -rf "$work" "$log"
 done
 exit $status

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The crash trials at their full count (100 runs of each kind by default) with
-# a report table: kind, runs, killed mid-operation, failures, seed, what was
-# checked. CI runs the same tests with 10 runs each (ctest -L trials).
+# The crash and cut trials at their full count (100 runs of each kind by
+# default) with a report table: kind, runs, killed (or cut) mid-operation,
+# failures, seed, what was checked. CI runs the same tests with 10 runs each
+# (ctest -L trials).
 #   scripts/trials.sh [RUNS]     CORVANE_TRIALS_SEED=N repeats a seed
-# Needs a build in build/ and, for the fetch trial, the running stack.
+# Needs a build in build/ and, for the fetch, secrets and cut trials, the
+# running stack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-100}

@@ -297,6 +297,9 @@ mkdir -p "$P"/{etc,queue,data}
 chown postfix "$P/data"
 printf '%s@test.lan %s/Maildir/\n' "$POP_USER" "$POP_USER" > "$P/etc/vmailbox"
 printf '%s@test.lan %s/Maildir/\n' "$MAILWIN_POP_USER" "$MAILWIN_POP_USER" >> "$P/etc/vmailbox"
+# The trials mailbox takes mail too, so the SMTP cut trial delivers where no
+# other test looks.
+printf '%s@test.lan %s/Maildir/\n' "$TRIALS_POP_USER" "$TRIALS_POP_USER" >> "$P/etc/vmailbox"
 cat > "$P/etc/main.cf" <<EOF
 compatibility_level = 3.6
 queue_directory = $P/queue
@@ -457,9 +460,11 @@ CORVANE_MAILWIN_POP_MAILDIR=$MAILWIN_MAILDIR
 # or empties it (seed-mail --empty).
 CORVANE_POP_SEED=$D/bin/seed-mail
 # Postfix on port 25: delivers $POP_USER@test.lan into CORVANE_POP_MAILDIR,
-# 550 for other users of test.lan, 554 relay denied for other domains.
+# the address below into CORVANE_TRIALS_POP_MAILDIR, 550 for other users of
+# test.lan, 554 relay denied for other domains.
 CORVANE_SMTP_HOST=127.0.0.1
 CORVANE_MAIL_DOMAIN=test.lan
+CORVANE_TRIALS_MAIL_TO=$TRIALS_POP_USER@test.lan
 # TLS: the private CA that signed the servers' certificate (news.test.lan,
 # mail.test.lan, 127.0.0.1); give it to the program as tls-ca-file.
 CORVANE_TLS=1

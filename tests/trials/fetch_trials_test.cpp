@@ -3,6 +3,7 @@
 // Mail" or still on the server; after the next, uninterrupted fetch every
 // message is in the folder exactly once and the server is empty.
 #include "kill_trial.h"
+#include "trials_mailbox.h"
 
 #include "support/stack.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,27 +19,6 @@ namespace {
 
 constexpr int MessageCount = 50;
 const char* const FolderName = "MAIL0001.MFL";
-
-std::string serverMessage(int i)
-{
-    std::string text = "From: Trial Sender " + std::to_string(i) + " <sender" + std::to_string(i) + "@test.lan>\n";
-    text += "Subject: fetch trial " + std::to_string(i) + "\n";
-    text += "Date: Mon, 1 Jan 1996 10:" + std::string(i < 10 ? "0" : "") + std::to_string(i % 60) + ":00 GMT\n";
-    text += "Message-ID: <trial." + std::to_string(i) + "@test.lan>\n";
-    text += "X-Trial-Id: " + std::to_string(i) + "\n\n";
-    text += "From the start of message " + std::to_string(i) + "\n.\n..two dots\n";
-    // 1 KB to about 50 KB, so some messages take many reads.
-    const size_t size = 1000 + size_t(i * 997 % 50000);
-    for (int line = 0; text.size() < size; ++line)
-        text += "message " + std::to_string(i) + " line " + std::to_string(line) + " of the fetch trial body\n";
-    return text;
-}
-
-int trialId(const std::string& text)
-{
-    size_t at = text.find("\nX-Trial-Id: ");
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 13);
-}
 
 class FetchTrialTest : public ::testing::Test {
 protected:
@@ -47,6 +28,7 @@ protected:
         maildir = stackValue("CORVANE_TRIALS_POP_MAILDIR");
         if (maildir.empty())
             GTEST_SKIP() << "the stack has no trials mailbox (CORVANE_TRIALS_POP_USER)";
+        lock = std::make_unique<TrialsMailboxLock>(maildir);
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
         setenv("trial_pop_host", stackValue("CORVANE_POP_HOST").c_str(), 1);
         setenv("trial_pop_user", stackValue("CORVANE_TRIALS_POP_USER").c_str(), 1);
@@ -57,40 +39,7 @@ protected:
     void TearDown() override
     {
         if (!maildir.empty())
-            emptyServer();
-    }
-
-    void emptyServer()
-    {
-        for (const char* sub : { "/new/", "/cur/", "/tmp/" })
-            for (const std::string& name : directoryNames(maildir + sub))
-                std::remove((maildir + sub + name).c_str());
-        for (const std::string& name : directoryNames(maildir))
-            if (name.rfind("dovecot", 0) == 0)
-                removeTree(maildir + "/" + name);
-    }
-
-    void seedServer()
-    {
-        emptyServer();
-        for (int i = 0; i < MessageCount; ++i) {
-            // Dovecot lists new mail by the time stamp that begins the name.
-            std::string name = std::to_string(1000000000 + i) + ".M" + std::to_string(i) + "P1.trial";
-            std::string temporary = maildir + "/tmp/" + name;
-            writeWholeFile(temporary, serverMessage(i));
-            ::chmod(temporary.c_str(), 0666);
-            std::rename(temporary.c_str(), (maildir + "/new/" + name).c_str());
-        }
-    }
-
-    // The ids of the messages the server still holds.
-    std::map<int, int> serverIds()
-    {
-        std::map<int, int> ids;
-        for (const char* sub : { "/new/", "/cur/" })
-            for (const std::string& name : directoryNames(maildir + sub))
-                ++ids[trialId(readWholeFile(maildir + sub + name))];
-        return ids;
+            TrialsMailbox(maildir).empty();
     }
 
     void prepare()
@@ -98,35 +47,11 @@ protected:
         removeTree(mailDir);
         ::mkdir(mailDir.c_str(), 0700);
         writeWholeFile(mailDir + FolderName, "/title Incoming Mail\r\n");
-        seedServer();
-    }
-
-    // Message id -> count of whole copies; a partial or altered copy, or a
-    // deleted one before the last, is a problem.
-    // `abandonedAnywhere`: deleted messages (appends cut off by a kill) may
-    // stand between whole ones, as after a fetch that followed a kill.
-    std::string folderIds(std::map<int, int>& ids, const std::map<int, std::string>& expected, bool abandonedAnywhere)
-    {
-        FolderFile folder = splitFolder(readWholeFile(mailDir + FolderName));
-        if (folder.titleLine != "/title Incoming Mail\r\n" || !folder.strayLeadIn.empty())
-            return "the folder's title line changed";
-        for (size_t m = 0; m < folder.messages.size(); ++m) {
-            const StoredMessage& message = folder.messages[m];
-            if (message.deleted) {
-                if (!abandonedAnywhere && m + 1 != folder.messages.size())
-                    return "a deleted message before the last one";
-                continue;
-            }
-            int id = trialId(message.text);
-            auto found = expected.find(id);
-            if (found == expected.end() || found->second != message.text)
-                return "a partial or altered message (id " + std::to_string(id) + ")";
-            ++ids[id];
-        }
-        return "";
+        TrialsMailbox(maildir).seed(MessageCount);
     }
 
     TempDir dir;
+    std::unique_ptr<TrialsMailboxLock> lock;
     std::string maildir;
     std::string mailDir;
 };
@@ -138,10 +63,10 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
     DriverRun whole = runDriver(args);
     ASSERT_EQ(whole.exitStatus, 0) << whole.output;
     ASSERT_EQ(whole.output, "50 of 50 articles retrieved.\n");
-    ASSERT_TRUE(serverIds().empty());
+    ASSERT_TRUE(TrialsMailbox(maildir).ids().empty());
     std::map<int, std::string> expected;
     for (const StoredMessage& message : splitFolder(readWholeFile(mailDir + FolderName)).messages)
-        expected[trialId(message.text)] = message.text;
+        expected[trialsMessageId(message.text)] = message.text;
     ASSERT_EQ(expected.size(), size_t(MessageCount));
 
     int runsWithDuplicates = 0;
@@ -152,10 +77,10 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
         args, whole.microseconds + whole.microseconds / 10, [&] { prepare(); },
         [&]() -> std::string {
             std::map<int, int> stored;
-            std::string problem = folderIds(stored, expected, false);
+            std::string problem = storedTrialsMessages(readWholeFile(mailDir + FolderName), expected, stored, false);
             if (!problem.empty())
                 return "after the kill: " + problem;
-            std::map<int, int> onServer = serverIds();
+            std::map<int, int> onServer = TrialsMailbox(maildir).ids();
             for (int i = 0; i < MessageCount; ++i) {
                 if (stored[i] > 1)
                     return "after the kill: message " + std::to_string(i) + " stored twice";
@@ -166,7 +91,7 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
             if (again.exitStatus != 0)
                 return "the next fetch failed: " + again.output;
             stored.clear();
-            problem = folderIds(stored, expected, true);
+            problem = storedTrialsMessages(readWholeFile(mailDir + FolderName), expected, stored, true);
             if (!problem.empty())
                 return "after the next fetch: " + problem;
             // Stored before the kill but not yet deleted on the server (a
@@ -180,7 +105,7 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
             }
             if (duplicated)
                 ++runsWithDuplicates;
-            if (!serverIds().empty())
+            if (!TrialsMailbox(maildir).ids().empty())
                 return "the server still holds messages after the next fetch";
             return "";
         });
