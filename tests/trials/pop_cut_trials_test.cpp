@@ -3,7 +3,7 @@
 // a random direction. After each cut no message in "Incoming Mail" is partial
 // or there twice, every message is stored or still on the server, the fetch
 // reports failure exactly when the cut came before the conversation's end,
-// and the next fetch stores the rest and empties the server.
+// and the next fetch stores the rest, each once, and empties the server.
 #include "cutting_proxy.h"
 #include "kill_trial.h"
 #include "trials_mailbox.h"
@@ -133,9 +133,10 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
         expected[trialsMessageId(message.text)] = message.text;
     ASSERT_EQ(expected.size(), size_t(MessageCount));
     // The fetch has done its work once QUIT goes out; a cut after that point
-    // loses only the deletions, which the server makes at QUIT. Read-only
-    // fetches delete nothing, and record each message stored (by its UIDL)
-    // at once, so the next one stores each message the cut one did not, and
+    // loses only the deletions, which the server makes at QUIT. A deleting
+    // fetch keeps the digests of what it stored until QUIT is answered, and
+    // a read-only one records each message stored (by its UIDL) at once, so
+    // either way the next fetch stores each message the cut one did not, and
     // no other.
     const size_t quitSent = whole.toServer.rfind("QUIT\r\n");
     ASSERT_NE(quitSent, std::string::npos);
@@ -149,7 +150,7 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
     report.checked = std::string("no partial or doubled message in Incoming Mail, each message stored or still on "
                                  "the server, failure reported (an empty result) exactly when cut before QUIT; ")
         + (readOnly ? "the next read-only fetch stores each of the rest once and the server keeps all"
-                    : "the next fetch stores the rest and empties the server");
+                    : "the next fetch stores each of the rest once and empties the server");
     report.seed = seed;
     report.runs = trialRuns(10);
     int failedFetches = 0;
@@ -203,8 +204,9 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
             for (int i = 0; i < MessageCount && problem.empty(); ++i)
                 if (stored[i] == 0)
                     problem = "after the next fetch message " + std::to_string(i) + " is not stored";
-                else if (readOnly && stored[i] > 1)
-                    problem = "the next read-only fetch stored message " + std::to_string(i) + " again";
+                else if (stored[i] > 1)
+                    problem = std::string("the next ") + (readOnly ? "read-only " : "") + "fetch stored message "
+                        + std::to_string(i) + " again";
             const size_t left = TrialsMailbox(maildir).ids().size();
             if (problem.empty() && left != (readOnly ? size_t(MessageCount) : 0u))
                 problem = "the server holds " + std::to_string(left) + " messages after the next fetch";
