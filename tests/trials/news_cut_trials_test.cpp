@@ -14,6 +14,7 @@
 // from the state left behind lists every article the cut one did not.
 #include "cutting_proxy.h"
 #include "kill_trial.h"
+#include "post_log_entries.h"
 
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -124,50 +125,6 @@ protected:
 
 // --- Post --------------------------------------------------------------------
 
-struct LogEntry {
-    std::string messageId;
-    std::vector<std::string> body; // without the dot-stuffing and the "." line
-    bool whole = false; // begins with "Path: " and ends with "."
-};
-
-std::vector<LogEntry> postLogEntries(const std::string& bytes)
-{
-    std::vector<LogEntry> entries;
-    bool inBody = false;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find("\r\n", at);
-        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bytes.size() : end + 2;
-        if (entries.empty() || entries.back().whole) {
-            entries.push_back({});
-            inBody = false;
-            if (line.rfind("Path: ", 0) != 0)
-                return entries; // not whole: a stray line
-            continue;
-        }
-        LogEntry& entry = entries.back();
-        if (!inBody) {
-            if (line.rfind("Message-ID: ", 0) == 0)
-                entry.messageId = line.substr(12);
-            inBody = line.empty();
-        } else if (line == ".") {
-            entry.whole = end != std::string::npos;
-        } else {
-            entry.body.push_back(line[0] == '.' ? line.substr(1) : line);
-        }
-    }
-    return entries;
-}
-
-std::string bodyText(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 TEST_F(NewsCutTrial, PostCutAtAnyByte)
 {
     createGroup("post");
@@ -199,7 +156,7 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
     ASSERT_TRUE(post("uncut post"));
     const RelayedConnection whole = proxy->first();
     ASSERT_FALSE(whole.cut);
-    std::vector<LogEntry> logged = postLogEntries(readWholeFile(dir.file("POST.LOG")));
+    std::vector<PostLogEntry> logged = postLogEntries(readWholeFile(dir.file("POST.LOG")), "Path: ");
     ASSERT_EQ(logged.size(), 1u);
     ASSERT_TRUE(logged[0].whole);
 
@@ -228,9 +185,9 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
         settings().timeout = 30;
         if (proxy->first().cut)
             ++report.killedMidOperation;
-        std::vector<LogEntry> entries = postLogEntries(readWholeFile(dir.file("POST.LOG")));
+        std::vector<PostLogEntry> entries = postLogEntries(readWholeFile(dir.file("POST.LOG")), "Path: ");
         std::string problem;
-        for (const LogEntry& entry : entries)
+        for (const PostLogEntry& entry : entries)
             if (!entry.whole)
                 problem = "a partial entry in POST.LOG";
         ServerView server;
@@ -246,12 +203,12 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
         if (problem.empty() && !reported && opened && !lostReplyShown())
             problem = "the failed post showed no reply on the status line";
         if (problem.empty() && !reported)
-            for (const LogEntry& entry : entries)
+            for (const PostLogEntry& entry : entries)
                 if (server.command("STAT " + entry.messageId).compare(0, 3, "223") == 0)
                     ++acceptedUnreported;
         if (!problem.empty())
             report.fail(run, where + problem);
-        for (LogEntry& entry : entries)
+        for (PostLogEntry& entry : entries)
             logged.push_back(std::move(entry));
     }
 
@@ -261,8 +218,8 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
     std::string reply = server.command("GROUP " + group);
     ASSERT_EQ(reply.compare(0, 3, "211"), 0) << reply;
     ASSERT_TRUE(server.block("XHDR Message-ID 1-", "221", ids));
-    std::map<std::string, const LogEntry*> byId;
-    for (const LogEntry& entry : logged)
+    std::map<std::string, const PostLogEntry*> byId;
+    for (const PostLogEntry& entry : logged)
         byId[entry.messageId] = &entry;
     for (const std::string& line : ids) {
         const std::string id = line.substr(line.find(' ') + 1);

@@ -7,6 +7,7 @@
 // body POST.LOG holds).
 #include "cutting_proxy.h"
 #include "kill_trial.h"
+#include "post_log_entries.h"
 #include "trials_mailbox.h"
 
 #include "mail/send_mail.h"
@@ -29,42 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct LoggedMail {
-    std::string messageId;
-    std::string body; // lines without their dot-stuffing, each ended by LF
-    bool whole = false; // begins with "To: " and ends with "."
-};
-
-std::vector<LoggedMail> loggedMails(const std::string& bytes)
-{
-    std::vector<LoggedMail> mails;
-    bool inBody = false;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find("\r\n", at);
-        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bytes.size() : end + 2;
-        if (mails.empty() || mails.back().whole) {
-            mails.push_back({});
-            inBody = false;
-            if (line.rfind("To: ", 0) != 0)
-                return mails;
-            continue;
-        }
-        LoggedMail& mail = mails.back();
-        if (!inBody) {
-            if (line.rfind("Message-ID: ", 0) == 0)
-                mail.messageId = line.substr(12);
-            inBody = line.empty();
-        } else if (line == ".") {
-            mail.whole = end != std::string::npos;
-        } else {
-            mail.body += (line[0] == '.' ? line.substr(1) : line) + "\n";
-        }
-    }
-    return mails;
-}
 
 // Message-ID -> body (LF line ends) of the mails delivered to a Maildir.
 std::map<std::string, std::vector<std::string>> deliveredMails(const std::string& maildir)
@@ -181,7 +146,7 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
         GTEST_SKIP() << "the stack's Postfix takes no mail for " << to << " (a stack started by an older start.sh)";
     ASSERT_TRUE(sentWhole);
     ASSERT_FALSE(whole.cut);
-    const std::vector<LoggedMail> first = loggedMails(readWholeFile(dir.file("POST.LOG")));
+    const std::vector<PostLogEntry> first = postLogEntries(readWholeFile(dir.file("POST.LOG")), "To: ");
     ASSERT_EQ(first.size(), 1u);
     ASSERT_TRUE(first[0].whole);
     // The server has the mail once the data's final "." reached it; the
@@ -191,7 +156,7 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
     ASSERT_NE(dataEnd, std::string::npos);
     ASSERT_NE(dataAnswered, std::string::npos);
     std::set<std::string> expected { first[0].messageId };
-    std::map<std::string, std::string> logged { { first[0].messageId, first[0].body } };
+    std::map<std::string, std::string> logged { { first[0].messageId, bodyText(first[0].body) } };
 
     const uint32_t seed = trialSeed();
     std::mt19937 random(seed);
@@ -221,9 +186,9 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
             ++report.killedMidOperation;
         const bool taken
             = direction == CutDirection::ToServer ? size_t(bytes) >= dataEnd + 5 : size_t(bytes) >= dataAnswered + 2;
-        std::vector<LoggedMail> mails = loggedMails(readWholeFile(dir.file("POST.LOG")));
+        std::vector<PostLogEntry> mails = postLogEntries(readWholeFile(dir.file("POST.LOG")), "To: ");
         std::string problem;
-        for (const LoggedMail& mail : mails)
+        for (const PostLogEntry& mail : mails)
             if (!mail.whole)
                 problem = "a partial entry in POST.LOG";
         if (problem.empty() && taken && mails.size() != 1)
@@ -242,8 +207,8 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
             expected.insert(mails[0].messageId);
             runOf[mails[0].messageId] = run;
         }
-        for (const LoggedMail& mail : mails)
-            logged[mail.messageId] = mail.body;
+        for (const PostLogEntry& mail : mails)
+            logged[mail.messageId] = bodyText(mail.body);
         if (!problem.empty())
             report.fail(run, where + problem);
     }
