@@ -2,6 +2,7 @@
 
 #include "mail/fetched_uids.h"
 #include "mail/folder_format.h"
+#include "mail/folder_reader.h"
 #include "mail/mail_store.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -12,6 +13,7 @@
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
+#include "text/fileutil.h"
 #include "text/textutil.h"
 
 #include <cstdint>
@@ -142,6 +144,38 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
     return ok;
 }
 
+// The digests of the live messages of a folder file, over the same bytes a
+// fetch digests (each stored line and its CR LF). A missing file has none.
+bool storedDigests(const std::string& path, std::set<std::string>& digests)
+{
+    digests.clear();
+    FileHandle file(openFile(path, "rb"));
+    if (!file)
+        return !fileExists(path);
+    FolderReader reader(file.get());
+    // Stored lines are at most 255 bytes; a longer one is no fetched line.
+    constexpr size_t Limit = 1024;
+    std::string line;
+    bool live = false;
+    uint64_t digest = DigestStart;
+    while (!reader.atEnd()) {
+        if (!reader.readLine(line, Limit))
+            return false;
+        if (isSeparator(line)) {
+            if (live)
+                digests.insert(digestText(digest));
+            live = !isDeletedSeparator(line);
+            digest = DigestStart;
+            continue;
+        }
+        addToDigest(digest, line);
+        addToDigest(digest, "\r\n");
+    }
+    if (live)
+        digests.insert(digestText(digest));
+    return !reader.failed();
+}
+
 bool storeMessage(
     MailStore& store, const std::string& temporaryPath, const std::string& sender, const std::string& date)
 {
@@ -250,9 +284,18 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     // QUIT was answered leaves on the server every message it stored. The
     // digests of those are kept until a QUIT is answered, and the next fetch
     // deletes such a message without storing it a second time.
+    // A digest is recorded before its message is stored, so a fetch killed
+    // between the two leaves no stored message unrecorded; a recorded one
+    // counts as stored only when "Incoming Mail" holds it whole.
     FetchedUids unconfirmed;
+    std::set<std::string> inFolder;
     if (ok && !readOnly)
         ok = unconfirmed.load(store.mailDir() + UnconfirmedDeletesName, popAccount(s.popUsername, s.popHost));
+    if (ok && !readOnly && !unconfirmed.empty()) {
+        const int incoming = store.findFolder(IncomingMailTitle);
+        if (incoming >= 0)
+            ok = storedDigests(store.folderPath(*store.folders().at(incoming)), inFolder);
+    }
 
     const std::string temporaryPath = store.mailDir() + PopTemporaryName;
     for (int32_t i = 1; ok && i <= n; ++i) {
@@ -285,15 +328,16 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         if (ok)
             ok = receiveMessage(conn, temporary.get(), i, sender, date, digest);
         ok = closeFile(temporary) && ok;
-        const bool storedBefore = !readOnly && unconfirmed.contains(digestText(digest));
+        const std::string digestLine = digestText(digest);
+        const bool storedBefore = !readOnly && inFolder.count(digestLine) && unconfirmed.contains(digestLine);
+        if (ok && !readOnly && !storedBefore)
+            ok = unconfirmed.add(digestLine);
         if (ok && !storedBefore)
             ok = storeMessage(store, temporaryPath, sender, date);
         // Recorded once stored: a fetch that stops later must not store it
         // again next time.
         if (ok && !uid.empty())
             ok = fetched.add(uid);
-        if (ok && !readOnly && !storedBefore)
-            ok = unconfirmed.add(digestText(digest));
         if (ok && !readOnly)
             ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
         if (ok)

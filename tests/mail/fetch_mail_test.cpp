@@ -346,6 +346,26 @@ INSTANTIATE_TEST_SUITE_P(Cuts, UnconfirmedDeletes,
             ServesAllThree, 2, "2 of 2 articles retrieved." }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The digest is recorded before the message is stored: one recorded for a
+// message the folder does not hold whole (the store failed, or the program
+// ended between the two) is fetched again, never deleted unstored.
+TEST_F(FetchMailTest, RecordedButUnstoredMessageIsStoredByTheNextFetch)
+{
+    setFolderSyncHook([](bool) { return false; });
+    EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 1 120\n" + retrieval(1, Message1) + "C: QUIT\n-- close\n"), "");
+    setFolderSyncHook({});
+    ASSERT_TRUE(fileExists(mailDir.file("POPDELE.TXT")));
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 0);
+
+    EXPECT_EQ(
+        fetch(Login + "C: STAT\nS: +OK 1 120\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\nC: QUIT\nS: +OK\n"),
+        "1 of 1 articles retrieved.");
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 1);
+    EXPECT_EQ(store.items().at(0)->subject, "One");
+}
+
 TEST_F(FetchMailTest, SilenceBeyondTheTimeOut)
 {
     settings().timeout = 1;

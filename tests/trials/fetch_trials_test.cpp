@@ -69,11 +69,10 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
         expected[trialsMessageId(message.text)] = message.text;
     ASSERT_EQ(expected.size(), size_t(MessageCount));
 
-    int runsWithDuplicates = 0;
     TrialReport report = killRepeatedly(
         "POP3 fetch (50 messages, Dovecot)",
         "after the kill each message is whole in Incoming Mail at most once, or still on the server; after the "
-        "next fetch each is in the folder, whole, and the server is empty",
+        "next fetch each is in the folder, whole and once, and the server is empty",
         args, whole.microseconds + whole.microseconds / 10, [&] { prepare(); },
         [&]() -> std::string {
             std::map<int, int> stored;
@@ -95,21 +94,18 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
             if (!problem.empty())
                 return "after the next fetch: " + problem;
             // Stored before the kill but not yet deleted on the server (a
-            // POP3 server deletes only at QUIT): the next fetch stores it
-            // again. A second copy is counted, not a loss.
-            bool duplicated = false;
+            // POP3 server deletes only at QUIT): the next fetch knows it by
+            // its recorded digest and deletes it without storing it again.
             for (int i = 0; i < MessageCount; ++i) {
                 if (stored[i] == 0)
                     return "after the next fetch message " + std::to_string(i) + " is not stored";
-                duplicated = duplicated || stored[i] > 1;
+                if (stored[i] > 1)
+                    return "the next fetch stored message " + std::to_string(i) + " a second time";
             }
-            if (duplicated)
-                ++runsWithDuplicates;
             if (!TrialsMailbox(maildir).ids().empty())
                 return "the server still holds messages after the next fetch";
             return "";
         });
-    report.note = std::to_string(runsWithDuplicates) + " runs where the next fetch stored a message a second time";
     report.write();
     EXPECT_EQ(report.failures, 0) << ::testing::PrintToString(report.firstFailures);
     EXPECT_GT(report.killedMidOperation, 0);
