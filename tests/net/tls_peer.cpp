@@ -1,4 +1,5 @@
 #include "tls_peer.h"
+#include "script_steps.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,13 +8,11 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -48,39 +47,6 @@ x509_st* makeCertificate(evp_pkey_st* key, const char* commonName, const char* a
         add(NID_subject_alt_name, altNames);
     X509_sign(x, issuerKey ? issuerKey : key, EVP_sha256());
     return x;
-}
-
-std::string unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> scriptLines(const std::string& script)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(script);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t start = line.find_first_not_of(' ');
-        if (start != std::string::npos)
-            lines.push_back(line.substr(start));
-    }
-    return lines;
-}
-
-bool waitReadable(int fd, int ms)
-{
-    pollfd p { fd, POLLIN, 0 };
-    return ::poll(&p, 1, ms) > 0;
 }
 
 // The peer's transport: plain until the handshake, then TLS.
@@ -162,15 +128,7 @@ TlsScriptedServer::TlsScriptedServer(std::string script, CertKind kind)
     TestCertificates::instance();
     // A client that closes while the peer writes must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in {};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    ::listen(m_listener, 4);
-    socklen_t size = sizeof in;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&in), &size);
-    m_port = ntohs(in.sin_port);
+    m_listener = listenOn(SOCK_STREAM, m_port);
     m_thread = std::thread([this] { run(); });
 }
 
