@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <glib.h>
 #include <gmime/gmime.h>
@@ -75,7 +76,7 @@ std::string base64WordsAsQ(std::string_view text)
 
 // The quick path for what most subjects and names hold: whole words of
 // UTF-8, US-ASCII or ISO-8859-1 between blanks, and ASCII text around them.
-// It gives what GMime gives for such text, about ten times faster (a group's
+// It gives what GMime gives for such text, many times faster (a group's
 // article list decodes every line). Anything else (another charset, a word
 // inside other text, 8-bit bytes outside words, damaged words, line ends)
 // is nothing, and GMime decodes it.
@@ -97,16 +98,18 @@ bool sameNoCase(std::string_view text, std::string_view upper)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+// Each byte's value as a hexadecimal digit, -1 for any other byte.
+constexpr std::array<signed char, 256> HexValues = [] {
+    std::array<signed char, 256> values {};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        values['A' + i] = static_cast<signed char>(10 + i);
+        values['a' + i] = static_cast<signed char>(10 + i);
+    }
+    return values;
+}();
 
 // Each byte's base64 value, -1 for a byte that is not a base64 letter.
 constexpr std::array<signed char, 256> Base64Values = [] {
@@ -118,120 +121,9 @@ constexpr std::array<signed char, 256> Base64Values = [] {
     return values;
 }();
 
-int base64Value(char c)
+int valueIn(const std::array<signed char, 256>& values, char c)
 {
-    return Base64Values[static_cast<unsigned char>(c)];
-}
-
-// The bytes of one whole encoded word, or false when the token is not one
-// the quick path takes.
-bool decodeWord(std::string_view token, WordCharset& charset, std::string& bytes)
-{
-    if (token.size() < 8 || token.substr(0, 2) != "=?" || token.substr(token.size() - 2) != "?=")
-        return false;
-    const std::string_view inner = token.substr(2, token.size() - 4);
-    const size_t first = inner.find('?');
-    if (first == std::string_view::npos || first + 2 >= inner.size() || inner[first + 2] != '?')
-        return false;
-    const std::string_view name = inner.substr(0, first);
-    const char encoding = asciiUpper(inner[first + 1]);
-    const std::string_view payload = inner.substr(first + 3);
-    if (payload.empty() || payload.find('?') != std::string_view::npos)
-        return false;
-    if (sameNoCase(name, "UTF-8"))
-        charset = WordCharset::Utf8;
-    else if (sameNoCase(name, "US-ASCII"))
-        charset = WordCharset::Ascii;
-    else if (sameNoCase(name, "ISO-8859-1"))
-        charset = WordCharset::Latin1;
-    else
-        return false;
-    // Written through a pointer into room made first: a word is decoded for
-    // every line of a group's article list.
-    const size_t start = bytes.size();
-    bytes.resize(start + payload.size());
-    char* out = bytes.data() + start;
-    if (encoding == 'Q') {
-        for (size_t i = 0; i < payload.size(); ++i) {
-            const char c = payload[i];
-            if (c == '_') {
-                *out++ = ' ';
-            } else if (c == '=') {
-                const int high = i + 2 < payload.size() ? hexValue(payload[i + 1]) : -1;
-                const int low = high >= 0 ? hexValue(payload[i + 2]) : -1;
-                if (low < 0)
-                    return false;
-                *out++ = char(high * 16 + low);
-                i += 2;
-            } else if (c > ' ' && c < 127) {
-                *out++ = c;
-            } else {
-                return false;
-            }
-        }
-        bytes.resize(size_t(out - bytes.data()));
-        return true;
-    }
-    if (encoding != 'B' || payload.size() % 4 != 0)
-        return false;
-    for (size_t i = 0; i < payload.size(); i += 4) {
-        int values[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = payload[i + size_t(k)];
-            if (c == '=' && i + 4 == payload.size() && k >= 2) {
-                values[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0 || (values[k] = base64Value(c)) < 0)
-                return false;
-        }
-        const unsigned group = unsigned(values[0] << 18 | values[1] << 12 | values[2] << 6 | values[3]);
-        *out++ = char(group >> 16);
-        if (padding < 2)
-            *out++ = char(group >> 8 & 0xFF);
-        if (padding < 1)
-            *out++ = char(group & 0xFF);
-    }
-    bytes.resize(size_t(out - bytes.data()));
-    return true;
-}
-
-// The joined bytes of adjacent words of one charset, as UTF-8.
-bool appendAsUtf8(std::string& out, WordCharset charset, std::string_view bytes)
-{
-    switch (charset) {
-    case WordCharset::Utf8:
-        if (!g_utf8_validate(bytes.data(), gssize(bytes.size()), nullptr))
-            return false;
-        out += bytes;
-        return true;
-    case WordCharset::Ascii:
-        if (holdsEightBit(bytes))
-            return false;
-        out += bytes;
-        return true;
-    case WordCharset::Latin1: {
-        const size_t start = out.size();
-        out.resize(start + 2 * bytes.size());
-        char* to = out.data() + start;
-        for (char c : bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 128) {
-                *to++ = c;
-            } else if (byte < 0xA0) {
-                return false; // C1 controls: left to the library's tables
-            } else {
-                *to++ = char(0xC0 | byte >> 6);
-                *to++ = char(0x80 | (byte & 0x3F));
-            }
-        }
-        out.resize(size_t(to - out.data()));
-        return true;
-    }
-    }
-    return false;
+    return values[static_cast<unsigned char>(c)];
 }
 
 bool isBlank(char c)
@@ -239,64 +131,238 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Fills `out` (emptied first); false when the text is not one the quick
-// path takes, with `out` in any state.
+// One whole encoded word the quick path takes: its charset, its encoding
+// letter in upper case and its payload.
+struct Word {
+    WordCharset charset;
+    char encoding;
+    std::string_view payload;
+};
+
+// The encoded word at `at` (which starts with "=?"), read up to its closing
+// "?=", which must end the text or be followed by a blank; `at` is moved past
+// it. False for anything else: the text then holds "=?" that the quick path
+// does not take.
+bool parseWord(const char*& at, const char* end, Word& word)
+{
+    // No name the quick path takes is longer than ten letters.
+    const char* const name = at + 2;
+    const char* nameEnd = name;
+    while (nameEnd < end && *nameEnd != '?' && nameEnd - name <= 10)
+        ++nameEnd;
+    if (end - nameEnd < 5 || *nameEnd != '?' || nameEnd[2] != '?')
+        return false;
+    const std::string_view charset(name, size_t(nameEnd - name));
+    if (sameNoCase(charset, "UTF-8"))
+        word.charset = WordCharset::Utf8;
+    else if (sameNoCase(charset, "US-ASCII"))
+        word.charset = WordCharset::Ascii;
+    else if (sameNoCase(charset, "ISO-8859-1"))
+        word.charset = WordCharset::Latin1;
+    else
+        return false;
+    word.encoding = asciiUpper(nameEnd[1]);
+    const char* const payload = nameEnd + 3;
+    const char* const payloadEnd = static_cast<const char*>(std::memchr(payload, '?', size_t(end - payload)));
+    if (!payloadEnd || payloadEnd == payload || end - payloadEnd < 2 || payloadEnd[1] != '='
+        || (payloadEnd + 2 < end && !isBlank(payloadEnd[2])) || (word.encoding != 'Q' && word.encoding != 'B'))
+        return false;
+    word.payload = std::string_view(payload, size_t(payloadEnd - payload));
+    at = payloadEnd + 2;
+    return true;
+}
+
+// One decoded byte written as UTF-8. Latin-1 and ASCII are converted byte by
+// byte, which is what converting the joined bytes of adjacent words gives;
+// UTF-8 is checked as a whole run when the run ends.
+template <WordCharset Charset>
+bool emit(char*& to, unsigned char byte)
+{
+    if (Charset == WordCharset::Utf8 || byte < 128) {
+        *to++ = char(byte);
+        return true;
+    }
+    if (Charset == WordCharset::Ascii || byte < 0xA0)
+        return false; // C1 controls: left to the library's tables
+    *to++ = char(0xC0 | byte >> 6);
+    *to++ = char(0x80 | (byte & 0x3F));
+    return true;
+}
+
+template <WordCharset Charset>
+bool decodeQ(std::string_view payload, char*& to)
+{
+    for (size_t i = 0; i < payload.size(); ++i) {
+        const char c = payload[i];
+        if (c == '_') {
+            *to++ = ' ';
+        } else if (c == '=') {
+            const int high = i + 2 < payload.size() ? valueIn(HexValues, payload[i + 1]) : -1;
+            const int low = high >= 0 ? valueIn(HexValues, payload[i + 2]) : -1;
+            if (low < 0 || !emit<Charset>(to, static_cast<unsigned char>(high * 16 + low)))
+                return false;
+            i += 2;
+        } else if (c > ' ' && c < 127) {
+            *to++ = c;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <WordCharset Charset>
+bool decodeB(std::string_view payload, char*& to)
+{
+    if (payload.size() % 4 != 0)
+        return false;
+    const char* in = payload.data();
+    const char* const last = in + payload.size() - 4;
+    for (; in <= last; in += 4) {
+        // "=" pads only the last group, in its last one or two places.
+        const int padding = in < last || in[3] != '=' ? 0 : in[2] == '=' ? 2 : 1;
+        const int a = valueIn(Base64Values, in[0]), b = valueIn(Base64Values, in[1]);
+        const int c = padding < 2 ? valueIn(Base64Values, in[2]) : 0;
+        const int d = padding < 1 ? valueIn(Base64Values, in[3]) : 0;
+        if ((a | b | c | d) < 0)
+            return false;
+        const unsigned group = unsigned(a << 18 | b << 12 | c << 6 | d);
+        if (!emit<Charset>(to, static_cast<unsigned char>(group >> 16)))
+            return false;
+        if (padding < 2 && !emit<Charset>(to, static_cast<unsigned char>(group >> 8 & 0xFF)))
+            return false;
+        if (padding < 1 && !emit<Charset>(to, static_cast<unsigned char>(group & 0xFF)))
+            return false;
+    }
+    return true;
+}
+
+template <WordCharset Charset>
+bool decodePayloadAs(const Word& word, char*& to)
+{
+    return word.encoding == 'Q' ? decodeQ<Charset>(word.payload, to) : decodeB<Charset>(word.payload, to);
+}
+
+bool decodePayload(const Word& word, char*& to)
+{
+    switch (word.charset) {
+    case WordCharset::Utf8:
+        return decodePayloadAs<WordCharset::Utf8>(word, to);
+    case WordCharset::Ascii:
+        return decodePayloadAs<WordCharset::Ascii>(word, to);
+    case WordCharset::Latin1:
+        return decodePayloadAs<WordCharset::Latin1>(word, to);
+    }
+    return false;
+}
+
+// What g_utf8_validate says of a counted text: well-formed UTF-8 of at most
+// four bytes a character, no overlong forms, no surrogates, nothing above
+// U+10FFFF, no NUL. ASCII and two-byte characters (most of a subject) are
+// taken first.
+bool validUtf8(const char* text, size_t size)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = at + size;
+    auto followedBy = [&](ptrdiff_t count) {
+        if (end - at <= count)
+            return false;
+        for (ptrdiff_t k = 1; k <= count; ++k)
+            if ((at[k] & 0xC0) != 0x80)
+                return false;
+        return true;
+    };
+    while (at < end) {
+        const unsigned lead = *at;
+        if (lead - 1 < 0x7F) {
+            at += 1;
+        } else if (lead - 0xC2 < 0x1E) {
+            if (end - at < 2 || (at[1] & 0xC0) != 0x80)
+                return false;
+            at += 2;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            if (!followedBy(2) || (lead == 0xE0 && at[1] < 0xA0) || (lead == 0xED && at[1] >= 0xA0))
+                return false;
+            at += 3;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            if (!followedBy(3) || (lead == 0xF0 && at[1] < 0x90) || (lead == 0xF4 && at[1] >= 0x90))
+                return false;
+            at += 4;
+        } else {
+            return false; // NUL, a continuation byte, an overlong lead, or above U+10FFFF
+        }
+    }
+    return true;
+}
+
+// Fills `out`; false when the text is not one the quick path takes, with
+// `out` in any state. One pass, written through a pointer into room made
+// first: no decoded text is larger than twice the encoded one (a Latin-1
+// byte becomes two, every other byte at most one).
 bool decodeCommonWords(std::string_view text, std::string& out)
 {
-    // Scratch space kept from call to call (the program is single-threaded):
-    // no allocation for most texts.
-    static std::string pending, bytes;
-    out.clear();
-    out.reserve(text.size());
-    WordCharset pendingCharset = WordCharset::Ascii;
-    bool havePending = false;
-    std::string_view blanks;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t blankEnd = at;
-        while (blankEnd < text.size() && isBlank(text[blankEnd]))
-            ++blankEnd;
-        blanks = text.substr(at, blankEnd - at);
-        if (blankEnd == text.size())
-            break;
-        size_t tokenEnd = blankEnd;
-        while (tokenEnd < text.size() && !isBlank(text[tokenEnd]))
-            ++tokenEnd;
-        const std::string_view token = text.substr(blankEnd, tokenEnd - blankEnd);
-        at = tokenEnd;
-        bytes.clear();
-        WordCharset charset = WordCharset::Ascii;
-        const std::string_view before = blanks;
-        blanks = {};
-        if (decodeWord(token, charset, bytes)) {
-            // Blanks between two encoded words are not text.
-            if (havePending && charset == pendingCharset) {
-                pending += bytes;
-                continue;
-            }
-            if (havePending && !appendAsUtf8(out, pendingCharset, pending))
+    out.resize(2 * text.size());
+    char* const start = out.data();
+    char* to = start;
+    // The bytes of the last encoded words, when they were UTF-8: checked
+    // together, as a character may be split between adjacent words.
+    const char* utf8Run = nullptr;
+    auto endRun = [&] {
+        if (!utf8Run)
+            return true;
+        const bool valid = validUtf8(utf8Run, size_t(to - utf8Run));
+        utf8Run = nullptr;
+        return valid;
+    };
+    bool afterWord = false;
+    WordCharset lastCharset = WordCharset::Ascii;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (true) {
+        const char* const blanks = at;
+        while (at < end && isBlank(*at))
+            ++at;
+        const std::string_view before(blanks, size_t(at - blanks));
+        if (at == end) {
+            if (!endRun())
                 return false;
-            if (!havePending)
-                out += before;
-            pending.swap(bytes);
-            pendingCharset = charset;
-            havePending = true;
+            to = std::copy(before.begin(), before.end(), to);
+            break;
+        }
+        if (at[0] == '=' && at + 1 < end && at[1] == '?') {
+            Word word;
+            if (!parseWord(at, end, word))
+                return false;
+            // Blanks between two encoded words are not text; adjacent words
+            // of one charset are one text.
+            if (!afterWord || word.charset != lastCharset) {
+                if (!endRun())
+                    return false;
+                if (!afterWord)
+                    to = std::copy(before.begin(), before.end(), to);
+                if (word.charset == WordCharset::Utf8)
+                    utf8Run = to;
+            }
+            if (!decodePayload(word, to))
+                return false;
+            lastCharset = word.charset;
+            afterWord = true;
             continue;
         }
-        for (size_t i = 0; i < token.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(token[i]);
-            if (byte > 127 || byte < 32 || (token[i] == '=' && i + 1 < token.size() && token[i + 1] == '?'))
+        // Plain text: printable ASCII, and no word begins inside it.
+        const char* const token = at;
+        for (; at < end && !isBlank(*at); ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            if (byte > 127 || byte < 32 || (byte == '=' && at + 1 < end && at[1] == '?'))
                 return false;
         }
-        if (havePending && !appendAsUtf8(out, pendingCharset, pending))
+        if (!endRun())
             return false;
-        havePending = false;
-        out += before;
-        out += token;
+        afterWord = false;
+        to = std::copy(before.begin(), before.end(), to);
+        to = std::copy(token, at, to);
     }
-    if (havePending && !appendAsUtf8(out, pendingCharset, pending))
-        return false;
-    out += blanks;
+    out.resize(size_t(to - start));
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "mime/encoded_words.h"
@@ -84,6 +88,132 @@ TEST(DecodeQuickPath, GivesWhatTheLibraryGives)
         EXPECT_EQ(decodeHeaderText(text), decodeHeaderTextInFull(text)) << '"' << text << '"';
     for (const DecodeCase& c : decodeCases)
         EXPECT_EQ(decodeHeaderTextInFull(c.text), c.want) << c.name;
+}
+
+// Random texts of the shapes the quick path takes and of shapes near them:
+// words in the charsets it knows and one it does not, their bytes valid
+// UTF-8, split between adjacent words, or any bytes at all (C1 controls,
+// surrogates, overlong forms, NUL), Q and B, damaged now and then, between
+// plain words, blanks and tabs. Whatever path a text takes, it must read as
+// the library reads it.
+class RandomHeaderText {
+public:
+    explicit RandomHeaderText(unsigned seed)
+        : m_random(seed)
+    {
+    }
+
+    std::string next()
+    {
+        std::string text;
+        const int pieces = 1 + pick(6);
+        for (int i = 0; i < pieces; ++i) {
+            if (i > 0)
+                text += separator();
+            text += pick(3) == 0 ? plainWord() : encodedWord();
+        }
+        if (pick(8) == 0)
+            text += separator();
+        return text;
+    }
+
+private:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+
+    std::string separator()
+    {
+        static const char* const separators[] = { " ", " ", " ", "  ", "\t", " \t ", "" };
+        return separators[pick(7)];
+    }
+
+    std::string plainWord()
+    {
+        static const char letters[] = "abcXYZ019:<>@.,()\"'=?_-";
+        std::string word;
+        const int length = 1 + pick(8);
+        for (int i = 0; i < length; ++i)
+            word += letters[pick(int(sizeof letters) - 1)];
+        return word;
+    }
+
+    std::string payloadBytes()
+    {
+        static const char* const characters[] = { "a", "Z", " ", "_", "?", "=", "\xC3\xA9", "\xD0\x9F", "\xE2\x82\xAC",
+            "\xF0\x9F\x98\x80", "\xC3", "\xA9", "\x80", "\x9F", "\xA0", "\xFF", "\xED\xA0\x80", "\xC0\xAF",
+            "\xE0\x80\xAF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80" };
+        std::string bytes;
+        const int length = 1 + pick(12);
+        for (int i = 0; i < length; ++i) {
+            if (pick(10) == 0)
+                bytes += char(pick(256));
+            else
+                bytes += characters[pick(int(std::size(characters)))];
+        }
+        return bytes;
+    }
+
+    std::string qEncoded(const std::string& bytes)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string out;
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == ' ')
+                out += '_';
+            else if (std::isalnum(byte) && byte < 128)
+                out += c;
+            else
+                out += std::string("=") + hex[byte >> 4]
+                    + (pick(6) == 0 ? char(std::tolower(hex[byte & 15])) : hex[byte & 15]);
+        }
+        return out;
+    }
+
+    std::string bEncoded(const std::string& bytes)
+    {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            unsigned group = 0;
+            const size_t count = std::min<size_t>(3, bytes.size() - i);
+            for (size_t k = 0; k < 3; ++k)
+                group = group << 8 | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; ++k)
+                out += k <= count ? letters[group >> (18 - 6 * k) & 63] : '=';
+        }
+        return out;
+    }
+
+    std::string encodedWord()
+    {
+        static const char* const charsets[]
+            = { "UTF-8", "utf-8", "Utf-8", "US-ASCII", "us-ascii", "ISO-8859-1", "iso-8859-1", "KOI8-R", "UTF-8*en" };
+        const bool q = pick(2) == 0;
+        std::string payload = q ? qEncoded(payloadBytes()) : bEncoded(payloadBytes());
+        switch (pick(12)) {
+        case 0:
+            payload.erase(size_t(pick(int(payload.size()))), 1);
+            break;
+        case 1:
+            payload.insert(size_t(pick(int(payload.size()))), 1, "?= _\x01"[pick(5)]);
+            break;
+        default:
+            break;
+        }
+        std::string encoding = q ? (pick(4) == 0 ? "q" : "Q") : (pick(4) == 0 ? "b" : "B");
+        return "=?" + std::string(charsets[pick(int(std::size(charsets)))]) + "?" + encoding + "?" + payload + "?=";
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(DecodeQuickPath, RandomTextsReadAsTheLibraryReadsThem)
+{
+    RandomHeaderText texts(20261221);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = texts.next();
+        ASSERT_EQ(decodeHeaderText(text), decodeHeaderTextInFull(text)) << '"' << text << '"';
+    }
 }
 
 struct EncodeCase {
