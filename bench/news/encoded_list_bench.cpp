@@ -211,7 +211,7 @@ void BM_PairedEncodedListRatio(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PairedEncodedListRatio)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
+BENCHMARK(BM_PairedEncodedListRatio)->Unit(benchmark::kMillisecond)->Iterations(31)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -2,10 +2,12 @@
 // same text sent as plain lines, in one run: each pair fetches both from an
 // in-process scripted server, and the median of the per-pair ratios is
 // reported (target at most 1.5).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/connection.h"
 #include "net/scripted_server.h"
@@ -115,16 +117,29 @@ int main()
     const std::string mime = articleScript(true), plain = articleScript(false);
     PairedRatios ratios;
     int mimeLines = 0, plainLines = 0;
-    for (int pair = 0; pair < 11; ++pair) {
-        const double measured = openArticle(mime, mimeLines);
-        const double baseline = openArticle(plain, plainLines);
+    std::vector<double> measuredTimes, baselineTimes;
+    // Each pair starts with the other side, so neither always runs first.
+    for (int pair = 0; pair < 31; ++pair) {
+        double measured, baseline;
+        if (pair % 2 == 0) {
+            measured = openArticle(mime, mimeLines);
+            baseline = openArticle(plain, plainLines);
+        } else {
+            baseline = openArticle(plain, plainLines);
+            measured = openArticle(mime, mimeLines);
+        }
         if (measured < 0 || baseline < 0 || mimeLines != plainLines) {
             std::fprintf(stderr, "the fetch did not go as scripted (%d and %d lines)\n", mimeLines, plainLines);
             return 1;
         }
         ratios.add("open quoted-printable / plain lines", measured, baseline);
+        measuredTimes.push_back(measured);
+        baselineTimes.push_back(baseline);
     }
-    std::printf("%d display lines each\n", mimeLines);
+    std::sort(measuredTimes.begin(), measuredTimes.end());
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    std::printf("%d display lines each; medians %.2f ms quoted-printable, %.2f ms plain\n", mimeLines,
+        measuredTimes[measuredTimes.size() / 2] * 1e3, baselineTimes[baselineTimes.size() / 2] * 1e3);
     ratios.print("open quoted-printable / plain lines", 1.5);
     setSocketLayerReady(false);
     return 0;

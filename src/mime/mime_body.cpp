@@ -22,7 +22,9 @@ bool isMimeHeaderLine(std::string_view line)
         || startsWithNoCase(line, "Content-Transfer-Encoding:");
 }
 
-std::optional<std::vector<std::string>> mimeBodyLines(std::string_view message)
+namespace {
+
+std::optional<std::vector<std::string>> bodyLines(std::string_view message, bool quickText)
 {
     GRef<GMimeMessage> parsed = parseMimeMessage(message);
     if (!parsed.p)
@@ -31,6 +33,19 @@ std::optional<std::vector<std::string>> mimeBodyLines(std::string_view message)
     if (!body)
         return std::nullopt;
     PartWalk walk;
+    walk.quickText = quickText;
     walk.walk(body, 0);
     return std::move(walk.lines);
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> mimeBodyLines(std::string_view message)
+{
+    return bodyLines(message, true);
+}
+
+std::optional<std::vector<std::string>> mimeBodyLinesInFull(std::string_view message)
+{
+    return bodyLines(message, false);
 }

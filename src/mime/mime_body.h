@@ -23,5 +23,10 @@ bool isMimeHeaderLine(std::string_view line);
 // could be read; it never fails to end.
 std::optional<std::vector<std::string>> mimeBodyLines(std::string_view message);
 
+// The same lines with every text part converted by GMime. mimeBodyLines
+// makes the lines of text in the common charsets itself, in one pass, and
+// must give the same result.
+std::optional<std::vector<std::string>> mimeBodyLinesInFull(std::string_view message);
+
 // Parts nested deeper than this are listed as a part line, not opened.
 inline constexpr int MaxPartDepth = 32;

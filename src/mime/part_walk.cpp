@@ -3,6 +3,7 @@
 #include "mime/encoded_words.h"
 #include "mime/gmime_library.h"
 #include "mime/mime_body.h"
+#include "mime/text_part_lines.h"
 #include "text/textutil.h"
 
 namespace {
@@ -54,7 +55,16 @@ int64_t decodedSize(GMimePart* part)
 GRef<GMimeMessage> parseMimeMessage(std::string_view bytes)
 {
     ensureGMime();
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    // Read in place, not copied: an article may be megabytes. The stream
+    // only reads the bytes and never frees them; the array's own header is
+    // freed with the stream.
+    static char nothing = 0;
+    auto* data = reinterpret_cast<guint8*>(const_cast<char*>(bytes.empty() ? &nothing : bytes.data()));
+    GByteArray* borrowed = g_byte_array_new_take(data, bytes.size());
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.p), FALSE);
+    g_object_set_data_full(G_OBJECT(stream.p), "borrowed-bytes", borrowed,
+        [](gpointer array) { g_byte_array_free(static_cast<GByteArray*>(array), FALSE); });
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
     g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
     return GRef<GMimeMessage>(g_mime_parser_construct_message(parser.p, nullptr));
@@ -74,6 +84,19 @@ void PartWalk::addText(std::string_view text)
         lines.emplace_back(line);
         start = end + 1;
     }
+}
+
+// Most text is in one of a few charsets: its lines are made in one pass
+// over the part's bytes, many times faster than the library's stream
+// conversion and without a copy of the whole text; the rest is left to it.
+void PartWalk::addTextPart(GMimeTextPart* part)
+{
+    if (quickText && appendCommonTextLines(part, lines))
+        return;
+    // Split straight from the library's buffer: a text part may be large.
+    char* text = g_mime_text_part_get_text(part);
+    addText(text ? std::string_view(text) : std::string_view());
+    g_free(text);
 }
 
 // An empty line between two shown pieces, so parts do not run together.
@@ -116,7 +139,7 @@ void PartWalk::walk(GMimeObject* object, int depth)
     }
     if (GMIME_IS_TEXT_PART(object) && !isAttachment(object)) {
         separate();
-        addText(takeString(g_mime_text_part_get_text(GMIME_TEXT_PART(object))));
+        addTextPart(GMIME_TEXT_PART(object));
         return;
     }
     addPartLine(object);

@@ -26,7 +26,8 @@ struct GRef {
 };
 
 // The message parsed from its bytes; a null pointer when they cannot be read
-// as a message at all. The message refers to no byte of `bytes` afterwards.
+// as a message at all. The message reads its parts from `bytes`, which must
+// stay as they are while it lives.
 GRef<GMimeMessage> parseMimeMessage(std::string_view bytes);
 
 class PartWalk {
@@ -35,11 +36,15 @@ public:
     std::vector<std::string> lines;
     // The leaf parts listed as a part line, in the order of their lines.
     std::vector<GMimePart*> listedParts;
+    // False: every text part is converted by the library (the reading the
+    // quicker one is held to).
+    bool quickText = true;
 
     void walk(GMimeObject* object, int depth);
 
 private:
     void addText(std::string_view text);
+    void addTextPart(GMimeTextPart* part);
     void separate();
     void addHeaders(GMimeObject* message);
     void addPartLine(GMimeObject* object);

@@ -146,22 +146,24 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
     if (!ended && mime) {
         m_articleText.addLine("");
         block.setTrace(LineTrace::Off);
-        // The whole body first: the structure is known only at its end.
-        std::string rawBody, bodyLine;
+        // The whole body first: the structure is known only at its end. It is
+        // kept as it came, after the header, for saving the article's parts.
+        std::string& source = m_articleText.mimeSource;
+        source = std::move(rawHeader);
+        const size_t bodyStart = source.size();
+        std::string bodyLine;
         BlockRead read;
         while ((read = block.readLine(bodyLine, MaxMimeLine)) == BlockRead::Line) {
-            rawBody += bodyLine;
-            rawBody += '\n';
+            source += bodyLine;
+            source += '\n';
             stepProgress();
         }
-        // Kept as it came, for saving the article's parts.
-        m_articleText.mimeSource = rawHeader + rawBody;
         if (auto decoded = mimeBodyLines(m_articleText.mimeSource)) {
             for (std::string& shown : *decoded)
                 addDecodedText(m_articleText, std::move(shown), wrap, width, rot13);
         } else {
             // Not readable as MIME: the lines as they came.
-            std::string_view rest = rawBody;
+            std::string_view rest = std::string_view(source).substr(bodyStart);
             while (!rest.empty()) {
                 const size_t end = rest.find('\n');
                 std::string buffer(rest.substr(0, end));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,107 @@ struct HeaderLineCase {
     const char* line;
     bool mime;
 };
+
+// Random messages of the kinds the one-pass text lines take and of kinds
+// near them: every charset they take and some they leave, every transfer
+// encoding, bodies of ASCII, Latin-1, UTF-8 (whole and broken), C1
+// controls, NUL, bare CR, CR LF, and every quoted-printable oddity the
+// library's decoder has a rule for; single parts, multiparts and a message
+// inside a message. The lines must be the library's, whichever path made
+// them.
+class RandomMessage {
+public:
+    explicit RandomMessage(unsigned seed)
+        : m_random(seed)
+    {
+    }
+
+    std::string next()
+    {
+        std::string message = "From: a@b.test\nSubject: s\nMIME-Version: 1.0\n";
+        switch (pick(6)) {
+        case 0:
+            message += "Content-Type: multipart/mixed; boundary=\"XX\"\n\n--XX\n" + textPart() + "\n--XX\n" + textPart()
+                + "\n--XX--\n";
+            break;
+        case 1:
+            message += "Content-Type: message/rfc822\n\nFrom: c@d.test\nMIME-Version: 1.0\n" + textPart();
+            break;
+        default:
+            message += textPart();
+            break;
+        }
+        return message;
+    }
+
+private:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+
+    std::string textPart()
+    {
+        static const char* const charsets[] = { "", "utf-8", "UTF-8", "\"utf-8\"", "us-ascii", "US-ASCII", "iso-8859-1",
+            "ISO-8859-1", "latin1", "koi8-r", "windows-1252", "x-unknown" };
+        static const char* const encodings[]
+            = { "", "7bit", "8bit", "binary", "quoted-printable", "Quoted-Printable", "base64", "x-token" };
+        const std::string charset = charsets[pick(int(std::size(charsets)))];
+        const std::string encoding = encodings[pick(int(std::size(encodings)))];
+        std::string part = "Content-Type: text/plain" + (charset.empty() ? "" : "; charset=" + charset) + "\n";
+        if (!encoding.empty())
+            part += "Content-Transfer-Encoding: " + encoding + "\n";
+        const std::string text = body(encoding == "quoted-printable" || encoding == "Quoted-Printable");
+        return part + "\n" + (encoding == "base64" ? base64(text) : text);
+    }
+
+    std::string body(bool quotedPrintable)
+    {
+        static const char* const pieces[] = { "plain text ", "Zeile", "\n", "\n", "\r\n", "\r", "\t", " ", "\xE9",
+            "\xFC\xDF", "\xA0", "\xFF", "\x80", "\x9F", "\xC3\xA9", "\xD0\x9F\xD1\x80", "\xE2\x82\xAC",
+            "\xF0\x9F\x98\x80", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "=", "==" };
+        static const char* const escapes[] = { "=E9", "=e9", "=C3=A9", "=00", "=0A", "=0D", "=3D", "=\n", "=\r\n",
+            "= \n", "=ZZ", "=4", "=\r", "=\rx", "=9F", "=80", "=A0", "=4g", "=G4" };
+        std::string text;
+        const int count = pick(40);
+        for (int i = 0; i < count; ++i) {
+            if (quotedPrintable && pick(3) == 0)
+                text += escapes[pick(int(std::size(escapes)))];
+            else if (pick(12) == 0)
+                text += '\0';
+            else
+                text += pieces[pick(int(std::size(pieces)))];
+        }
+        if (pick(4) == 0)
+            text += "=";
+        return text;
+    }
+
+    static std::string base64(const std::string& bytes)
+    {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            unsigned group = 0;
+            const size_t count = std::min<size_t>(3, bytes.size() - i);
+            for (size_t k = 0; k < 3; ++k)
+                group = group << 8 | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; ++k)
+                out += k <= count ? letters[group >> (18 - 6 * k) & 63] : '=';
+            if (i % 57 == 54)
+                out += '\n';
+        }
+        return out + "\n";
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(MimeBodyQuickText, RandomMessagesGiveTheLibrarysLines)
+{
+    RandomMessage messages(20261221);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string message = messages.next();
+        ASSERT_EQ(mimeBodyLines(message), mimeBodyLinesInFull(message)) << testing::PrintToString(message);
+    }
+}
 
 TEST(MimeHeaderLine, NamesThatMakeAnArticleMime)
 {
