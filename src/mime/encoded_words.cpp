@@ -178,6 +178,9 @@ bool parseWord(const char*& at, const char* end, Word& word)
 template <WordCharset Charset>
 bool emit(char*& to, unsigned char byte)
 {
+    // The library's text ends at a NUL.
+    if (byte == 0)
+        return false;
     if (Charset == WordCharset::Utf8 || byte < 128) {
         *to++ = char(byte);
         return true;

@@ -144,7 +144,9 @@ private:
         std::string bytes;
         const int length = 1 + pick(12);
         for (int i = 0; i < length; ++i) {
-            if (pick(10) == 0)
+            if (pick(40) == 0)
+                bytes += '\0';
+            else if (pick(10) == 0)
                 bytes += char(pick(256));
             else
                 bytes += characters[pick(int(std::size(characters)))];
