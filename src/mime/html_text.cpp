@@ -10,7 +10,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <initializer_list>
+#include <unordered_map>
 
 namespace {
 
@@ -60,19 +60,6 @@ std::string validUtf8(std::string_view text)
     return out;
 }
 
-bool named(const xmlNode* node, const char* name)
-{
-    return node->name && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-bool namedAny(const xmlNode* node, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (named(node, name))
-            return true;
-    return false;
-}
-
 std::string attribute(xmlNode* node, const char* name)
 {
     xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -83,37 +70,83 @@ std::string attribute(xmlNode* node, const char* name)
 
 enum class Kind { Inline, Skipped, Line, Paragraph, Break, Pre, Quote, List, Item, Row, Cell, Link, Image };
 
+// Parsed HTML has lower-case element names; any other element is inline.
 Kind kindOf(const xmlNode* node)
 {
-    // Parsed HTML has lower-case element names.
-    if (namedAny(node, { "script", "style", "head", "title", "template" }))
-        return Kind::Skipped;
-    if (named(node, "br"))
-        return Kind::Break;
-    if (named(node, "pre") || named(node, "listing") || named(node, "xmp") || named(node, "plaintext"))
-        return Kind::Pre;
-    if (named(node, "blockquote"))
-        return Kind::Quote;
-    if (named(node, "ul") || named(node, "ol") || named(node, "menu") || named(node, "dir"))
-        return Kind::List;
-    if (named(node, "li"))
-        return Kind::Item;
-    if (named(node, "tr"))
-        return Kind::Row;
-    if (named(node, "td") || named(node, "th"))
-        return Kind::Cell;
-    if (named(node, "a"))
-        return Kind::Link;
-    if (named(node, "img"))
-        return Kind::Image;
-    if (namedAny(node, { "p", "h1", "h2", "h3", "h4", "h5", "h6", "table", "hr", "dl" }))
-        return Kind::Paragraph;
-    if (namedAny(node,
-            { "div", "section", "article", "header", "footer", "nav", "aside", "main", "address", "center", "form",
-                "fieldset", "legend", "figure", "figcaption", "details", "summary", "caption", "dt", "dd", "thead",
-                "tbody", "tfoot", "body", "html", "option", "noscript" }))
-        return Kind::Line;
-    return Kind::Inline;
+    struct Row {
+        std::string_view name;
+        Kind kind;
+    };
+    static constexpr Row rows[] = {
+        { "script", Kind::Skipped },
+        { "style", Kind::Skipped },
+        { "head", Kind::Skipped },
+        { "title", Kind::Skipped },
+        { "template", Kind::Skipped },
+        { "br", Kind::Break },
+        { "pre", Kind::Pre },
+        { "listing", Kind::Pre },
+        { "xmp", Kind::Pre },
+        { "plaintext", Kind::Pre },
+        { "blockquote", Kind::Quote },
+        { "ul", Kind::List },
+        { "ol", Kind::List },
+        { "menu", Kind::List },
+        { "dir", Kind::List },
+        { "li", Kind::Item },
+        { "tr", Kind::Row },
+        { "td", Kind::Cell },
+        { "th", Kind::Cell },
+        { "a", Kind::Link },
+        { "img", Kind::Image },
+        { "p", Kind::Paragraph },
+        { "h1", Kind::Paragraph },
+        { "h2", Kind::Paragraph },
+        { "h3", Kind::Paragraph },
+        { "h4", Kind::Paragraph },
+        { "h5", Kind::Paragraph },
+        { "h6", Kind::Paragraph },
+        { "table", Kind::Paragraph },
+        { "hr", Kind::Paragraph },
+        { "dl", Kind::Paragraph },
+        { "div", Kind::Line },
+        { "section", Kind::Line },
+        { "article", Kind::Line },
+        { "header", Kind::Line },
+        { "footer", Kind::Line },
+        { "nav", Kind::Line },
+        { "aside", Kind::Line },
+        { "main", Kind::Line },
+        { "address", Kind::Line },
+        { "center", Kind::Line },
+        { "form", Kind::Line },
+        { "fieldset", Kind::Line },
+        { "legend", Kind::Line },
+        { "figure", Kind::Line },
+        { "figcaption", Kind::Line },
+        { "details", Kind::Line },
+        { "summary", Kind::Line },
+        { "caption", Kind::Line },
+        { "dt", Kind::Line },
+        { "dd", Kind::Line },
+        { "thead", Kind::Line },
+        { "tbody", Kind::Line },
+        { "tfoot", Kind::Line },
+        { "body", Kind::Line },
+        { "html", Kind::Line },
+        { "option", Kind::Line },
+        { "noscript", Kind::Line },
+    };
+    static const std::unordered_map<std::string_view, Kind> kinds = [] {
+        std::unordered_map<std::string_view, Kind> map;
+        for (const Row& row : rows)
+            map.emplace(row.name, row.kind);
+        return map;
+    }();
+    if (!node->name)
+        return Kind::Inline;
+    const auto found = kinds.find(reinterpret_cast<const char*>(node->name));
+    return found == kinds.end() ? Kind::Inline : found->second;
 }
 
 // The text of the tree, built one character run at a time. A break between
@@ -244,7 +277,7 @@ void TextBuilder::enter(xmlNode* node)
     case Kind::List:
         requestBreak(m_listDepth > 0 ? 1 : 2);
         ++m_listDepth;
-        open.ordered = named(node, "ol");
+        open.ordered = node->name && std::strcmp(reinterpret_cast<const char*>(node->name), "ol") == 0;
         break;
     case Kind::Item: {
         requestBreak(1);
