@@ -59,6 +59,8 @@ const HtmlCase htmlCases[] = {
     { "NestedBlockquote",
         "<p>Zoë wrote:</p><blockquote><p>outer</p><blockquote>inner</blockquote>back</blockquote><p>reply</p>",
         { "Zoë wrote:", "", "> outer", ">", ">> inner", ">", "> back", "", "reply" } },
+    { "QuotedPreAndBreaks", "<blockquote><pre>a\r\n  b</pre>c<br><br>d</blockquote>",
+        { "> a", ">   b", ">", "> c", ">", "> d" } },
     { "Table",
         "<table><tr><th>Name</th><th>Size</th></tr><tr><td>a.txt</td><td></td><td>3</td></tr>"
         "<tr><td>only</td></tr></table><p>end</p>",
