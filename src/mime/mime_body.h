@@ -3,7 +3,8 @@
 // from quoted-printable or base64 and converted from their charset to UTF-8;
 // multipart/alternative shows its text/plain part, other multiparts show
 // their parts in order, message/rfc822 parts show their main headers and
-// text, and every part that is not shown as text becomes one line naming it:
+// text, text/html parts show the text of the HTML (mime/html_text.h), and
+// every part that is not shown as text becomes one line naming it:
 // "[name: type, N bytes]" (no "name: " for a part without a file name).
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "mime/encoded_words.h"
 #include "mime/gmime_library.h"
+#include "mime/html_text.h"
 #include "mime/mime_body.h"
 #include "mime/text_part_lines.h"
 #include "text/textutil.h"
@@ -139,6 +140,17 @@ void PartWalk::walk(GMimeObject* object, int depth)
     }
     if (GMIME_IS_TEXT_PART(object) && !isAttachment(object)) {
         separate();
+        GMimeContentType* type = g_mime_object_get_content_type(object);
+        if (type && g_mime_content_type_is_type(type, "text", "html")) {
+            const std::string text = takeString(g_mime_text_part_get_text(GMIME_TEXT_PART(object)));
+            if (auto shown = htmlTextLines(text)) {
+                for (std::string& line : *shown)
+                    lines.push_back(std::move(line));
+                return;
+            }
+            addText(text);
+            return;
+        }
         addTextPart(GMIME_TEXT_PART(object));
         return;
     }

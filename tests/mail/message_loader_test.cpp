@@ -176,6 +176,10 @@ const std::vector<MimeCase> mimeCases = {
         "--b\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
         "plain ✓\r\n--b--\r\n",
         Headers::Short, { "Subject: alt", "", "plain ✓" } },
+    { "html only shows the text of the html",
+        "Subject: h\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<p>Hallo <b>Zo&euml;</b></p>\r\n<blockquote>quoted</blockquote>\r\n",
+        Headers::Short, { "Subject: h", "", "Hallo Zoë", "", "> quoted" } },
     { "mixed lists the attachment and shows a forwarded message",
         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nfirst\r\n"
         "--m\r\nContent-Type: application/pdf; name=r.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"

@@ -38,8 +38,14 @@ const BodyCase bodyCases[] = {
     { "Iso8859_15EuroSign", "iso8859_15.eml", { "Preis: 20 €, Œuvre" } },
     { "Koi8r", "koi8r.eml", { "Съешь же ещё этих мягких французских булок" } },
     { "ShiftJis", "shift_jis.eml", { "こんにちは、世界" } },
-    // No text/plain to fall back to: the HTML source, decoded, is shown.
-    { "HtmlOnly", "html_only.eml", { "<p>Hallo Zoë</p>" } },
+    // No text/plain to choose: the text of the HTML is shown.
+    { "HtmlOnly", "html_only.eml", { "Hallo Zoë" } },
+    { "AlternativeWithoutPlainTextShowsTheHtmlText", "html_alternative.eml",
+        { "Grüße aus Köln,", "siehe die Seite <https://example.test/k>.", "", "Logo", "",
+            "[logo.png: image/png, 8 bytes]" } },
+    // An HTML part with no text at all shows its source.
+    { "MixedShowsTheTextOfHtmlParts", "html_mixed.eml",
+        { "Plain first.", "", "* one & two", "* café", "", "<img src=\"https://example.test/pixel.png\">" } },
     { "AlternativeShowsPlainText", "alternative.eml", { "Naïve plain text" } },
     // The attachment's name is shown as given; its size is the decoded size.
     { "MixedListsTheAttachment", "pdf_attachment.eml",

@@ -9,6 +9,7 @@
 #include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "gui_app.h"
+#include "mail/message_loader.h"
 #include "net/connection.h"
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
@@ -77,6 +78,23 @@ TEST(QuotedBody, QuotedAndForwardedLines)
         "In article <m1@test.lan> Author <author@test.lan> writes:\r\n>first\r\n\r\n> indented\r\n>>old\r\n");
     EXPECT_EQ(quotedBody(text, QuoteStyle::Forwarded),
         "--- Forwarded message follows ---\r\nfirst\r\n\r\n indented\r\n>old\r\n");
+}
+
+// A reply to an HTML-only message quotes the text a reader was shown, not
+// the HTML source.
+TEST(QuotedBody, QuotesTheTextOfAnHtmlMessage)
+{
+    ArticleText text;
+    MessageLoader loader(text, Headers::Short);
+    const char* const lines[] = { "From: Zoe <z@test.lan>", "Message-ID: <h1@test.lan>", "MIME-Version: 1.0",
+        "Content-Type: text/html; charset=utf-8", "", "<p>Hallo <b>Zo&euml;</b>,<br>see",
+        "<a href=\"https://example.test/\">the page</a>.</p>" };
+    for (const char* line : lines)
+        loader.feed(line, false);
+    loader.finish();
+    EXPECT_EQ(quotedBody(text, QuoteStyle::Quoted),
+        "In article <h1@test.lan> Zoe <z@test.lan> writes:\r\n>From: Zoe <z@test.lan>\r\n\r\n>Hallo Zoë,\r\n"
+        ">see the page <https://example.test/>.\r\n");
 }
 
 TEST(QuotedBody, ALongArticleIsCutBelowTheBufferSize)
