@@ -8,6 +8,7 @@
 #include <gmime/gmime.h>
 
 #include "mime/gmime_library.h"
+#include "mime/hex_digits.h"
 #include "text/utf8_lines.h"
 
 namespace {
@@ -98,19 +99,6 @@ bool sameNoCase(std::string_view text, std::string_view upper)
     return true;
 }
 
-// Each byte's value as a hexadecimal digit, -1 for any other byte.
-constexpr std::array<signed char, 256> HexValues = [] {
-    std::array<signed char, 256> values {};
-    values.fill(-1);
-    for (int i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<signed char>(i);
-    for (int i = 0; i < 6; ++i) {
-        values['A' + i] = static_cast<signed char>(10 + i);
-        values['a' + i] = static_cast<signed char>(10 + i);
-    }
-    return values;
-}();
-
 // Each byte's base64 value, -1 for a byte that is not a base64 letter.
 constexpr std::array<signed char, 256> Base64Values = [] {
     std::array<signed char, 256> values {};
@@ -200,8 +188,8 @@ bool decodeQ(std::string_view payload, char*& to)
         if (c == '_') {
             *to++ = ' ';
         } else if (c == '=') {
-            const int high = i + 2 < payload.size() ? valueIn(HexValues, payload[i + 1]) : -1;
-            const int low = high >= 0 ? valueIn(HexValues, payload[i + 2]) : -1;
+            const int high = i + 2 < payload.size() ? hexDigitValue(payload[i + 1]) : -1;
+            const int low = high >= 0 ? hexDigitValue(payload[i + 2]) : -1;
             if (low < 0 || !emit<Charset>(to, static_cast<unsigned char>(high * 16 + low)))
                 return false;
             i += 2;

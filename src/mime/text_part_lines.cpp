@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "mime/hex_digits.h"
 #include "mime/part_walk.h"
 
 namespace {
@@ -27,24 +28,6 @@ bool charsetOf(GMimeObject* part, Charset& charset)
     else
         return false;
     return true;
-}
-
-// Each byte's value as a hexadecimal digit, -1 for any other byte.
-constexpr std::array<signed char, 256> HexValues = [] {
-    std::array<signed char, 256> values {};
-    values.fill(-1);
-    for (int i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<signed char>(i);
-    for (int i = 0; i < 6; ++i) {
-        values['A' + i] = static_cast<signed char>(10 + i);
-        values['a' + i] = static_cast<signed char>(10 + i);
-    }
-    return values;
-}();
-
-int hexValue(char c)
-{
-    return HexValues[static_cast<unsigned char>(c)];
 }
 
 // How many bytes at the start need no care: ASCII other than NUL, LF, CR
@@ -179,7 +162,7 @@ bool splitQuotedPrintable(std::string_view text, LineSplitter& out)
             break;
         const char first = text[i + 1], second = text[i + 2];
         i += 3;
-        const int high = hexValue(first), low = hexValue(second);
+        const int high = hexDigitValue(first), low = hexDigitValue(second);
         if (high >= 0 && low >= 0) {
             if (!out.addByte(static_cast<unsigned char>(high << 4 | low)))
                 return false;

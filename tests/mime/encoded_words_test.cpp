@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "base64_text.h"
 #include "mime/encoded_words.h"
 
 namespace {
@@ -171,27 +172,12 @@ private:
         return out;
     }
 
-    std::string bEncoded(const std::string& bytes)
-    {
-        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            unsigned group = 0;
-            const size_t count = std::min<size_t>(3, bytes.size() - i);
-            for (size_t k = 0; k < 3; ++k)
-                group = group << 8 | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-            for (size_t k = 0; k < 4; ++k)
-                out += k <= count ? letters[group >> (18 - 6 * k) & 63] : '=';
-        }
-        return out;
-    }
-
     std::string encodedWord()
     {
         static const char* const charsets[]
             = { "UTF-8", "utf-8", "Utf-8", "US-ASCII", "us-ascii", "ISO-8859-1", "iso-8859-1", "KOI8-R", "UTF-8*en" };
         const bool q = pick(2) == 0;
-        std::string payload = q ? qEncoded(payloadBytes()) : bEncoded(payloadBytes());
+        std::string payload = q ? qEncoded(payloadBytes()) : base64Text(payloadBytes());
         switch (pick(12)) {
         case 0:
             payload.erase(size_t(pick(int(payload.size()))), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base64_text.h"
 #include "corpus_file.h"
 #include "mime/mime_body.h"
 
@@ -150,7 +151,7 @@ private:
         if (!encoding.empty())
             part += "Content-Transfer-Encoding: " + encoding + "\n";
         const std::string text = body(encoding == "quoted-printable" || encoding == "Quoted-Printable");
-        return part + "\n" + (encoding == "base64" ? base64(text) : text);
+        return part + "\n" + (encoding == "base64" ? base64Text(text, true) : text);
     }
 
     std::string body(bool quotedPrintable)
@@ -173,23 +174,6 @@ private:
         if (pick(4) == 0)
             text += "=";
         return text;
-    }
-
-    static std::string base64(const std::string& bytes)
-    {
-        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            unsigned group = 0;
-            const size_t count = std::min<size_t>(3, bytes.size() - i);
-            for (size_t k = 0; k < 3; ++k)
-                group = group << 8 | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-            for (size_t k = 0; k < 4; ++k)
-                out += k <= count ? letters[group >> (18 - 6 * k) & 63] : '=';
-            if (i % 57 == 54)
-                out += '\n';
-        }
-        return out + "\n";
     }
 
     std::mt19937 m_random;
