@@ -1,8 +1,10 @@
 #include "news/read_state_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "text/line_end.h"
 #include "text/textutil.h"
@@ -497,6 +499,115 @@ std::string_view wordAt(const char* p, const char* end)
 
 } // namespace
 
+// The value of eight digits (0..9 each, the first in the lowest byte):
+// pairs, fours, then all eight, in three multiplications.
+inline uint32_t eightDigits(uint64_t digits)
+{
+    digits = digits * 10 + (digits >> 8);
+    constexpr uint64_t pairs = 0x000000FF000000FF;
+    return uint32_t(
+        ((digits & pairs) * (100 + (1000000ull << 32)) + ((digits >> 16) & pairs) * (1 + (10000ull << 32))) >> 32);
+}
+
+// The ranges at `p` that have the form a save writes them in, "n" or "n-m"
+// of at most eight digits each and one blank before the next range, taken
+// without a character-by-character walk: a bit for each byte that is no
+// digit, eight bytes at a time, then each number from where its digits
+// start and end. Where one number's end is found does not wait on the value
+// of the one before, as it does in the walk. Stops before the first range
+// of any other form, and at least eight bytes before `end`, so every load
+// lies inside the line; returns where it stopped, for the walk to go on.
+// Every range it takes is one the walk would take in the same way.
+template <typename Sink>
+const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return p;
+    constexpr size_t Window = 4096; // bytes looked at per round
+    // The longest plain range with its blank and the digit after it.
+    constexpr size_t LongestRange = 8 + 1 + 8 + 1 + 1;
+    uint64_t noDigit[Window / 64];
+    for (;;) {
+        const size_t left = size_t(end - p);
+        if (left < 16)
+            return p;
+        // The bytes a round sees end eight before the line does.
+        const bool lastRound = left - 8 <= Window;
+        const size_t span = std::min(left - 8, Window) & ~size_t(7);
+        const size_t words = span / 8;
+        for (size_t slot = 0; slot * 8 < words; ++slot) {
+            const size_t count = std::min<size_t>(8, words - slot * 8);
+            // Bytes past the span count as no digits.
+            uint64_t bits = count < 8 ? ~uint64_t(0) << (8 * count) : 0;
+            for (size_t word = 0; word < count; ++word) {
+                uint64_t chunk;
+                std::memcpy(&chunk, p + 8 * (slot * 8 + word), 8);
+                // A digit byte becomes 0..9, any other byte a value above
+                // 9, whose top bit the sum sets (no carry leaves a byte).
+                const uint64_t values = chunk ^ 0x3030303030303030ull;
+                const uint64_t above9
+                    = (((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | values) & 0x8080808080808080ull;
+                bits |= (((above9 >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
+            }
+            noDigit[slot] = bits;
+        }
+        // The bytes that are no digit, in order, one bit of the mask at a
+        // time: finding the next does not wait on the numbers' values.
+        const size_t slots = (words + 7) / 8;
+        size_t slot = 0;
+        uint64_t mask = noDigit[0];
+        auto nextNoDigit = [&]() -> size_t {
+            while (mask == 0) {
+                if (++slot >= slots)
+                    return span;
+                mask = noDigit[slot];
+            }
+            const size_t at = slot * 64 + size_t(__builtin_ctzll(mask));
+            mask &= mask - 1;
+            return at;
+        };
+        auto number = [p](size_t at, size_t length) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p + at, 8);
+            return int32_t(eightDigits((chunk ^ 0x3030303030303030ull) << (64 - 8 * length)));
+        };
+        // A range is handed on once the next one is seen to start with a
+        // digit: the walk skips every blank after a number and then takes
+        // a "-" as the start of a range, so only that makes it certain.
+        size_t at = 0, taken = 0;
+        bool pending = false;
+        int32_t pendingFirst = 0, pendingLast = 0;
+        for (;;) {
+            const size_t firstEnd = nextNoDigit();
+            if (firstEnd == at || firstEnd - at > 8 || firstEnd >= span)
+                break;
+            if (pending)
+                sink.range(pendingFirst, pendingLast);
+            taken = at;
+            const int32_t first = number(at, firstEnd - at);
+            int32_t last = first;
+            size_t next = firstEnd + 1;
+            if (p[firstEnd] == '-') {
+                const size_t lastEnd = nextNoDigit();
+                if (lastEnd == next || lastEnd - next > 8 || lastEnd >= span || p[lastEnd] != ' ')
+                    break;
+                last = number(next, lastEnd - next);
+                next = lastEnd + 1;
+            } else if (p[firstEnd] != ' ')
+                break;
+            pending = true;
+            pendingFirst = first;
+            pendingLast = last;
+            at = next;
+        }
+        p += taken;
+        // A range that would have fit in the round's bytes is not plain;
+        // one at the end of a round's window is looked at again in the next.
+        if (lastRound || taken == 0 || taken + 2 * LongestRange <= span)
+            return p;
+    }
+}
+
 std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports)
 {
@@ -529,6 +640,8 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     m_unread.clearKeepingRoom();
     m_packed.clear();
     RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
+    if (p < end && uint32_t((unsigned char)*p) - '0' <= 9)
+        p = takePlainRanges(p, end, sink);
     while (p < end) {
         ScannedNumber first, second;
         scanNumber(p, end, true, first);
