@@ -441,6 +441,17 @@ public:
         } else
             addToBlocks(n, m);
     }
+    // range for each of `count` ranges in turn; those the packed set takes
+    // as they come go to it in one pass.
+    void ranges(const int32_t* firsts, const int32_t* lasts, size_t count)
+    {
+        for (size_t next = 0; next < count; ++next) {
+            if (m_packing)
+                next += m_builder.appendEach(firsts + next, lasts + next, count - next, int32_t(MaxRangeSpan));
+            if (next < count)
+                range(firsts[next], lasts[next]);
+        }
+    }
     // The entry's set: packed, as built or from the blocks.
     void finish(ArticleSet& into)
     {
@@ -574,16 +585,20 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
         // A range is handed on once the next one is seen to start with a
         // digit: the walk skips every blank after a number and then takes
         // a "-" as the start of a range, so only that makes it certain.
-        size_t at = 0, taken = 0;
-        bool pending = false;
-        int32_t pendingFirst = 0, pendingLast = 0;
+        // Certain ranges go on in batches.
+        constexpr size_t Batch = 32;
+        int32_t firsts[Batch], lasts[Batch];
+        size_t found = 0, certain = 0, at = 0, taken = 0;
         for (;;) {
             const size_t firstEnd = nextNoDigit();
             if (firstEnd == at || firstEnd - at > 8 || firstEnd >= span)
                 break;
-            if (pending)
-                sink.range(pendingFirst, pendingLast);
+            certain = found;
             taken = at;
+            if (found == Batch) {
+                sink.ranges(firsts, lasts, found);
+                found = certain = 0;
+            }
             const int32_t first = number(at, firstEnd - at);
             int32_t last = first;
             size_t next = firstEnd + 1;
@@ -595,11 +610,12 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
                 next = lastEnd + 1;
             } else if (p[firstEnd] != ' ')
                 break;
-            pending = true;
-            pendingFirst = first;
-            pendingLast = last;
+            firsts[found] = first;
+            lasts[found] = last;
+            ++found;
             at = next;
         }
+        sink.ranges(firsts, lasts, certain);
         p += taken;
         // A range that would have fit in the round's bytes is not plain;
         // one at the end of a round's window is looked at again in the next.

@@ -167,7 +167,8 @@ std::string randomText(std::mt19937& random)
     return text;
 }
 
-// Lines mostly of plain ascending ranges, as a save writes them, with
+// Lines mostly of plain ascending ranges, as a save writes them (some
+// joining the one before into one run), with
 // numbers of every length up to ten digits now and then, ranges out of order,
 // wide and reversed ones, and once in a while a form that is not plain;
 // some lines are long enough to be looked at in several rounds of 4096 bytes,
@@ -194,7 +195,9 @@ std::string plainRangeLine(std::mt19937& random, size_t length)
                 line += "-" + anyNumber();
             continue;
         }
-        const int64_t first = kind == 1 ? int64_t(random() % 100000) : previous + 2 + int64_t(random() % 300);
+        const int64_t first = kind == 1 ? int64_t(random() % 100000)
+            : kind < 6                  ? previous + 1
+                                        : previous + 2 + int64_t(random() % 300);
         const int64_t last = kind == 2 ? first + int64_t(random() % 40000) - 5000 : first + int64_t(random() % 4);
         line += std::to_string(first);
         if (last != first)
