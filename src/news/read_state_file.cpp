@@ -50,6 +50,7 @@ bool StringLineSource::takeRestOfLine(std::string_view& line)
         return false;
     line = m_text.substr(m_position, length);
     m_position += length;
+    m_afterLine = m_text.size() - m_position;
     if (m_text[m_position] == '\r' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '\n')
         ++m_position;
     ++m_position;
@@ -526,11 +527,12 @@ inline uint32_t eightDigits(uint64_t digits)
 // digit, eight bytes at a time, then each number from where its digits
 // start and end. Where one number's end is found does not wait on the value
 // of the one before, as it does in the walk. Stops before the first range
-// of any other form, and at least eight bytes before `end`, so every load
-// lies inside the line; returns where it stopped, for the walk to go on.
-// Every range it takes is one the walk would take in the same way.
+// of any other form, and, unless the eight bytes after `end` may be read,
+// at least eight bytes before `end`, so every load lies inside what may be
+// read; returns where it stopped, for the walk to go on. Every range it
+// takes is one the walk would take in the same way.
 template <typename Sink>
-const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
+const char* takePlainRanges(const char* p, const char* const end, bool eightBytesAfter, Sink& sink)
 {
     if constexpr (std::endian::native != std::endian::little)
         return p;
@@ -540,12 +542,16 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
     uint64_t noDigit[Window / 64];
     for (;;) {
         const size_t left = size_t(end - p);
-        if (left < 16)
+        // The bytes a round sees: up to the line's end, whose character is
+        // no digit, or else up to eight bytes before it.
+        const size_t reach = eightBytesAfter ? left : left < 16 ? 0 : left - 8;
+        if (reach == 0)
             return p;
-        // The bytes a round sees end eight before the line does.
-        const bool lastRound = left - 8 <= Window;
-        const size_t span = std::min(left - 8, Window) & ~size_t(7);
-        const size_t words = span / 8;
+        const bool lastRound = reach <= Window;
+        const size_t span = std::min(reach, Window);
+        // A number may end at the line's end, but not at a round's.
+        const size_t stop = lastRound && eightBytesAfter ? span + 1 : span;
+        const size_t words = (span + 7) / 8;
         for (size_t slot = 0; slot * 8 < words; ++slot) {
             const size_t count = std::min<size_t>(8, words - slot * 8);
             // Bytes past the span count as no digits.
@@ -562,6 +568,8 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
             }
             noDigit[slot] = bits;
         }
+        if (span % 64)
+            noDigit[span / 64] |= ~uint64_t(0) << (span % 64);
         // The bytes that are no digit, in order, one bit of the mask at a
         // time: finding the next does not wait on the numbers' values.
         const size_t slots = (words + 7) / 8;
@@ -591,7 +599,7 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
         size_t found = 0, certain = 0, at = 0, taken = 0;
         for (;;) {
             const size_t firstEnd = nextNoDigit();
-            if (firstEnd == at || firstEnd - at > 8 || firstEnd >= span)
+            if (firstEnd == at || firstEnd - at > 8 || firstEnd >= stop)
                 break;
             certain = found;
             taken = at;
@@ -604,15 +612,21 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
             size_t next = firstEnd + 1;
             if (p[firstEnd] == '-') {
                 const size_t lastEnd = nextNoDigit();
-                if (lastEnd == next || lastEnd - next > 8 || lastEnd >= span || p[lastEnd] != ' ')
+                if (lastEnd == next || lastEnd - next > 8 || lastEnd >= stop || (p[lastEnd] != ' ' && lastEnd != left))
                     break;
                 last = number(next, lastEnd - next);
                 next = lastEnd + 1;
-            } else if (p[firstEnd] != ' ')
+            } else if (p[firstEnd] != ' ' && firstEnd != left)
                 break;
             firsts[found] = first;
             lasts[found] = last;
             ++found;
+            // A range that ends with the line is certain.
+            if (next > left) {
+                certain = found;
+                taken = left;
+                break;
+            }
             at = next;
         }
         sink.ranges(firsts, lasts, certain);
@@ -625,7 +639,7 @@ const char* takePlainRanges(const char* p, const char* const end, Sink& sink)
 }
 
 std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
-    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports)
+    std::string_view line, bool eightBytesAfter, bool defaultSubscribed, std::vector<std::string>& reports)
 {
     // The character after the line is CR, LF or NUL: it ends every blank
     // and digit loop as the NUL after a piece does.
@@ -657,7 +671,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     m_packed.clear();
     RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     if (p < end && uint32_t((unsigned char)*p) - '0' <= 9)
-        p = takePlainRanges(p, end, sink);
+        p = takePlainRanges(p, end, eightBytesAfter, sink);
     while (p < end) {
         ScannedNumber first, second;
         scanNumber(p, end, true, first);
@@ -682,7 +696,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
     // A line the source holds whole is read where it lies.
     std::string_view line;
     if (source.takeRestOfLine(line))
-        return readWhole(line, defaultSubscribed, reports);
+        return readWhole(line, source.eightBytesAfterLine(), defaultSubscribed, reports);
 
     PieceReader reader(source);
     reader.skipBlanks();
