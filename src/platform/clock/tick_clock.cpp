@@ -40,11 +40,18 @@ Ticks coarseTickCount()
 {
     if (tickSource())
         return tickSource()();
-    // The same clock as steady_clock's, as of its last update.
+    // The same clock as steady_clock's, as of its last update. It changes
+    // a few hundred times a second: most calls find the value converted last.
     timespec now {};
     if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
         return monotonicTicks();
-    return ticksFromNanoseconds(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+    thread_local timespec last {};
+    thread_local Ticks lastTicks = 0;
+    if (now.tv_sec != last.tv_sec || now.tv_nsec != last.tv_nsec) {
+        last = now;
+        lastTicks = ticksFromNanoseconds(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+    }
+    return lastTicks;
 }
 
 Ticks deadlineAfterSeconds(int32_t seconds)
