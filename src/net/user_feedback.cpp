@@ -109,13 +109,15 @@ void setProgress(const std::string& label)
 
 void stepProgress()
 {
+    // Called for every line of a large file: the coarse clock, a few
+    // milliseconds late at most, costs a fraction of the exact one.
     Progress& p = progress();
     if (p.steps == 0)
-        p.nextReport = deadlineAfterTicks(ProgressInterval);
+        p.nextReport = coarseTickCount() + ProgressInterval;
     ++p.steps;
-    if (expired(p.nextReport)) {
+    if (coarseTickCount() >= p.nextReport) {
         showStatus(p.label + " " + numberText(p.steps));
-        p.nextReport = deadlineAfterTicks(ProgressInterval);
+        p.nextReport = coarseTickCount() + ProgressInterval;
     }
 }
 

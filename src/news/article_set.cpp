@@ -297,6 +297,11 @@ void ArticleSet::PackedBuilder::grow()
     m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), 256));
 }
 
+void ArticleSet::PackedBuilder::reserveFor(size_t runs)
+{
+    m_bytes.resize(std::max(m_used + 20 * runs, 2 * m_bytes.size()));
+}
+
 void ArticleSet::PackedBuilder::replayInto(ArticleSet& set)
 {
     // Never refused: the set had room for all of it.

@@ -32,6 +32,10 @@ public:
         (void)line;
         return false;
     }
+    // After takeRestOfLine: true when the eight bytes from the character
+    // just past the line on are readable too (their values are not the
+    // line's), so the line can be read eight bytes at a time to its end.
+    virtual bool eightBytesAfterLine() const { return false; }
     // True after an input error.
     virtual bool failed() const { return false; }
 };
@@ -45,12 +49,14 @@ public:
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
     bool takeRestOfLine(std::string_view& line) override;
+    bool eightBytesAfterLine() const override { return m_afterLine >= 8; }
 
 private:
     void skipLine();
 
     std::string_view m_text;
     size_t m_position = 0;
+    size_t m_afterLine = 0; // bytes from the end of the line last taken whole
     bool m_inLine = false;
 };
 
@@ -59,12 +65,13 @@ class FileLineSource : public LineSource {
 public:
     explicit FileLineSource(FILE* file)
         : m_file(file)
-        , m_buffer(new char[BufferSize + 1])
+        , m_buffer(new char[BufferSize + 1 + 8]())
     {
     }
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
     bool takeRestOfLine(std::string_view& line) override;
+    bool eightBytesAfterLine() const override { return true; }
     bool failed() const override { return m_failed; }
 
 private:
@@ -79,7 +86,9 @@ private:
     void fillBuffer();
 
     FILE* m_file;
-    std::unique_ptr<char[]> m_buffer; // a NUL after the last byte read
+    // A NUL after the last byte read, and eight bytes of room after the
+    // NUL of a full buffer.
+    std::unique_ptr<char[]> m_buffer;
     size_t m_head = 0, m_tail = 0;
     bool m_inLine = false;
     bool m_failed = false;
@@ -105,7 +114,7 @@ public:
 private:
     // A line that lies whole in the source's memory, read where it lies.
     std::unique_ptr<GroupEntry> readWhole(
-        std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
+        std::string_view line, bool eightBytesAfter, bool defaultSubscribed, std::vector<std::string>& reports);
 
     ArticleSet m_unread;
     ArticleSet::PackedBuilder m_packed;

@@ -95,4 +95,22 @@ TEST(TickClock, RealClockIsMonotonicAndNearTheTimerRate)
     EXPECT_TRUE(expired(deadlineAfterTicks(0)));
 }
 
+// The progress count reads the coarse clock: never ahead of the exact one,
+// and behind it by less than a tick, on the same time line.
+TEST(TickClock, CoarseClockLagsTheExactOneByLessThanATick)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const Ticks before = tickCount();
+        const Ticks coarse = coarseTickCount();
+        const Ticks after = tickCount();
+        ASSERT_LE(coarse, after);
+        ASSERT_GE(coarse, before - 1);
+    }
+    ManualClock clock;
+    const Ticks start = coarseTickCount();
+    EXPECT_EQ(start, tickCount());
+    clock.advance(5);
+    EXPECT_EQ(coarseTickCount(), start + 5);
+}
+
 } // namespace

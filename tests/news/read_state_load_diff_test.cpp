@@ -124,6 +124,16 @@ const LoadCase loadCases[] = {
         "f.full Y 2147483000" + ranges(140, 1, 32001, 32000) + " 5-9 4480141-4480200 300-400\r\nf.after Y 10 1-3\r\n" },
     { "AscendingToOneBlockShortOfTheLimit", "f.edge Y 2147483000" + rangesToTheBlockLimit(16379) + "\r\n" },
     { "AscendingToTheLimit", "f.edge Y 2147483000" + rangesToTheBlockLimit(16380) + "\r\n" },
+    // The same limit met among ranges in the form a save writes, with more
+    // of them after it: ranges that need no new block still count.
+    { "PlainRangesPastTheLimit",
+        "f.edge Y 2147483000" + rangesToTheBlockLimit(16378) + ranges(12, 256 * 30000, 300, 2)
+            + "\r\nf.more Y 2147483000" + rangesToTheBlockLimit(16379) + ranges(12, 256 * 30000, 300, 2)
+            + "\r\nf.full Y 2147483000" + rangesToTheBlockLimit(16380) + ranges(12, 256 * 30000, 300, 2) + "\r\n" },
+    // Ranges that join the one before into one run, in and across blocks.
+    { "AdjacentPlainRanges",
+        "j.join Y 900000 10-20 21-30 31-31 32-40 50-60 61-61 62-70 100 101 102 200-255 256-511 512 513-700 900-910 "
+        "1000 1001-1002 1003 1004 1005-1006 2000-2001 3000\r\n" },
     { "FullSetTwiceOnALine",
         "f.full Y 2147483000" + ranges(70, 1, 64000, 32000) + ranges(70, 32001, 64000, 31998) + "\r\n" },
 };

@@ -3,6 +3,7 @@
 // a file, every entry and every report must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -83,6 +84,24 @@ std::string digitRuns()
     return text;
 }
 
+// One form that is not a plain "n" or "n-m" with one blank before the next
+// (two blanks, a blank before or after "-", two dashes, a trailing blank, a
+// tab, a NUL, a high byte, a number of nine or ten digits, a third number
+// joined by "-"), after a few plain
+// ranges and at every distance from the line's end: plain ranges are read
+// in one pass that stops eight bytes before the end of the line.
+std::string oddFormsNearTheEnd()
+{
+    static const std::string forms[] = { "  ", " -", "- ", "--", " - ", "-", " ", "\t", std::string(1, '\0'), "\xb9",
+        "x", "123456789", "1234567890", "99999999", "00000007", "-4-", "-4 -" };
+    std::string text;
+    for (const std::string& form : forms)
+        for (const char* tail : { "", " 7", " 12-13", " 123456-123457", " 5 6 7 8" })
+            for (size_t lead = 1; lead <= 8; ++lead)
+                text += "o.form Y 9 1000-1001 2000-2002 " + std::string(lead, '3') + form + "3000" + tail + "\r\n";
+    return text;
+}
+
 struct DiffCase {
     const char* name;
     std::string text;
@@ -112,6 +131,10 @@ const DiffCase diffCases[] = {
     { "SetBecomesFull", longLine(2100, "\r\n") },
     { "DigitRunsOfEveryLength", digitRuns() },
     { "DigitsBeforeDigitLikeBytes", "d.near Y 9 12/ 3: 45\x2f 6\x3a 7\xb0 8\xba 9\xff 10\x7f\r\n" },
+    { "DigitLikeBytesInPlainRanges",
+        "d.plain Y 9 100-101 200-202 300/ 400-401 500:-501 600-601 700-70\x3a 800-801 900-901 1000-1001 1100-1101\r\n"
+        "d.high Y 9 100-101 200-202 3\xb0 400-401 500-50\xb9 600-601 700\xff 800-801 900-901 1000-1001\r\n" },
+    { "OddFormsNearTheEnd", oddFormsNearTheEnd() },
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReaderDiff, ::testing::ValuesIn(diffCases),
@@ -142,6 +165,62 @@ std::string randomText(std::mt19937& random)
         text += end == 0 ? "\r\n" : end == 1 ? "\n" : end == 2 ? "\r" : "";
     }
     return text;
+}
+
+// Lines mostly of plain ascending ranges, as a save writes them (some
+// joining the one before into one run), with
+// numbers of every length up to ten digits now and then, ranges out of order,
+// wide and reversed ones, and once in a while a form that is not plain;
+// some lines are long enough to be looked at in several rounds of 4096 bytes,
+// so every kind of range also lies across a round's end.
+std::string plainRangeLine(std::mt19937& random, size_t length)
+{
+    static const std::string odd[] = { "  ", " -", "- ", "--", " - ", "\t", std::string(1, '\0'), "\xb9", "x", "-1" };
+    std::string line = "p.plain" + std::to_string(random() % 9) + " Y " + std::to_string(1 + random() % 99999999);
+    int64_t previous = random() % 1000;
+    auto anyNumber = [&random] {
+        std::string digits;
+        for (unsigned count = 1 + random() % 10; digits.size() < count;)
+            digits += char('0' + random() % 10);
+        return digits;
+    };
+    while (line.size() < length) {
+        line += ' ';
+        if (random() % 60 == 0)
+            line += odd[random() % (sizeof odd / sizeof odd[0])];
+        const unsigned kind = random() % 20;
+        if (kind == 0) {
+            line += anyNumber();
+            if (random() % 2)
+                line += "-" + anyNumber();
+            continue;
+        }
+        const int64_t first = kind == 1 ? int64_t(random() % 100000)
+            : kind < 6                  ? previous + 1
+                                        : previous + 2 + int64_t(random() % 300);
+        const int64_t last = kind == 2 ? first + int64_t(random() % 40000) - 5000 : first + int64_t(random() % 4);
+        line += std::to_string(first);
+        if (last != first)
+            line += "-" + std::to_string(last);
+        previous = std::max(previous, last);
+        if (random() % 80 == 0)
+            line += "-" + std::to_string(random() % 100);
+    }
+    return line;
+}
+
+TEST(ReaderDiff, PlainRangesWithOddFormsAnywhere)
+{
+    std::mt19937 random(4096);
+    for (int round = 0; round < 240 && !::testing::Test::HasFailure(); ++round) {
+        const size_t length = round % 3 == 0 ? 4000 + random() % 300
+            : round % 3 == 1                 ? 8100 + random() % 300
+                                             : 16 + random() % 300;
+        std::string text;
+        for (int line = 0; line < 3; ++line)
+            text += plainRangeLine(random, length) + (line == 1 ? "\n" : "\r\n");
+        expectSameAsReference(text);
+    }
 }
 
 TEST(ReaderDiff, SameAsPieceReaderOnRandomTexts)

@@ -14,6 +14,11 @@ inline constexpr double TicksPerSecond = 18.20648193359375;
 // Ticks since an arbitrary fixed point (monotonic).
 Ticks tickCount();
 
+// tickCount from the kernel's coarse clock: as monotonic, a few milliseconds
+// behind at most (far less than a tick), and several times cheaper to read.
+// For loops that look at the time on every step, such as progress counts.
+Ticks coarseTickCount();
+
 // now + round(seconds * TicksPerSecond).
 Ticks deadlineAfterSeconds(int32_t seconds);
 // now + ticks.
