@@ -1,7 +1,6 @@
 #include "news/read_state_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -511,135 +510,8 @@ std::string_view wordAt(const char* p, const char* end)
 
 } // namespace
 
-// The value of eight digits (0..9 each, the first in the lowest byte):
-// pairs, fours, then all eight, in three multiplications.
-inline uint32_t eightDigits(uint64_t digits)
-{
-    digits = digits * 10 + (digits >> 8);
-    constexpr uint64_t pairs = 0x000000FF000000FF;
-    return uint32_t(
-        ((digits & pairs) * (100 + (1000000ull << 32)) + ((digits >> 16) & pairs) * (1 + (10000ull << 32))) >> 32);
-}
-
-// The ranges at `p` that have the form a save writes them in, "n" or "n-m"
-// of at most eight digits each and one blank before the next range, taken
-// without a character-by-character walk: a bit for each byte that is no
-// digit, eight bytes at a time, then each number from where its digits
-// start and end. Where one number's end is found does not wait on the value
-// of the one before, as it does in the walk. Stops before the first range
-// of any other form, and, unless the eight bytes after `end` may be read,
-// at least eight bytes before `end`, so every load lies inside what may be
-// read; returns where it stopped, for the walk to go on. Every range it
-// takes is one the walk would take in the same way.
-template <typename Sink>
-const char* takePlainRanges(const char* p, const char* const end, bool eightBytesAfter, Sink& sink)
-{
-    if constexpr (std::endian::native != std::endian::little)
-        return p;
-    constexpr size_t Window = 4096; // bytes looked at per round
-    // The longest plain range with its blank and the digit after it.
-    constexpr size_t LongestRange = 8 + 1 + 8 + 1 + 1;
-    uint64_t noDigit[Window / 64];
-    for (;;) {
-        const size_t left = size_t(end - p);
-        // The bytes a round sees: up to the line's end, whose character is
-        // no digit, or else up to eight bytes before it.
-        const size_t reach = eightBytesAfter ? left : left < 16 ? 0 : left - 8;
-        if (reach == 0)
-            return p;
-        const bool lastRound = reach <= Window;
-        const size_t span = std::min(reach, Window);
-        // A number may end at the line's end, but not at a round's.
-        const size_t stop = lastRound && eightBytesAfter ? span + 1 : span;
-        const size_t words = (span + 7) / 8;
-        for (size_t slot = 0; slot * 8 < words; ++slot) {
-            const size_t count = std::min<size_t>(8, words - slot * 8);
-            // Bytes past the span count as no digits.
-            uint64_t bits = count < 8 ? ~uint64_t(0) << (8 * count) : 0;
-            for (size_t word = 0; word < count; ++word) {
-                uint64_t chunk;
-                std::memcpy(&chunk, p + 8 * (slot * 8 + word), 8);
-                // A digit byte becomes 0..9, any other byte a value above
-                // 9, whose top bit the sum sets (no carry leaves a byte).
-                const uint64_t values = chunk ^ 0x3030303030303030ull;
-                const uint64_t above9
-                    = (((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | values) & 0x8080808080808080ull;
-                bits |= (((above9 >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
-            }
-            noDigit[slot] = bits;
-        }
-        if (span % 64)
-            noDigit[span / 64] |= ~uint64_t(0) << (span % 64);
-        // The bytes that are no digit, in order, one bit of the mask at a
-        // time: finding the next does not wait on the numbers' values.
-        const size_t slots = (words + 7) / 8;
-        size_t slot = 0;
-        uint64_t mask = noDigit[0];
-        auto nextNoDigit = [&]() -> size_t {
-            while (mask == 0) {
-                if (++slot >= slots)
-                    return span;
-                mask = noDigit[slot];
-            }
-            const size_t at = slot * 64 + size_t(__builtin_ctzll(mask));
-            mask &= mask - 1;
-            return at;
-        };
-        auto number = [p](size_t at, size_t length) {
-            uint64_t chunk;
-            std::memcpy(&chunk, p + at, 8);
-            return int32_t(eightDigits((chunk ^ 0x3030303030303030ull) << (64 - 8 * length)));
-        };
-        // A range is handed on once the next one is seen to start with a
-        // digit: the walk skips every blank after a number and then takes
-        // a "-" as the start of a range, so only that makes it certain.
-        // Certain ranges go on in batches.
-        constexpr size_t Batch = 32;
-        int32_t firsts[Batch], lasts[Batch];
-        size_t found = 0, certain = 0, at = 0, taken = 0;
-        for (;;) {
-            const size_t firstEnd = nextNoDigit();
-            if (firstEnd == at || firstEnd - at > 8 || firstEnd >= stop)
-                break;
-            certain = found;
-            taken = at;
-            if (found == Batch) {
-                sink.ranges(firsts, lasts, found);
-                found = certain = 0;
-            }
-            const int32_t first = number(at, firstEnd - at);
-            int32_t last = first;
-            size_t next = firstEnd + 1;
-            if (p[firstEnd] == '-') {
-                const size_t lastEnd = nextNoDigit();
-                if (lastEnd == next || lastEnd - next > 8 || lastEnd >= stop || (p[lastEnd] != ' ' && lastEnd != left))
-                    break;
-                last = number(next, lastEnd - next);
-                next = lastEnd + 1;
-            } else if (p[firstEnd] != ' ' && firstEnd != left)
-                break;
-            firsts[found] = first;
-            lasts[found] = last;
-            ++found;
-            // A range that ends with the line is certain.
-            if (next > left) {
-                certain = found;
-                taken = left;
-                break;
-            }
-            at = next;
-        }
-        sink.ranges(firsts, lasts, certain);
-        p += taken;
-        // A range that would have fit in the round's bytes is not plain;
-        // one at the end of a round's window is looked at again in the next.
-        if (lastRound || taken == 0 || taken + 2 * LongestRange <= span)
-            return p;
-    }
-}
-
 std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
-    std::string_view line, bool eightBytesAfter, bool defaultSubscribed, std::vector<std::string>& reports)
+    std::string_view line, bool roomAfter, bool defaultSubscribed, std::vector<std::string>& reports)
 {
     // The character after the line is CR, LF or NUL: it ends every blank
     // and digit loop as the NUL after a piece does.
@@ -670,8 +542,15 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     m_unread.clearKeepingRoom();
     m_packed.clear();
     RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
-    if (p < end && uint32_t((unsigned char)*p) - '0' <= 9)
-        p = takePlainRanges(p, end, eightBytesAfter, sink);
+    if (p < end && uint32_t((unsigned char)*p) - '0' <= 9) {
+        int32_t firsts[PlainRangesBatch], lasts[PlainRangesBatch];
+        for (bool more = true; more;) {
+            const PlainRangesScan scan = scanPlainRanges(p, size_t(end - p), roomAfter, firsts, lasts);
+            sink.ranges(firsts, lasts, scan.count);
+            p += scan.taken;
+            more = scan.more;
+        }
+    }
     while (p < end) {
         ScannedNumber first, second;
         scanNumber(p, end, true, first);
@@ -696,7 +575,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
     // A line the source holds whole is read where it lies.
     std::string_view line;
     if (source.takeRestOfLine(line))
-        return readWhole(line, source.eightBytesAfterLine(), defaultSubscribed, reports);
+        return readWhole(line, source.roomAfterLine(), defaultSubscribed, reports);
 
     PieceReader reader(source);
     reader.skipBlanks();

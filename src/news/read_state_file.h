@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "news/group_entry.h"
+#include "news/plain_ranges.h"
 
 // The lines of a text, handed out in pieces. A line ends at LF, CR or CR LF.
 class LineSource {
@@ -32,10 +33,11 @@ public:
         (void)line;
         return false;
     }
-    // After takeRestOfLine: true when the eight bytes from the character
-    // just past the line on are readable too (their values are not the
-    // line's), so the line can be read eight bytes at a time to its end.
-    virtual bool eightBytesAfterLine() const { return false; }
+    // After takeRestOfLine: true when the PlainRangesReadAhead bytes from
+    // the character just past the line on are readable too (their values
+    // are not the line's), so the line can be read many bytes at a time to
+    // its end.
+    virtual bool roomAfterLine() const { return false; }
     // True after an input error.
     virtual bool failed() const { return false; }
 };
@@ -49,7 +51,7 @@ public:
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
     bool takeRestOfLine(std::string_view& line) override;
-    bool eightBytesAfterLine() const override { return m_afterLine >= 8; }
+    bool roomAfterLine() const override { return m_afterLine >= PlainRangesReadAhead; }
 
 private:
     void skipLine();
@@ -65,13 +67,13 @@ class FileLineSource : public LineSource {
 public:
     explicit FileLineSource(FILE* file)
         : m_file(file)
-        , m_buffer(new char[BufferSize + 1 + 8]())
+        , m_buffer(new char[BufferSize + 1 + PlainRangesReadAhead]())
     {
     }
     bool nextLine() override;
     size_t readPiece(char* out, size_t max, bool& lineEnded) override;
     bool takeRestOfLine(std::string_view& line) override;
-    bool eightBytesAfterLine() const override { return true; }
+    bool roomAfterLine() const override { return true; }
     bool failed() const override { return m_failed; }
 
 private:
@@ -86,8 +88,8 @@ private:
     void fillBuffer();
 
     FILE* m_file;
-    // A NUL after the last byte read, and eight bytes of room after the
-    // NUL of a full buffer.
+    // A NUL after the last byte read, and PlainRangesReadAhead bytes of room
+    // after the NUL of a full buffer.
     std::unique_ptr<char[]> m_buffer;
     size_t m_head = 0, m_tail = 0;
     bool m_inLine = false;
@@ -114,7 +116,7 @@ public:
 private:
     // A line that lies whole in the source's memory, read where it lies.
     std::unique_ptr<GroupEntry> readWhole(
-        std::string_view line, bool eightBytesAfter, bool defaultSubscribed, std::vector<std::string>& reports);
+        std::string_view line, bool roomAfter, bool defaultSubscribed, std::vector<std::string>& reports);
 
     ArticleSet m_unread;
     ArticleSet::PackedBuilder m_packed;
