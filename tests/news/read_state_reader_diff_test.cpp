@@ -223,6 +223,19 @@ TEST(ReaderDiff, PlainRangesWithOddFormsAnywhere)
     }
 }
 
+// A text may end anywhere within the 32 bytes after a line that the
+// quick scan would load: lines of plain ranges followed by up to 40 bytes,
+// the end of the text among them.
+TEST(ReaderDiff, PlainRangesNearTheEndOfTheText)
+{
+    const std::string line = "p.near Y 99 " + longLine(12, "").substr(19);
+    for (size_t after = 0; after <= 40 && !::testing::Test::HasFailure(); ++after)
+        for (const char* end : { "\r\n", "\n", "\r" }) {
+            expectSameAsReference(line + end + std::string(after, '7'));
+            expectSameAsReference(line + " 1" + std::string(after % 9, '2') + end + "z Y " + std::string(after, '8'));
+        }
+}
+
 TEST(ReaderDiff, SameAsPieceReaderOnRandomTexts)
 {
     std::mt19937 random(17);
