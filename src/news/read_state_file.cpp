@@ -8,6 +8,10 @@
 #include "text/line_end.h"
 #include "text/textutil.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isLineEnd(char c)
@@ -19,6 +23,30 @@ bool isLineEnd(char c)
 const char* lineEndIn(const char* begin, const char* stop)
 {
     return begin + findLineEnd(begin, size_t(stop - begin));
+}
+
+// The first of the `length` bytes at `begin` that is `one` or `other`, or
+// `length`; for bytes with room after them: the 15 bytes that follow may be
+// loaded. A line is a few hundred bytes, too short for two library scans to
+// pay for their calls.
+size_t firstOfWithRoom(const char* begin, size_t length, char one, char other)
+{
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi8(one), others = _mm_set1_epi8(other);
+    for (size_t at = 0; at < length; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        const uint32_t found
+            = uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, ones), _mm_cmpeq_epi8(bytes, others))));
+        if (found)
+            return std::min(length, at + size_t(__builtin_ctz(found)));
+    }
+    return length;
+#else
+    for (size_t at = 0; at < length; ++at)
+        if (begin[at] == one || begin[at] == other)
+            return at;
+    return length;
+#endif
 }
 
 } // namespace
@@ -126,7 +154,8 @@ bool FileLineSource::takeRestOfLine(std::string_view& line)
     // The line is whole when its end is in the buffer (with the LF that may
     // follow a CR) or the file ends with the buffer.
     auto lineEnd = [this](size_t& length) {
-        length = findLineEnd(m_buffer.get() + m_head, m_tail - m_head);
+        // The buffer has room after its last byte.
+        length = firstOfWithRoom(m_buffer.get() + m_head, m_tail - m_head, '\n', '\r');
         const size_t end = m_head + length;
         if (end == m_tail)
             return m_eof || m_failed;
@@ -501,9 +530,12 @@ const char* skipSpaces(const char* p)
     return p;
 }
 
-// The word at p up to the next blank or `end`.
-std::string_view wordAt(const char* p, const char* end)
+// The word at p up to the next blank or `end`; with `roomAfter`, the
+// PlainRangesReadAhead bytes from `end` on may be loaded.
+std::string_view wordAt(const char* p, const char* end, bool roomAfter)
 {
+    if (roomAfter)
+        return std::string_view(p, firstOfWithRoom(p, size_t(end - p), ' ', ' '));
     const void* blank = std::memchr(p, ' ', size_t(end - p));
     return std::string_view(p, size_t((blank ? static_cast<const char*>(blank) : end) - p));
 }
@@ -517,7 +549,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     // and digit loop as the NUL after a piece does.
     const char* p = skipSpaces(line.data());
     const char* const end = line.data() + line.size();
-    const std::string_view name = wordAt(p, end);
+    const std::string_view name = wordAt(p, end, roomAfter);
     if (name.empty())
         return nullptr;
     auto entry = std::make_unique<GroupEntry>(std::string(name.substr(0, MaxText)));
@@ -525,7 +557,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
 
     bool subscribed = defaultSubscribed;
     if (p < end && (*p == 'N' || *p == 'Y')) {
-        const std::string_view word = wordAt(p, end);
+        const std::string_view word = wordAt(p, end, roomAfter);
         subscribed = word == "Y";
         p = skipSpaces(p + word.size());
     }
