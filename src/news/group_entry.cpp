@@ -11,9 +11,15 @@ GroupEntry::GroupEntry(std::string name)
 
 ReadState& GroupEntry::ensureReadState()
 {
-    if (!m_readState)
-        m_readState = std::make_unique<ReadState>();
-    return *m_readState;
+    m_hasReadState = true;
+    return m_readState;
+}
+
+void GroupEntry::dropReadState()
+{
+    m_hasReadState = false;
+    m_readState.readTo = 0;
+    m_readState.unread.clear();
 }
 
 bool GroupEntry::markArticle(int32_t n, bool read)

@@ -2,7 +2,6 @@
 // One newsgroup: its name, its flags and, once scanned, marked or read from
 // NEWS.INI with a read state, which of its articles are unread.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "news/article_set.h"
@@ -31,10 +30,15 @@ public:
     bool isNew() const { return m_flags & New; }
     void setNew(bool on) { setFlag(New, on); }
 
-    ReadState* readState() { return m_readState.get(); }
-    const ReadState* readState() const { return m_readState.get(); }
+    // Null until the group has a read state. The state lives in the entry
+    // (one allocation per group, not two); the pointer stays valid until
+    // dropReadState or the entry's end.
+    ReadState* readState() { return m_hasReadState ? &m_readState : nullptr; }
+    const ReadState* readState() const { return m_hasReadState ? &m_readState : nullptr; }
+    // A new state starts empty: readTo 0, nothing unread.
     ReadState& ensureReadState();
-    void setReadState(std::unique_ptr<ReadState> state) { m_readState = std::move(state); }
+    // Back to no read state, its memory released.
+    void dropReadState();
 
     // Records that article n was read, or is to be unread again. Numbers
     // passed over between readTo and n become unread. False when the unread
@@ -50,5 +54,6 @@ private:
 
     std::string m_name;
     uint8_t m_flags = 0;
-    std::unique_ptr<ReadState> m_readState;
+    bool m_hasReadState = false;
+    ReadState m_readState; // empty while m_hasReadState is false
 };

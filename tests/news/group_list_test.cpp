@@ -40,6 +40,25 @@ TEST(GroupEntry, FirstMarkCreatesTheReadStateAndFlagsAreIndependent)
     EXPECT_FALSE(group.isArticleRead(2));
 }
 
+// A dropped read state is gone; the next one starts empty, not with what the
+// old one held.
+TEST(GroupEntry, DroppedReadStateStartsAgainEmpty)
+{
+    GroupEntry group("misc.test");
+    EXPECT_TRUE(group.markArticle(5000, false));
+    ASSERT_NE(group.readState(), nullptr);
+    ASSERT_FALSE(group.readState()->unread.isEmpty());
+    group.dropReadState();
+    EXPECT_EQ(group.readState(), nullptr);
+    const GroupEntry& constGroup = group;
+    EXPECT_EQ(constGroup.readState(), nullptr);
+    ReadState& again = group.ensureReadState();
+    EXPECT_EQ(again.readTo, 0);
+    EXPECT_TRUE(again.unread.isEmpty());
+    EXPECT_TRUE(group.isArticleRead(4000));
+    EXPECT_EQ(group.readState(), &again);
+}
+
 TEST(GroupList, SortedByteByByteAndNoDuplicates)
 {
     GroupList list;
