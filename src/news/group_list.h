@@ -89,10 +89,6 @@ public:
         m_entries.mergeSorted(std::move(entries), byName);
     }
 
-    // Room for `total` entries, so a list filled from a file of known size
-    // is not copied on its way there.
-    void reserve(int total) { m_entries.reserve(total); }
-
     Pointer takeAt(int index) { return m_entries.takeAt(index); }
     void removeAt(int index) { m_entries.removeAt(index); }
     // Empties the list (an owning list releases its entries).

@@ -1,8 +1,5 @@
 // The session's read-state operations: NEWS.INI and the Group menu commands.
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "net/user_feedback.h"
 #include "news/news_session.h"
@@ -19,15 +16,6 @@ void NewsSession::loadReadState(const std::string& path)
         return;
     }
     setProgress("Reading newsgroups");
-    // Room for the groups the file's size suggests: a saved line with a few
-    // ranges takes about a hundred bytes. A guess too low only means the
-    // lists grow as before; room not used is never touched.
-    struct stat status { };
-    if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
-        const int64_t estimate = std::min<int64_t>(status.st_size / 100, GroupCollectionLimit);
-        m_allGroups.reserve(int(m_allGroups.count() + estimate));
-        m_subscribedGroups.reserve(int(m_subscribedGroups.count() + estimate));
-    }
     FileLineSource source(file);
     bool memoryLow = false;
     std::vector<std::string> reports;

@@ -76,26 +76,6 @@ TEST(Collection, LargeCollectionGrowsByHalfItsSize)
     EXPECT_EQ(capacities, (std::vector<int> { 256, 512, 768, 1152, 1728, 2592, 3888, 5832 }));
 }
 
-// Room asked for past the bound stops at it; a full collection still refuses
-// the next entry, and asking for less never shrinks it.
-TEST(Collection, ReserveStopsAtTheBoundAndKeepsTheLimit)
-{
-    Collection<int> items(0, 256);
-    items.add(7);
-    items.reserve(100000);
-    EXPECT_EQ(items.capacity(), DefaultCollectionLimit);
-    EXPECT_EQ(items.count(), 1);
-    EXPECT_EQ(items.at(0), 7);
-    while (items.count() < DefaultCollectionLimit)
-        ASSERT_TRUE(items.add(items.count()));
-    EXPECT_EQ(items.capacity(), DefaultCollectionLimit);
-    EXPECT_FALSE(items.add(-1));
-    EXPECT_TRUE(items.takeOverflow());
-    items.reserve(10);
-    EXPECT_EQ(items.capacity(), DefaultCollectionLimit);
-    EXPECT_EQ(items.count(), DefaultCollectionLimit);
-}
-
 TEST(Collection, InsertTakeAndOrder)
 {
     Collection<int> items;

@@ -73,13 +73,6 @@ public:
         return true;
     }
     bool add(T&& item) { return insertAt(count(), std::move(item)); }
-    // Room for `total` entries (at most the limit) without growing on the
-    // way; what is held and the limit are unchanged.
-    void reserve(int total)
-    {
-        if (total > capacity())
-            m_items.reserve(size_t(std::min(total, Limit)));
-    }
     bool add(const T& item)
     {
         T copy = item;
