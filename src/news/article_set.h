@@ -7,7 +7,7 @@
 // as its runs in a few bytes each, until anything but its runs, its block
 // count or its emptiness is asked for; then the blocks are rebuilt from the
 // runs. Both forms hold the same members in the same number of blocks.
-// The runs of a set of a few dozen ranges are held in the set itself, with
+// The runs of a set of about twenty ranges are held in the set itself, with
 // no allocation of their own; longer ones go to the heap.
 #include <cstdint>
 #include <cstring>
@@ -204,7 +204,7 @@ private:
     public:
         // As big as the room fits without making a group's entry take a
         // larger heap chunk.
-        static constexpr size_t LocalBytes = 56;
+        static constexpr size_t LocalBytes = 48;
 
         PackedRuns() = default;
         PackedRuns(const PackedRuns& other) { assign(other.data(), other.size(), other.m_blocks); }

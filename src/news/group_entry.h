@@ -2,6 +2,7 @@
 // One newsgroup: its name, its flags and, once scanned, marked or read from
 // NEWS.INI with a read state, which of its articles are unread.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "news/article_set.h"
@@ -19,6 +20,15 @@ public:
     enum Flag : uint8_t { Subscribed = 1, New = 2, SessionOnly = 4 };
 
     explicit GroupEntry(std::string name); // cut to 255 characters
+    ~GroupEntry();
+    GroupEntry(const GroupEntry&) = delete;
+    GroupEntry& operator=(const GroupEntry&) = delete;
+    // An entry with an empty read state in the same allocation, for a group
+    // read with one (a NEWS.INI line): one allocation where two would be.
+    static std::unique_ptr<GroupEntry> withReadState(std::string name);
+    // Entries made by withReadState are larger than the class: released
+    // unsized.
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
     const std::string& name() const { return m_name; }
     uint8_t flags() const { return m_flags; }
@@ -30,11 +40,9 @@ public:
     bool isNew() const { return m_flags & New; }
     void setNew(bool on) { setFlag(New, on); }
 
-    // Null until the group has a read state. The state lives in the entry
-    // (one allocation per group, not two); the pointer stays valid until
-    // dropReadState or the entry's end.
-    ReadState* readState() { return m_hasReadState ? &m_readState : nullptr; }
-    const ReadState* readState() const { return m_hasReadState ? &m_readState : nullptr; }
+    // Null until the group has a read state.
+    ReadState* readState() { return m_hasReadState ? m_readState : nullptr; }
+    const ReadState* readState() const { return m_hasReadState ? m_readState : nullptr; }
     // A new state starts empty: readTo 0, nothing unread.
     ReadState& ensureReadState();
     // Back to no read state, its memory released.
@@ -55,5 +63,9 @@ private:
     std::string m_name;
     uint8_t m_flags = 0;
     bool m_hasReadState = false;
-    ReadState m_readState; // empty while m_hasReadState is false
+    // m_readState lies right behind the entry, in its allocation.
+    bool m_stateInEntry = false;
+    // The state's room, kept (and empty) while there is no state when it
+    // lies in the entry.
+    ReadState* m_readState = nullptr;
 };

@@ -62,10 +62,10 @@ void expectSameSets(const std::vector<Step>& steps, const std::string& label)
         }
         case Op::Move: {
             // Out to another set and back, each target first holding packed
-            // runs of its own (56 bytes, as much as a set holds in itself),
+            // runs of its own (48 bytes, as much as a set holds in itself),
             // so a move that kept the target's bytes would show.
             ArticleSet filler;
-            for (int32_t n = 0; n < 28; ++n)
+            for (int32_t n = 0; n < 24; ++n)
                 filler.add(1000001 + 3 * n);
             ArticleSet moved(std::move(set));
             ArticleSet other;
