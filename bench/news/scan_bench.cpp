@@ -156,7 +156,7 @@ void BM_ScanGroup(benchmark::State& state)
     const int32_t expected = articlesInGroup();
     int listed = 0;
     for (auto _ : state) {
-        group->setReadState(nullptr); // every article unread again
+        group->dropReadState(); // every article unread again
         session.selectGroup(0);
         session.scanGroup();
         listed = session.articles().count();
@@ -244,7 +244,7 @@ void BM_PairedScanRatio(benchmark::State& state)
             const bool scan = (turn == 0) == scanFirst;
             const auto start = Clock::now();
             if (scan) {
-                group->setReadState(nullptr);
+                group->dropReadState();
                 session.selectGroup(0);
                 session.scanGroup();
                 whole = whole && session.articles().count() == expected;

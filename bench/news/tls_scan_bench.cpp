@@ -49,7 +49,7 @@ struct ScanSide {
     }
     int scan()
     {
-        group->setReadState(nullptr);
+        group->dropReadState();
         session.selectGroup(0);
         session.scanGroup();
         return session.articles().count();

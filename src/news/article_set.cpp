@@ -224,7 +224,7 @@ int32_t ArticleSet::highest() const
 void ArticleSet::clear()
 {
     std::vector<Block>().swap(m_blocks);
-    std::vector<uint8_t>().swap(m_packed);
+    m_packed.release();
 }
 
 void ArticleSet::packFrom(const ArticleSet& from)
@@ -236,7 +236,6 @@ void ArticleSet::packFrom(const ArticleSet& from)
         return;
     if (!from.m_packed.empty()) {
         m_packed = from.m_packed;
-        m_packedBlocks = from.m_packedBlocks;
         return;
     }
     // Written on the stack while they fit, so the runs take one allocation
@@ -264,17 +263,19 @@ void ArticleSet::packFrom(const ArticleSet& from)
         firstRun = false;
         previous = last;
     });
-    m_packed.reserve(spill.size() + used);
-    m_packed.assign(spill.begin(), spill.end());
-    m_packed.insert(m_packed.end(), local, local + used);
-    m_packedBlocks = from.blockCount();
+    if (spill.empty()) {
+        m_packed.assign(local, used, from.blockCount());
+        return;
+    }
+    spill.insert(spill.end(), local, local + used);
+    m_packed.assign(spill.data(), spill.size(), from.blockCount());
 }
 
 void ArticleSet::unpackBlocks() const
 {
     // The packed runs never took more blocks than the limit: they came
     // from a set that held them.
-    m_blocks.reserve(size_t(m_packedBlocks));
+    m_blocks.reserve(size_t(m_packed.blocks()));
     forEachPackedRun(m_packed.data(), m_packed.data() + m_packed.size(), [this](int32_t first, int32_t last) {
         for (int64_t number = blockOf(first); number <= blockOf(last); ++number) {
             if (m_blocks.empty() || m_blocks.back().number != number)
@@ -282,7 +283,7 @@ void ArticleSet::unpackBlocks() const
             fillFromRange(m_blocks.back(), first, last);
         }
     });
-    std::vector<uint8_t>().swap(m_packed);
+    m_packed.release();
 }
 
 void ArticleSet::PackedBuilder::clear()
@@ -317,6 +318,5 @@ void ArticleSet::PackedBuilder::finishInto(ArticleSet& set)
     if (!m_open)
         return;
     closeRun();
-    set.m_packed.assign(m_bytes.data(), m_bytes.data() + m_used);
-    set.m_packedBlocks = m_blocks;
+    set.m_packed.assign(m_bytes.data(), m_used, m_blocks);
 }

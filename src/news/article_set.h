@@ -7,7 +7,10 @@
 // as its runs in a few bytes each, until anything but its runs, its block
 // count or its emptiness is asked for; then the blocks are rebuilt from the
 // runs. Both forms hold the same members in the same number of blocks.
+// The runs of a set of about twenty ranges are held in the set itself, with
+// no allocation of their own; longer ones go to the heap.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/collections/collection.h"
@@ -53,7 +56,7 @@ public:
     void clearKeepingRoom()
     {
         m_blocks.clear();
-        m_packed.clear();
+        m_packed.release();
     }
     // Makes this set the packed form of `from` (see above).
     void packFrom(const ArticleSet& from);
@@ -187,7 +190,7 @@ public:
         int32_t m_lastBlock = 0;
     };
 
-    int blockCount() const { return m_packed.empty() ? int(m_blocks.size()) : m_packedBlocks; }
+    int blockCount() const { return m_packed.empty() ? int(m_blocks.size()) : m_packed.blocks(); }
 
     // Calls run(first, last) for every maximal run of consecutive members in
     // ascending order.
@@ -195,6 +198,79 @@ public:
     void forEachRun(Run&& run) const;
 
 private:
+    // The bytes of the packed runs and the blocks they take: in place up to
+    // LocalBytes, else in one heap array of just their size.
+    class PackedRuns {
+    public:
+        // As big as the room fits without making a group's entry take a
+        // larger heap chunk.
+        static constexpr size_t LocalBytes = 48;
+
+        PackedRuns() = default;
+        PackedRuns(const PackedRuns& other) { assign(other.data(), other.size(), other.m_blocks); }
+        PackedRuns(PackedRuns&& other) noexcept { take(other); }
+        PackedRuns& operator=(const PackedRuns& other)
+        {
+            if (this != &other)
+                assign(other.data(), other.size(), other.m_blocks);
+            return *this;
+        }
+        PackedRuns& operator=(PackedRuns&& other) noexcept
+        {
+            if (this != &other) {
+                release();
+                take(other);
+            }
+            return *this;
+        }
+        ~PackedRuns() { release(); }
+
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        int blocks() const { return m_blocks; }
+        const uint8_t* data() const { return m_size > LocalBytes ? m_heap : m_local; }
+        // The bytes must not be this object's own.
+        void assign(const uint8_t* bytes, size_t size, int blocks)
+        {
+            release();
+            if (size > LocalBytes) {
+                m_heap = new uint8_t[size];
+                std::memcpy(m_heap, bytes, size);
+            } else if (size > 0) {
+                std::memcpy(m_local, bytes, size);
+            }
+            m_size = uint32_t(size);
+            m_blocks = blocks;
+        }
+        void release()
+        {
+            if (m_size > LocalBytes)
+                delete[] m_heap;
+            m_size = 0;
+            m_blocks = 0;
+        }
+
+    private:
+        void take(PackedRuns& other)
+        {
+            if (other.m_size > LocalBytes)
+                m_heap = other.m_heap;
+            else if (other.m_size > 0)
+                std::memcpy(m_local, other.m_local, other.m_size);
+            m_size = other.m_size;
+            m_blocks = other.m_blocks;
+            other.m_size = 0;
+            other.m_blocks = 0;
+        }
+
+        union {
+            uint8_t m_local[LocalBytes];
+            uint8_t* m_heap;
+        };
+        uint32_t m_size = 0;
+        int32_t m_blocks = 0;
+    };
+
     // Sets bits first..last (0..255, first <= last) of the block's map.
     static void setBits(Block& block, int first, int last)
     {
@@ -252,8 +328,7 @@ private:
     // Sorted by block number; every index used is one the set found itself.
     // Mutable, as are the packed runs: reading a packed set unpacks it.
     mutable std::vector<Block> m_blocks;
-    mutable std::vector<uint8_t> m_packed; // empty unless packed
-    int m_packedBlocks = 0; // the blocks the packed runs take
+    mutable PackedRuns m_packed; // empty unless packed
 };
 
 template <typename Run>

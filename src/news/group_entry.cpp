@@ -1,5 +1,7 @@
 #include "news/group_entry.h"
 
+#include <new>
+
 #include "text/textutil.h"
 
 GroupEntry::GroupEntry(std::string name)
@@ -9,11 +11,43 @@ GroupEntry::GroupEntry(std::string name)
         m_name.resize(MaxText);
 }
 
+GroupEntry::~GroupEntry()
+{
+    if (m_stateInEntry)
+        m_readState->~ReadState();
+    else
+        delete m_readState;
+}
+
+std::unique_ptr<GroupEntry> GroupEntry::withReadState(std::string name)
+{
+    static_assert(sizeof(GroupEntry) % alignof(ReadState) == 0);
+    void* memory = ::operator new(sizeof(GroupEntry) + sizeof(ReadState));
+    auto* entry = new (memory) GroupEntry(std::move(name));
+    entry->m_readState = new (static_cast<char*>(memory) + sizeof(GroupEntry)) ReadState();
+    entry->m_stateInEntry = true;
+    entry->m_hasReadState = true;
+    return std::unique_ptr<GroupEntry>(entry);
+}
+
 ReadState& GroupEntry::ensureReadState()
 {
     if (!m_readState)
-        m_readState = std::make_unique<ReadState>();
+        m_readState = new ReadState();
+    m_hasReadState = true;
     return *m_readState;
+}
+
+void GroupEntry::dropReadState()
+{
+    m_hasReadState = false;
+    if (m_stateInEntry) {
+        m_readState->readTo = 0;
+        m_readState->unread.clear();
+        return;
+    }
+    delete m_readState;
+    m_readState = nullptr;
 }
 
 bool GroupEntry::markArticle(int32_t n, bool read)

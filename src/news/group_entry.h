@@ -20,6 +20,15 @@ public:
     enum Flag : uint8_t { Subscribed = 1, New = 2, SessionOnly = 4 };
 
     explicit GroupEntry(std::string name); // cut to 255 characters
+    ~GroupEntry();
+    GroupEntry(const GroupEntry&) = delete;
+    GroupEntry& operator=(const GroupEntry&) = delete;
+    // An entry with an empty read state in the same allocation, for a group
+    // read with one (a NEWS.INI line): one allocation where two would be.
+    static std::unique_ptr<GroupEntry> withReadState(std::string name);
+    // Entries made by withReadState are larger than the class: released
+    // unsized.
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
     const std::string& name() const { return m_name; }
     uint8_t flags() const { return m_flags; }
@@ -31,10 +40,13 @@ public:
     bool isNew() const { return m_flags & New; }
     void setNew(bool on) { setFlag(New, on); }
 
-    ReadState* readState() { return m_readState.get(); }
-    const ReadState* readState() const { return m_readState.get(); }
+    // Null until the group has a read state.
+    ReadState* readState() { return m_hasReadState ? m_readState : nullptr; }
+    const ReadState* readState() const { return m_hasReadState ? m_readState : nullptr; }
+    // A new state starts empty: readTo 0, nothing unread.
     ReadState& ensureReadState();
-    void setReadState(std::unique_ptr<ReadState> state) { m_readState = std::move(state); }
+    // Back to no read state, its memory released.
+    void dropReadState();
 
     // Records that article n was read, or is to be unread again. Numbers
     // passed over between readTo and n become unread. False when the unread
@@ -50,5 +62,10 @@ private:
 
     std::string m_name;
     uint8_t m_flags = 0;
-    std::unique_ptr<ReadState> m_readState;
+    bool m_hasReadState = false;
+    // m_readState lies right behind the entry, in its allocation.
+    bool m_stateInEntry = false;
+    // The state's room, kept (and empty) while there is no state when it
+    // lies in the entry.
+    ReadState* m_readState = nullptr;
 };

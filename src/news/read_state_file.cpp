@@ -552,7 +552,6 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     const std::string_view name = wordAt(p, end, roomAfter);
     if (name.empty())
         return nullptr;
-    auto entry = std::make_unique<GroupEntry>(std::string(name.substr(0, MaxText)));
     p = skipSpaces(p + name.size());
 
     bool subscribed = defaultSubscribed;
@@ -561,14 +560,17 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
         subscribed = word == "Y";
         p = skipSpaces(p + word.size());
     }
-    entry->setSubscribed(subscribed);
 
     ScannedNumber number;
     scanNumber(p, end, true, number);
     const int32_t readTo = number.value;
+    std::string entryName(name.substr(0, MaxText));
+    auto entry = readTo > 0 ? GroupEntry::withReadState(std::move(entryName))
+                            : std::make_unique<GroupEntry>(std::move(entryName));
+    entry->setSubscribed(subscribed);
     if (readTo <= 0)
         return entry;
-    ReadState& state = entry->ensureReadState();
+    ReadState& state = *entry->readState();
     state.readTo = readTo;
 
     m_unread.clearKeepingRoom();
@@ -614,20 +616,21 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
     std::string name = reader.takeWord(MaxText);
     if (name.empty())
         return nullptr;
-    auto entry = std::make_unique<GroupEntry>(std::move(name));
 
     reader.skipBlanks();
     char c = reader.peek();
     bool subscribed = defaultSubscribed;
     if (c == 'N' || c == 'Y')
         subscribed = reader.takeWord(MaxText) == "Y";
-    entry->setSubscribed(subscribed);
 
     reader.skipBlanks();
     int32_t readTo = reader.takeNumber().value;
+    auto entry
+        = readTo > 0 ? GroupEntry::withReadState(std::move(name)) : std::make_unique<GroupEntry>(std::move(name));
+    entry->setSubscribed(subscribed);
     if (readTo <= 0)
         return entry;
-    ReadState& state = entry->ensureReadState();
+    ReadState& state = *entry->readState();
     state.readTo = readTo;
 
     // The ranges go into the kept builder or set, which have long had the

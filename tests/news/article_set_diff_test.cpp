@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Op { Add, AddRange, Remove, RemoveBelow, Clear, ClearKeepingRoom, Copy, Pack };
+enum class Op { Add, AddRange, Remove, RemoveBelow, Clear, ClearKeepingRoom, Copy, Move, Pack };
 
 struct Step {
     Op op;
@@ -58,6 +58,21 @@ void expectSameSets(const std::vector<Step>& steps, const std::string& label)
         case Op::Copy: {
             ArticleSet copy = set;
             set = copy;
+            break;
+        }
+        case Op::Move: {
+            // Out to another set and back, each target first holding packed
+            // runs of its own (48 bytes, as much as a set holds in itself),
+            // so a move that kept the target's bytes would show.
+            ArticleSet filler;
+            for (int32_t n = 0; n < 24; ++n)
+                filler.add(1000001 + 3 * n);
+            ArticleSet moved(std::move(set));
+            ArticleSet other;
+            other.packFrom(filler);
+            other = std::move(moved);
+            set.packFrom(filler);
+            set = std::move(other);
             break;
         }
         case Op::Pack: {
@@ -144,6 +159,29 @@ const SetCase setCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, SetDiff, ::testing::ValuesIn(setCases),
     [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// Packed sets of 20 to 40 runs: their bytes lie on both sides of the room a
+// set holds them in itself, each copied, moved and packed again on either
+// side. The last run is one number, or 129 (two bytes of length).
+TEST(SetDiff, PackedRunsAroundTheRoomInTheSet)
+{
+    for (int count = 20; count <= 40; ++count)
+        for (int32_t lastWidth : { 0, 128 }) {
+            std::vector<Step> steps;
+            for (int32_t run = 0; run < count; ++run) {
+                const int32_t first = 1 + 2 * run;
+                steps.push_back({ Op::AddRange, first, run == count - 1 ? first + lastWidth : first });
+            }
+            for (Op op : { Op::Pack, Op::Copy, Op::Pack, Op::Move, Op::Pack, Op::Pack, Op::Copy, Op::Move })
+                steps.push_back({ op });
+            // Unpacked by a change, then packed and moved again.
+            steps.push_back({ Op::Add, 2 });
+            steps.push_back({ Op::Pack });
+            steps.push_back({ Op::Move });
+            steps.push_back({ Op::Remove, 2 });
+            expectSameSets(steps, std::to_string(count) + " runs, last width " + std::to_string(lastWidth));
+        }
+}
 
 // Mostly ascending ranges, as a read state and a scan make them, mixed with
 // ranges anywhere, single numbers, removals, wide ranges that fill the set,

@@ -40,6 +40,41 @@ TEST(GroupEntry, FirstMarkCreatesTheReadStateAndFlagsAreIndependent)
     EXPECT_FALSE(group.isArticleRead(2));
 }
 
+// A dropped read state is gone; the next one starts empty, not with what the
+// old one held. The same for an entry made with its state in its own
+// allocation, which starts with an empty state.
+TEST(GroupEntry, DroppedReadStateStartsAgainEmpty)
+{
+    for (bool withState : { false, true }) {
+        SCOPED_TRACE(withState ? "made with a read state" : "made without");
+        auto group = withState ? GroupEntry::withReadState("misc.test") : std::make_unique<GroupEntry>("misc.test");
+        EXPECT_EQ(group->name(), "misc.test");
+        EXPECT_EQ(group->flags(), 0);
+        if (withState) {
+            ASSERT_NE(group->readState(), nullptr);
+            EXPECT_EQ(group->readState()->readTo, 0);
+            EXPECT_TRUE(group->readState()->unread.isEmpty());
+        } else {
+            EXPECT_EQ(group->readState(), nullptr);
+        }
+        EXPECT_TRUE(group->markArticle(5000, false));
+        ASSERT_NE(group->readState(), nullptr);
+        ASSERT_FALSE(group->readState()->unread.isEmpty());
+        group->dropReadState();
+        EXPECT_EQ(group->readState(), nullptr);
+        const GroupEntry& constGroup = *group;
+        EXPECT_EQ(constGroup.readState(), nullptr);
+        ReadState& again = group->ensureReadState();
+        EXPECT_EQ(again.readTo, 0);
+        EXPECT_TRUE(again.unread.isEmpty());
+        EXPECT_TRUE(group->isArticleRead(4000));
+        EXPECT_EQ(group->readState(), &again);
+        // Released whole with its state (the sanitizer build checks it).
+        EXPECT_TRUE(group->markArticle(9000, false));
+        group.reset();
+    }
+}
+
 TEST(GroupList, SortedByteByByteAndNoDuplicates)
 {
     GroupList list;

@@ -73,6 +73,26 @@ std::string rangesToTheBlockLimit(int blocks)
         + std::to_string(256 * (next + 1) + 7) + " " + std::to_string(256 * next + 100);
 }
 
+// Lines of 20 to 40 runs of single numbers (two bytes each when packed),
+// the last one number or 129: their packed runs lie on both sides of the
+// room a set holds them in itself.
+std::string linesAroundTheRoomInTheSet()
+{
+    std::string out;
+    for (int count = 20; count <= 40; ++count)
+        for (int lastWidth : { 0, 128 }) {
+            out += "r.runs" + std::to_string(count) + "w" + std::to_string(lastWidth) + " Y 900";
+            for (int run = 0; run < count; ++run) {
+                const int first = 1 + 2 * run;
+                out += " " + std::to_string(first);
+                if (run == count - 1 && lastWidth > 0)
+                    out += "-" + std::to_string(first + lastWidth);
+            }
+            out += "\r\n";
+        }
+    return out;
+}
+
 struct LoadCase {
     const char* name;
     std::string text;
@@ -134,6 +154,7 @@ const LoadCase loadCases[] = {
     { "AdjacentPlainRanges",
         "j.join Y 900000 10-20 21-30 31-31 32-40 50-60 61-61 62-70 100 101 102 200-255 256-511 512 513-700 900-910 "
         "1000 1001-1002 1003 1004 1005-1006 2000-2001 3000\r\n" },
+    { "PackedRunsAroundTheRoomInTheSet", linesAroundTheRoomInTheSet() },
     { "FullSetTwiceOnALine",
         "f.full Y 2147483000" + ranges(70, 1, 64000, 32000) + ranges(70, 32001, 64000, 31998) + "\r\n" },
 };
