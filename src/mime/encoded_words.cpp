@@ -247,45 +247,6 @@ bool decodePayload(const Word& word, char*& to)
     return false;
 }
 
-// What g_utf8_validate says of a counted text: well-formed UTF-8 of at most
-// four bytes a character, no overlong forms, no surrogates, nothing above
-// U+10FFFF, no NUL. ASCII and two-byte characters (most of a subject) are
-// taken first.
-bool validUtf8(const char* text, size_t size)
-{
-    const auto* at = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = at + size;
-    auto followedBy = [&](ptrdiff_t count) {
-        if (end - at <= count)
-            return false;
-        for (ptrdiff_t k = 1; k <= count; ++k)
-            if ((at[k] & 0xC0) != 0x80)
-                return false;
-        return true;
-    };
-    while (at < end) {
-        const unsigned lead = *at;
-        if (lead - 1 < 0x7F) {
-            at += 1;
-        } else if (lead - 0xC2 < 0x1E) {
-            if (end - at < 2 || (at[1] & 0xC0) != 0x80)
-                return false;
-            at += 2;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            if (!followedBy(2) || (lead == 0xE0 && at[1] < 0xA0) || (lead == 0xED && at[1] >= 0xA0))
-                return false;
-            at += 3;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            if (!followedBy(3) || (lead == 0xF0 && at[1] < 0x90) || (lead == 0xF4 && at[1] >= 0x90))
-                return false;
-            at += 4;
-        } else {
-            return false; // NUL, a continuation byte, an overlong lead, or above U+10FFFF
-        }
-    }
-    return true;
-}
-
 // Fills `out`; false when the text is not one the quick path takes, with
 // `out` in any state. One pass, written through a pointer into room made
 // first: no decoded text is larger than twice the encoded one (a Latin-1
@@ -301,7 +262,7 @@ bool decodeCommonWords(std::string_view text, std::string& out)
     auto endRun = [&] {
         if (!utf8Run)
             return true;
-        const bool valid = validUtf8(utf8Run, size_t(to - utf8Run));
+        const bool valid = g_utf8_validate(utf8Run, to - utf8Run, nullptr);
         utf8Run = nullptr;
         return valid;
     };
