@@ -542,6 +542,22 @@ std::string_view wordAt(const char* p, const char* end, bool roomAfter)
 
 } // namespace
 
+// The entry of a line, with its read state when the line gives one; the
+// ranges then go into the kept builder or set, which have long had the room
+// they need, and the entry takes its packed runs.
+std::unique_ptr<GroupEntry> GroupLineReader::startEntry(std::string name, bool subscribed, int32_t readTo)
+{
+    auto entry
+        = readTo > 0 ? GroupEntry::withReadState(std::move(name)) : std::make_unique<GroupEntry>(std::move(name));
+    entry->setSubscribed(subscribed);
+    if (readTo <= 0)
+        return entry;
+    entry->readState()->readTo = readTo;
+    m_unread.clearKeepingRoom();
+    m_packed.clear();
+    return entry;
+}
+
 std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     std::string_view line, bool roomAfter, bool defaultSubscribed, std::vector<std::string>& reports)
 {
@@ -564,17 +580,10 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     ScannedNumber number;
     scanNumber(p, end, true, number);
     const int32_t readTo = number.value;
-    std::string entryName(name.substr(0, MaxText));
-    auto entry = readTo > 0 ? GroupEntry::withReadState(std::move(entryName))
-                            : std::make_unique<GroupEntry>(std::move(entryName));
-    entry->setSubscribed(subscribed);
+    auto entry = startEntry(std::string(name.substr(0, MaxText)), subscribed, readTo);
     if (readTo <= 0)
         return entry;
     ReadState& state = *entry->readState();
-    state.readTo = readTo;
-
-    m_unread.clearKeepingRoom();
-    m_packed.clear();
     RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     if (p < end && uint32_t((unsigned char)*p) - '0' <= 9) {
         int32_t firsts[PlainRangesBatch], lasts[PlainRangesBatch];
@@ -625,18 +634,10 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
 
     reader.skipBlanks();
     int32_t readTo = reader.takeNumber().value;
-    auto entry
-        = readTo > 0 ? GroupEntry::withReadState(std::move(name)) : std::make_unique<GroupEntry>(std::move(name));
-    entry->setSubscribed(subscribed);
+    auto entry = startEntry(std::move(name), subscribed, readTo);
     if (readTo <= 0)
         return entry;
     ReadState& state = *entry->readState();
-    state.readTo = readTo;
-
-    // The ranges go into the kept builder or set, which have long had the
-    // room they need; the entry then takes its packed runs.
-    m_unread.clearKeepingRoom();
-    m_packed.clear();
     RangeSink sink(m_unread, m_packed, *entry, readTo, reports);
     while (!reader.atEnd()) {
         int32_t n = 0, m = 0;
