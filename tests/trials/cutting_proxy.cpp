@@ -71,6 +71,18 @@ int64_t drawCutPoint(const std::string& transcript, CutDirection direction, std:
     return int64_t(std::min(start + random() % length, transcript.size() - 1));
 }
 
+DrawnCut drawCut(const RelayedConnection& whole, std::mt19937& random)
+{
+    DrawnCut cut;
+    cut.direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
+    const std::string& full = cut.direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
+    cut.bytes = drawCutPoint(full, cut.direction, random);
+    cut.style = drawCutStyle(random);
+    cut.where = std::string("cut after ") + std::to_string(cut.bytes) + " bytes " + directionName(cut.direction) + ", "
+        + styleName(cut.style) + ": ";
+    return cut;
+}
+
 CuttingProxy::CuttingProxy(const std::string& host, uint16_t defaultPort)
 {
     std::string address = host;

@@ -42,6 +42,17 @@ struct RelayedConnection {
     bool cut = false;
 };
 
+// The cut of one trial run: its direction (even odds), its point in what the
+// uncut run sent that way, and its style, with the words a failure report
+// starts with ("cut after N bytes to the server, reset: ").
+struct DrawnCut {
+    CutDirection direction;
+    int64_t bytes;
+    CutStyle style;
+    std::string where;
+};
+DrawnCut drawCut(const RelayedConnection& whole, std::mt19937& random);
+
 class CuttingProxy {
 public:
     // The server at `host` ("127.0.0.1" or "127.0.0.1:port"; loopback only)

@@ -172,12 +172,7 @@ TEST_F(NewsCutTrial, PostCutAtAnyByte)
     int posted = 0;
     int acceptedUnreported = 0;
     for (int run = 0; run < report.runs; ++run) {
-        const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
-        const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
-        const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = drawCutStyle(random);
-        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
-            + directionName(direction) + ", " + styleName(style) + ": ";
+        const auto [direction, bytes, style, where] = drawCut(whole, random);
         writeWholeFile(dir.file("POST.LOG"), "");
         proxy->cutNext(direction, bytes, style);
         settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
@@ -318,16 +313,12 @@ TEST_F(NewsCutTrial, ScanCutAtAnyByte)
     report.runs = trialRuns(10);
     int stopped = 0;
     for (int run = 0; run < report.runs; ++run) {
-        const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
-        const std::string& full = direction == CutDirection::ToServer ? relayedWhole.toServer : relayedWhole.toClient;
-        const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = drawCutStyle(random);
+        const auto [direction, bytes, style, cutWhere] = drawCut(relayedWhole, random);
         // Read to a random article first, so the scan starts anywhere.
         const int32_t readTo = int32_t(random() % (reference.size() / 2));
         const int32_t first = reference.begin()->first;
         const int32_t start = readTo == 0 ? 0 : first + readTo - 1;
-        const std::string where = std::string("read to ") + std::to_string(start) + ", cut after "
-            + std::to_string(bytes) + " bytes " + directionName(direction) + ", " + styleName(style) + ": ";
+        const std::string where = "read to " + std::to_string(start) + ", " + cutWhere;
         proxy->cutNext(direction, bytes, style);
         settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
         const Scan cut = scan(group + " Y " + std::to_string(start) + "\r\n");

@@ -155,12 +155,7 @@ TEST_P(PopCutTrial, FetchCutAtAnyByte)
     report.runs = trialRuns(10);
     int failedFetches = 0;
     for (int run = 0; run < report.runs; ++run) {
-        const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
-        const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
-        const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = drawCutStyle(random);
-        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
-            + directionName(direction) + ", " + styleName(style) + ": ";
+        const auto [direction, bytes, style, where] = drawCut(whole, random);
         prepare();
         proxy->cutNext(direction, bytes, style);
         settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;

@@ -170,12 +170,7 @@ TEST_F(SmtpCutTrial, SendCutAtAnyByte)
     int sent = 0;
     std::map<std::string, int> runOf;
     for (int run = 1; run <= report.runs; ++run) {
-        const CutDirection direction = random() % 2 ? CutDirection::ToServer : CutDirection::ToClient;
-        const std::string& full = direction == CutDirection::ToServer ? whole.toServer : whole.toClient;
-        const int64_t bytes = drawCutPoint(full, direction, random);
-        const CutStyle style = drawCutStyle(random);
-        const std::string where = std::string("cut after ") + std::to_string(bytes) + " bytes "
-            + directionName(direction) + ", " + styleName(style) + ": ";
+        const auto [direction, bytes, style, where] = drawCut(whole, random);
         writeWholeFile(dir.file("POST.LOG"), "");
         proxy->cutNext(direction, bytes, style);
         settings().timeout = style == CutStyle::Silent ? SilentCutTimeout : 30;
