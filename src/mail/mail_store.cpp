@@ -103,21 +103,25 @@ FolderAppend beginAppend(const std::string& path)
     append.oldLength = int64_t(ftello(file));
     if (append.oldLength < 0)
         return append;
-    bool lineOpen = false;
+    // What the last line still needs: CR LF, or only the LF after a CR (a
+    // write cut between the two, or a file with lone CR line ends). A lone CR
+    // is a line end to our reader, but not to a program that reads lines by
+    // their LF, which would see the new separator inside the old last line.
+    std::string_view lineEnd;
     if (append.oldLength > 0) {
         if (fseeko(file, -1, SEEK_END) != 0)
             return append;
         int last = std::fgetc(file);
         if (last == EOF)
             return append;
-        lineOpen = last != '\n' && last != '\r';
+        lineEnd = last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
         // A write after a read needs a positioning call in between.
         if (fseeko(file, 0, SEEK_END) != 0)
             return append;
     }
-    if (lineOpen && std::fwrite("\r\n", 1, 2, file) != 2)
+    if (std::fwrite(lineEnd.data(), 1, lineEnd.size(), file) != lineEnd.size())
         return append;
-    append.offset = append.oldLength + (lineOpen ? 2 : 0);
+    append.offset = append.oldLength + int64_t(lineEnd.size());
     return append;
 }
 

@@ -667,8 +667,8 @@ TEST_F(MailStoreTest, FailedAppendLeavesNoPartialMessage)
 }
 
 // A folder whose last line has no line end (written by hand or by another
-// program) gets one before the new separator, so the new message starts a line
-// of its own; every way of appending does this.
+// program, or cut by a crash) gets one before the new separator, so the new
+// message starts a line of its own; every way of appending does this.
 TEST_F(MailStoreTest, AppendEndsAnUnfinishedLastLineFirst)
 {
     struct Row {
@@ -682,7 +682,10 @@ TEST_F(MailStoreTest, AppendEndsAnUnfinishedLastLineFirst)
         { "message without final line end", "/title Work\r\n" + old, "\r\n", 1 },
         { "title line without line end", "/title Work", "\r\n", 0 },
         { "lf line end", "/title Work\n" + old + "\n", "", 1 },
-        { "lone cr line end", "/title Work\r" + old + "\r", "", 1 },
+        { "lone cr line end", "/title Work\r" + old + "\r", "\n", 1 },
+        // A write cut between CR and LF: a reader that ends lines at LF alone
+        // must still see the new separator start a line.
+        { "crlf cut after its cr", "/title Work\r\n" + old + "\r", "\n", 1 },
         { "crlf line end", "/title Work\r\n" + old + "\r\n", "", 1 },
     };
     const std::string added = message("From n " + Date2, { "Subject: New" }, { "new body" });
