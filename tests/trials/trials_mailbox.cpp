@@ -68,10 +68,25 @@ void TrialsMailbox::seed(int count)
 
 std::map<int, int> TrialsMailbox::ids() const
 {
+    // Dovecot moves a message from new/ to cur/ when a session opens the
+    // mailbox, and the session of a killed client may still be doing so: a
+    // file that went between the listing and the read is looked for again.
     std::map<int, int> ids;
-    for (const char* sub : { "/new/", "/cur/" })
-        for (const std::string& name : directoryNames(m_maildir + sub))
-            ++ids[trialsMessageId(readWholeFile(m_maildir + sub + name))];
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ids.clear();
+        bool vanished = false;
+        for (const char* sub : { "/new/", "/cur/" }) {
+            for (const std::string& name : directoryNames(m_maildir + sub)) {
+                bool exists = false;
+                std::string text = readWholeFile(m_maildir + sub + name, &exists);
+                vanished = vanished || !exists;
+                ++ids[trialsMessageId(text)];
+            }
+        }
+        if (!vanished)
+            break;
+        ::usleep(10000);
+    }
     return ids;
 }
 
