@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Floor division, so the (unused) negative numbers still map consistently.
@@ -284,6 +288,146 @@ void ArticleSet::unpackBlocks() const
         }
     });
     m_packed.release();
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Four ranges that follow an open run whose last number is `previous`
+// (lasts[-1]), checked and encoded together. Taken when each is no append
+// of its own would refuse or join to the run before (first > previous + 1,
+// 0 < first <= last, last - first at most `widest`) and each packed number
+// fits in one byte (gap and length below 128): `pairs` then holds the four
+// gap and length byte pairs, `blocks` the blocks they add.
+struct FourRanges {
+    bool taken = false;
+    int blocks = 0;
+    uint64_t pairs = 0;
+};
+
+inline FourRanges fourRanges(const int32_t* firsts, const int32_t* lasts, int32_t widest)
+{
+    FourRanges result;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firsts));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lasts));
+    const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lasts - 1));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gap = _mm_sub_epi32(_mm_sub_epi32(first, previous), _mm_set1_epi32(2));
+    const __m128i length = _mm_sub_epi32(last, first);
+    // Outside these, one append after another decides (or packs wider).
+    __m128i refused = _mm_or_si128(_mm_cmpgt_epi32(zero, gap), _mm_cmpgt_epi32(gap, _mm_set1_epi32(127)));
+    refused = _mm_or_si128(refused, _mm_cmpgt_epi32(first, last));
+    refused = _mm_or_si128(refused, _mm_cmpgt_epi32(length, _mm_set1_epi32(std::min(widest, int32_t(127)))));
+    refused = _mm_or_si128(refused, _mm_cmpgt_epi32(_mm_set1_epi32(1), first));
+    if (_mm_movemask_epi8(refused) != 0)
+        return result;
+    // Blocks from the first's to the last's, less one when the first's
+    // block is the one the range before ended in.
+    const __m128i firstBlock = _mm_srai_epi32(first, 8);
+    const __m128i added = _mm_add_epi32(_mm_sub_epi32(_mm_srai_epi32(last, 8), firstBlock),
+        _mm_add_epi32(_mm_set1_epi32(1), _mm_cmpeq_epi32(firstBlock, _mm_srai_epi32(previous, 8))));
+    const __m128i sum = _mm_add_epi32(added, _mm_shuffle_epi32(added, _MM_SHUFFLE(1, 0, 3, 2)));
+    result.blocks = _mm_cvtsi128_si32(_mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1))));
+    // Each lane's gap in its low byte and length in the next, then the
+    // lanes' low 16 bits side by side.
+    const __m128i pairs = _mm_or_si128(gap, _mm_slli_epi32(length, 8));
+    const __m128i packed = _mm_packs_epi32(pairs, pairs);
+    result.pairs = uint64_t(_mm_cvtsi128_si64(packed));
+    result.taken = true;
+    return result;
+}
+#endif
+
+} // namespace
+
+size_t ArticleSet::PackedBuilder::appendEach(const int32_t* firsts, const int32_t* lasts, size_t count, int32_t widest)
+{
+    if (m_bytes.size() - m_used < 20 * (count + 1))
+        reserveFor(count + 1);
+    uint8_t* const start = m_bytes.data();
+    uint8_t* p = start + m_used;
+    bool open = m_open, written = m_written;
+    int64_t runFirst = m_runFirst, runLast = m_runLast, writtenLast = m_writtenLast;
+    int blocks = m_blocks;
+    int32_t lastBlockSeen = m_lastBlock;
+    // The open run's bytes already lie at p (written with the four ranges
+    // it ended); they count once the next range closes the run as they are.
+    bool openRunAtP = false;
+    auto closeOpenRun = [&] {
+        p = putNumber(p,
+            written ? uint64_t(runFirst - writtenLast - 2) : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
+        p = putNumber(p, uint64_t(runLast - runFirst));
+        written = true;
+        writtenLast = runLast;
+    };
+    size_t taken = 0;
+    while (taken < count) {
+#if defined(__SSE2__)
+        // The range before is one of these (taken > 0), so lasts[taken - 1]
+        // is the open run's last.
+        if (taken > 0 && count - taken >= 4) {
+            const FourRanges four = fourRanges(firsts + taken, lasts + taken, widest);
+            if (four.taken && blocks + four.blocks <= BlockLimit) {
+                if (openRunAtP) {
+                    p += 2;
+                    written = true;
+                } else {
+                    closeOpenRun();
+                }
+                // The fourth range stays open; its pair waits at p.
+                std::memcpy(p, &four.pairs, 8);
+                p += 6;
+                openRunAtP = true;
+                writtenLast = lasts[taken + 2];
+                runFirst = firsts[taken + 3];
+                runLast = lasts[taken + 3];
+                blocks += four.blocks;
+                lastBlockSeen = lasts[taken + 3] >> 8;
+                taken += 4;
+                continue;
+            }
+        }
+#endif
+        const int32_t first = firsts[taken], last = lasts[taken];
+        if (first <= 0 || last < first || int64_t(last) - first > widest || (open && first <= runLast))
+            break;
+        const int32_t firstBlock = first >> 8, lastBlock = last >> 8;
+        const int missing = lastBlock - firstBlock + 1 - (open && lastBlockSeen == firstBlock ? 1 : 0);
+        if (blocks + missing > BlockLimit)
+            break;
+        blocks += missing;
+        lastBlockSeen = lastBlock;
+        if (open && first == runLast + 1) {
+            // The run grows: bytes written for it ahead no longer hold.
+            runLast = last;
+            openRunAtP = false;
+            ++taken;
+            continue;
+        }
+        if (open) {
+            if (openRunAtP) {
+                p += 2;
+                written = true;
+                writtenLast = runLast;
+            } else {
+                closeOpenRun();
+            }
+        }
+        openRunAtP = false;
+        open = true;
+        runFirst = first;
+        runLast = last;
+        ++taken;
+    }
+    m_used = size_t(p - start);
+    m_open = open;
+    m_written = written;
+    m_runFirst = runFirst;
+    m_runLast = runLast;
+    m_writtenLast = writtenLast;
+    m_blocks = blocks;
+    m_lastBlock = lastBlockSeen;
+    return taken;
 }
 
 void ArticleSet::PackedBuilder::clear()

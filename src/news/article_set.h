@@ -98,54 +98,9 @@ public:
         // most `widest`, following the ones before and within the block
         // limit. Returns how many were taken; the rest is left to the caller.
         // The same as one append after another, with the builder's state
-        // kept out of memory on the way.
-        size_t appendEach(const int32_t* firsts, const int32_t* lasts, size_t count, int32_t widest)
-        {
-            if (m_bytes.size() - m_used < 20 * (count + 1))
-                reserveFor(count + 1);
-            uint8_t* const start = m_bytes.data();
-            uint8_t* p = start + m_used;
-            bool open = m_open, written = m_written;
-            int64_t runFirst = m_runFirst, runLast = m_runLast, writtenLast = m_writtenLast;
-            int blocks = m_blocks;
-            int32_t lastBlockSeen = m_lastBlock;
-            size_t taken = 0;
-            for (; taken < count; ++taken) {
-                const int32_t first = firsts[taken], last = lasts[taken];
-                if (first <= 0 || last < first || int64_t(last) - first > widest || (open && first <= runLast))
-                    break;
-                const int32_t firstBlock = first >> 8, lastBlock = last >> 8;
-                const int missing = lastBlock - firstBlock + 1 - (open && lastBlockSeen == firstBlock ? 1 : 0);
-                if (blocks + missing > BlockLimit)
-                    break;
-                blocks += missing;
-                lastBlockSeen = lastBlock;
-                if (open && first == runLast + 1) {
-                    runLast = last;
-                    continue;
-                }
-                if (open) {
-                    p = putNumber(p,
-                        written ? uint64_t(runFirst - writtenLast - 2)
-                                : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
-                    p = putNumber(p, uint64_t(runLast - runFirst));
-                    written = true;
-                    writtenLast = runLast;
-                }
-                open = true;
-                runFirst = first;
-                runLast = last;
-            }
-            m_used = size_t(p - start);
-            m_open = open;
-            m_written = written;
-            m_runFirst = runFirst;
-            m_runLast = runLast;
-            m_writtenLast = writtenLast;
-            m_blocks = blocks;
-            m_lastBlock = lastBlockSeen;
-            return taken;
-        }
+        // kept out of memory on the way, and four ranges at a time where
+        // each packs into a byte per number.
+        size_t appendEach(const int32_t* firsts, const int32_t* lasts, size_t count, int32_t widest);
         // Adds what was built to `set`, which is empty, range by range.
         void replayInto(ArticleSet& set);
         // Makes `set` the packed form of what was built.
