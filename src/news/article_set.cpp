@@ -354,8 +354,8 @@ size_t ArticleSet::PackedBuilder::appendEach(const int32_t* firsts, const int32_
     // it ended); they count once the next range closes the run as they are.
     bool openRunAtP = false;
     auto closeOpenRun = [&] {
-        p = putNumber(p,
-            written ? uint64_t(runFirst - writtenLast - 2) : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
+        p = putNumber(
+            p, written ? uint64_t(runFirst - writtenLast - 2) : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
         p = putNumber(p, uint64_t(runLast - runFirst));
         written = true;
         writtenLast = runLast;

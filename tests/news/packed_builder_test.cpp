@@ -85,7 +85,8 @@ std::vector<Shape> shapes()
     return {
         { "one byte each", { 5, 3, 129, 2, 100, 7, 2, 9, 40 }, { 0, 4, 127, 1, 0, 0, 3, 2, 1 } },
         { "gap of one joins the run before", { 5, 3, 1, 4, 1, 1, 6, 1, 3 }, { 0, 1, 0, 2, 0, 0, 1, 0, 0 } },
-        { "gap of 129 and 130 packs in two bytes", { 2, 128, 129, 130, 131, 2, 3, 4, 5 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "gap of 129 and 130 packs in two bytes", { 2, 128, 129, 130, 131, 2, 3, 4, 5 },
+            { 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
         { "width of 127 and 128", { 2, 2, 2, 2, 2, 2, 2, 2, 2 }, { 126, 127, 128, 127, 129, 0, 255, 256, 0 } },
         { "overlap and repeat stop the batch", { 5, 3, 0, 4, 2, 2, 2, 2, 2 }, { 0, 1, 0, 2, 0, 0, 1, 0, 0 } },
         { "going back stops the batch", { 5, 3, 4, -10, 2, 2, 2, 2, 2 }, { 0, 1, 0, 2, 0, 0, 1, 0, 0 } },
@@ -112,8 +113,8 @@ TEST(PackedBuilderBatch, ShapesAtEveryStartAndBatchSize)
                 for (size_t size : { 1, 2, 3, 4, 5, 7, 8, 9, 27 }) {
                     std::vector<size_t> batches(27 / size + 1, size);
                     expectSame(firsts, lasts, batches,
-                        std::string(shape.name) + ", from " + std::to_string(start) + ", widest " + std::to_string(widest)
-                            + ", batches of " + std::to_string(size),
+                        std::string(shape.name) + ", from " + std::to_string(start) + ", widest "
+                            + std::to_string(widest) + ", batches of " + std::to_string(size),
                         widest);
                 }
         }
@@ -129,8 +130,8 @@ TEST(PackedBuilderBatch, ExtremeNumbers)
         { { 1, 3, 5, 7, -5, 11 }, { 1, 3, 5, 7, -3, 11 } },
         { { 1, 3, 5, 7, INT_MIN, 11 }, { 1, 3, 5, 7, INT_MIN + 3, 11 } },
         { { 1, 3, 5, 7, 9, 11 }, { 1, 3, 5, 7, INT_MIN, 11 } },
-        { { INT_MAX - 140, INT_MAX - 100, INT_MAX - 50, INT_MAX - 20, INT_MAX - 5, INT_MIN }, { INT_MAX - 139,
-              INT_MAX - 90, INT_MAX - 40, INT_MAX - 10, INT_MAX, INT_MIN + 1 } },
+        { { INT_MAX - 140, INT_MAX - 100, INT_MAX - 50, INT_MAX - 20, INT_MAX - 5, INT_MIN },
+            { INT_MAX - 139, INT_MAX - 90, INT_MAX - 40, INT_MAX - 10, INT_MAX, INT_MIN + 1 } },
         // The gap from INT_MAX - 5 to INT_MIN + 1 wraps round to 5.
         { { INT_MAX - 140, INT_MAX - 100, INT_MAX - 50, INT_MAX - 20, INT_MIN + 1, 3 },
             { INT_MAX - 139, INT_MAX - 90, INT_MAX - 40, INT_MAX - 5, INT_MIN + 3, 5 } },
