@@ -76,10 +76,11 @@ public:
     bool roomAfterLine() const override { return true; }
     bool failed() const override { return m_failed; }
 
-private:
-    // Lines up to this long are read in place.
-    static constexpr size_t BufferSize = 16384;
+    // Lines up to this long are read in place. Large, so that a file costs
+    // few reads.
+    static constexpr size_t BufferSize = 65536;
 
+private:
     int peekByte();
     void dropByte() { ++m_head; }
     void skipLine();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "news/read_state_file.h"
 #include "news_fixture.h"
 #include "read_state_describe.h"
 #include "read_state_reference_load.h"
@@ -136,8 +137,8 @@ const LoadCase loadCases[] = {
     { "CrAtEnd", "a.b Y 500 490-495\r" },
     { "LongName", std::string(400, 'n') + " Y 9 1-2\r\n" + std::string(255, 'n') + " N 3\r\n" },
     // Longer than the file source's buffer: the line goes piece by piece.
-    { "LineLongerThanBuffer", "l.long Y 900000" + ranges(3000, 1000, 7, 2) + "\r\nl.next Y 5 1\r\n" },
-    { "LongLineAtEnd", "l.first Y 5 1\r\nl.long Y 900000" + ranges(3000, 1000, 7, 2) },
+    { "LineLongerThanBuffer", "l.long Y 900000" + ranges(9000, 1000, 7, 2) + "\r\nl.next Y 5 1\r\n" },
+    { "LongLineAtEnd", "l.first Y 5 1\r\nl.long Y 900000" + ranges(9000, 1000, 7, 2) },
     // More blocks than a set holds: one report, later ranges into blocks
     // already there still count, new blocks do not.
     { "SetBecomesFull",
@@ -215,14 +216,15 @@ TEST_F(LoadDiff, FileCutAtEveryByte)
         expectSameLoad(text.substr(0, size), "cut at " + std::to_string(size));
 }
 
-// Cuts around the end of the file source's first buffer (16 KB), where a
-// line, its CR and its LF come apart.
+// Cuts around the end of the file source's first buffer, where a line, its
+// CR and its LF come apart.
 TEST_F(LoadDiff, FileCutAroundTheBufferEnd)
 {
+    constexpr size_t BufferEnd = FileLineSource::BufferSize;
     std::string text;
-    for (int g = 0; text.size() < 17000; ++g)
+    for (int g = 0; text.size() < BufferEnd + 700; ++g)
         text += "b.group" + std::to_string(g) + " Y 9000" + ranges(g % 7, 100 + g, 97, g % 5) + (g % 3 ? "\r\n" : "\r");
-    for (size_t size = 16300; size <= 16500 && !HasFailure(); ++size)
+    for (size_t size = BufferEnd - 84; size <= BufferEnd + 116 && !HasFailure(); ++size)
         expectSameLoad(text.substr(0, size), "cut at " + std::to_string(size));
 }
 

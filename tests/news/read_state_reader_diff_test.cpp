@@ -126,8 +126,8 @@ const DiffCase diffCases[] = {
     { "WideRange", "a.b Y 900000 1-32001 1-32002\r\n" },
     { "LongNameCut", std::string(400, 'n') + " Y 9 1-2\r\n" },
     // Lines longer than the file source's buffer take the piece path there.
-    { "LineLongerThanFileBuffer", longLine(3000, "\r\n") + "a.b Y 5 1\r\n" },
-    { "LongLineAtEnd", "a.b Y 5 1\r\n" + longLine(3000, "") },
+    { "LineLongerThanFileBuffer", longLine(7000, "\r\n") + "a.b Y 5 1\r\n" },
+    { "LongLineAtEnd", "a.b Y 5 1\r\n" + longLine(7000, "") },
     { "SetBecomesFull", longLine(2100, "\r\n") },
     { "DigitRunsOfEveryLength", digitRuns() },
     { "DigitsBeforeDigitLikeBytes", "d.near Y 9 12/ 3: 45\x2f 6\x3a 7\xb0 8\xba 9\xff 10\x7f\r\n" },
@@ -151,7 +151,7 @@ std::string randomText(std::mt19937& random)
     for (int line = 0; line < lines; ++line) {
         text
             += "group" + std::to_string(random() % 50) + (random() % 2 ? " Y " : " ") + std::to_string(random() % 5000);
-        const int words = int(random() % (random() % 8 == 0 ? 3000 : 30));
+        const int words = int(random() % (random() % 8 == 0 ? 6000 : 30));
         for (int w = 0; w < words; ++w) {
             const unsigned pick = random() % 24;
             if (pick < 21)
