@@ -180,9 +180,9 @@ void BM_PlainWriteSyncedRename(benchmark::State& state)
 
 PairedRatios g_pairs;
 
-// A load and a plain read, then a save and a synced plain write, in each
-// iteration; the ratios of each pair go to g_pairs under the source's name,
-// the load and save times (seconds) to g_times.
+// A load and a plain read (in turn, which first alternates), then a save and a
+// synced plain write, in each iteration; the ratios of each pair go to g_pairs
+// under the source's name, the load and save times (seconds) to g_times.
 std::map<std::string, std::vector<double>> g_times;
 
 double median(std::vector<double> values)
@@ -199,24 +199,40 @@ void pairedRatios(benchmark::State& state, const Source& source)
     saved.loadReadState(sourcePath(source));
     const std::string target = directory().file("SAVED.INI");
     const std::string plainTarget = directory().file("PLAIN.INI");
+    // Which side of a pair runs first alternates, so neither always finds
+    // the caches as the other left them.
+    bool loadFirst = true;
     for (auto _ : state) {
-        auto start = PairedRatios::Clock::now();
-        auto session = std::make_unique<NewsSession>(connection);
-        session->loadReadState(sourcePath(source));
-        const double load = PairedRatios::secondsSince(start);
-        const bool loaded = session->allGroups().count() == source.groups;
-        session.reset();
-        start = PairedRatios::Clock::now();
-        FILE* file = std::fopen(sourcePath(source).c_str(), "rb");
-        char line[4096];
+        double load = 0, read = 0;
+        bool loaded = false;
         size_t bytes = 0;
-        while (file && std::fgets(line, sizeof line, file))
-            bytes += std::char_traits<char>::length(line);
-        if (file)
-            std::fclose(file);
-        const double read = PairedRatios::secondsSince(start);
+        auto timeLoad = [&] {
+            const auto start = PairedRatios::Clock::now();
+            auto session = std::make_unique<NewsSession>(connection);
+            session->loadReadState(sourcePath(source));
+            load = PairedRatios::secondsSince(start);
+            loaded = session->allGroups().count() == source.groups;
+        };
+        auto timeRead = [&] {
+            const auto start = PairedRatios::Clock::now();
+            FILE* file = std::fopen(sourcePath(source).c_str(), "rb");
+            char line[4096];
+            while (file && std::fgets(line, sizeof line, file))
+                bytes += std::char_traits<char>::length(line);
+            if (file)
+                std::fclose(file);
+            read = PairedRatios::secondsSince(start);
+        };
+        if (loadFirst) {
+            timeLoad();
+            timeRead();
+        } else {
+            timeRead();
+            timeLoad();
+        }
+        loadFirst = !loadFirst;
 
-        start = PairedRatios::Clock::now();
+        auto start = PairedRatios::Clock::now();
         saved.saveReadState(target);
         const double save = PairedRatios::secondsSince(start);
         start = PairedRatios::Clock::now();
@@ -288,8 +304,8 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSyncedRename)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(BM_PairedRatiosLargeServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(31)->UseManualTime();
+BENCHMARK(BM_PairedRatiosLargeServer)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 int main(int argc, char** argv)
 {
