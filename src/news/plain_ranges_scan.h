@@ -102,28 +102,25 @@ struct Avx2Bytes {
 };
 
 // For each length of number (0..8): the shuffle that moves its digits to
-// the end of the low or the high half of a vector and clears the rest.
+// the end of the low half of a vector and clears the rest.
 struct Shuffles {
     alignas(16) uint8_t low[9][16];
-    alignas(16) uint8_t high[9][16];
 };
 constexpr Shuffles makeShuffles()
 {
     Shuffles s {};
     for (int length = 0; length <= 8; ++length)
         for (int i = 0; i < 16; ++i) {
-            const int from = i % 8 - (8 - length);
-            const uint8_t index = from < 0 ? 0x80 : uint8_t(from);
-            s.low[length][i] = i < 8 ? index : 0x80;
-            s.high[length][i] = i < 8 ? 0x80 : index;
+            const int from = i - (8 - length);
+            s.low[length][i] = i < 8 && from >= 0 ? uint8_t(from) : 0x80;
         }
     return s;
 }
 constexpr Shuffles shuffles = makeShuffles();
 
-// Both numbers of a range at once: each moved to the end of its half of a
-// vector (the first in the low half), then pairs, fours and eights of
-// digits by multiply-adds.
+// Both numbers of a range at once: each moved to the end of the low half
+// of a vector, the two halves joined (the first number in the low one),
+// then pairs, fours and eights of digits by multiply-adds.
 struct VectorDigits {
     // Made once for the scan: GCC would build the '0's again for every range.
     __m128i zeros = _mm_set1_epi8('0');
@@ -135,9 +132,9 @@ struct VectorDigits {
         const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + firstAt)),
             _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.low[firstLength])));
         const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastAt)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.high[lastLength])));
+            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.low[lastLength])));
         // The bytes the shuffles cleared stay 0.
-        const __m128i digits = _mm_subs_epu8(_mm_or_si128(low, high), zeros);
+        const __m128i digits = _mm_subs_epu8(_mm_unpacklo_epi64(low, high), zeros);
         const __m128i pairs
             = _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
         const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
