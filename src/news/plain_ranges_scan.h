@@ -263,16 +263,18 @@ PlainRangesScan scanPlainRangesBy(
                 break;
             after = p[lastEnd];
         }
-        if (after != ' ' && lastEnd != left)
-            break;
-        digits.convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
-        ++found;
-        // A range that ends with the line is certain.
-        if (after != ' ') {
-            certain = found;
+        // Off the way of a range and its blank, which then takes no branch:
+        // a range that ends with the line, which is certain.
+        if (after != ' ') [[unlikely]] {
+            if (lastEnd != left)
+                break;
+            digits.convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
+            certain = found + 1;
             taken = left;
             break;
         }
+        digits.convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
+        ++found;
         at = lastEnd + 1;
     }
     result.count = certain;
