@@ -174,10 +174,10 @@ inline size_t lineEndSse2(const char* p, size_t length)
 
 #if defined(__AVX2__)
 // The same 64 bytes a step, then 32; the 31 bytes after the `length` may be
-// loaded. A byte is CR or LF when it equals the entry its low four bits pick
-// from a table that holds LF and CR in their own places and, in every other,
-// a value whose low bits pick another place (a byte with its top bit set
-// picks 0, which no such byte equals).
+// loaded. A byte is CR or LF when it equals the table entry its low four
+// bits pick: LF and CR at their own places, 0xFF at every other, which no
+// byte picking it equals (one with its top bit set picks 0), so one compare
+// stands for two.
 inline size_t lineEndAvx2(const char* p, size_t length)
 {
     const __m256i table = _mm256_broadcastsi128_si256(
