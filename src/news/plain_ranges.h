@@ -16,7 +16,7 @@ constexpr size_t PlainRangesBatch = 64;
 struct PlainRangesScan {
     size_t count = 0; // ranges put into firsts and lasts
     size_t taken = 0; // bytes taken, with the blank after each range
-    bool more = false; // stopped at its batch's or window's end: scan again from `taken`
+    bool more = false; // stopped at its batch's end: scan again from `taken`
 };
 
 // Takes plain ranges from `p`, `left` bytes before the line's end (whose
@@ -33,3 +33,9 @@ enum class PlainRangesKind { Portable, Sse2, Avx2 };
 bool plainRangesKindAvailable(PlainRangesKind kind);
 PlainRangesScan scanPlainRangesWith(
     PlainRangesKind kind, const char* p, size_t left, bool roomAfter, int32_t* firsts, int32_t* lasts);
+
+// The first CR or LF of the `length` bytes at `p`, or `length`, for bytes
+// with the PlainRangesReadAhead bytes after them readable. Lines are a few
+// hundred bytes: too short for two library scans to pay for their calls.
+size_t findLineEndWithRoom(const char* p, size_t length);
+size_t findLineEndWithRoomWith(PlainRangesKind kind, const char* p, size_t length);

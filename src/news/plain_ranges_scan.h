@@ -3,6 +3,7 @@
 // the file that includes it. Everything here has internal linkage and calls
 // nothing with external linkage, so code built for a wider instruction set
 // never stands in for the plain build's.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -35,8 +36,8 @@ inline int32_t digitsValue(const char* p, size_t length)
 
 // Each number on its own, from a 64-bit word.
 struct ScalarDigits {
-    [[gnu::always_inline]] static void convert(const char* p, size_t firstAt, size_t firstLength, size_t lastAt,
-        size_t lastLength, int32_t& first, int32_t& last)
+    [[gnu::always_inline]] void convert(const char* p, size_t firstAt, size_t firstLength, size_t lastAt,
+        size_t lastLength, int32_t& first, int32_t& last) const
     {
         first = digitsValue(p + firstAt, firstLength);
         last = lastAt == firstAt ? first : digitsValue(p + lastAt, lastLength);
@@ -101,39 +102,39 @@ struct Avx2Bytes {
 };
 
 // For each length of number (0..8): the shuffle that moves its digits to
-// the end of the low or the high half of a vector and clears the rest.
+// the end of the low half of a vector and clears the rest.
 struct Shuffles {
     alignas(16) uint8_t low[9][16];
-    alignas(16) uint8_t high[9][16];
 };
 constexpr Shuffles makeShuffles()
 {
     Shuffles s {};
     for (int length = 0; length <= 8; ++length)
         for (int i = 0; i < 16; ++i) {
-            const int from = i % 8 - (8 - length);
-            const uint8_t index = from < 0 ? 0x80 : uint8_t(from);
-            s.low[length][i] = i < 8 ? index : 0x80;
-            s.high[length][i] = i < 8 ? 0x80 : index;
+            const int from = i - (8 - length);
+            s.low[length][i] = i < 8 && from >= 0 ? uint8_t(from) : 0x80;
         }
     return s;
 }
 constexpr Shuffles shuffles = makeShuffles();
 
-// Both numbers of a range at once: each moved to the end of its half of a
-// vector (the first in the low half), then pairs, fours and eights of
-// digits by multiply-adds.
+// Both numbers of a range at once: each moved to the end of the low half
+// of a vector, the two halves joined (the first number in the low one),
+// then pairs, fours and eights of digits by multiply-adds.
 struct VectorDigits {
+    // Made once for the scan: GCC would build the '0's again for every range.
+    __m128i zeros = _mm_set1_epi8('0');
+    VectorDigits() { __asm__("" : "+x"(zeros)); }
 
-    [[gnu::always_inline]] static void convert(const char* p, size_t firstAt, size_t firstLength, size_t lastAt,
-        size_t lastLength, int32_t& first, int32_t& last)
+    [[gnu::always_inline]] void convert(const char* p, size_t firstAt, size_t firstLength, size_t lastAt,
+        size_t lastLength, int32_t& first, int32_t& last) const
     {
         const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + firstAt)),
             _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.low[firstLength])));
         const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastAt)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.high[lastLength])));
+            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.low[lastLength])));
         // The bytes the shuffles cleared stay 0.
-        const __m128i digits = _mm_subs_epu8(_mm_or_si128(low, high), _mm_set1_epi8('0'));
+        const __m128i digits = _mm_subs_epu8(_mm_unpacklo_epi64(low, high), zeros);
         const __m128i pairs
             = _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
         const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
@@ -145,11 +146,69 @@ struct VectorDigits {
 };
 #endif
 
+// The first CR or LF of the `length` bytes at `p`, or `length`, a byte at a
+// time.
+inline size_t lineEndPortable(const char* p, size_t length)
+{
+    for (size_t at = 0; at < length; ++at)
+        if (p[at] == '\n' || p[at] == '\r')
+            return at;
+    return length;
+}
+
+#if defined(__SSE2__)
+// The same 16 bytes a step; the 15 bytes after the `length` may be loaded.
+inline size_t lineEndSse2(const char* p, size_t length)
+{
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (size_t at = 0; at < length; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const uint32_t found
+            = uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (found)
+            return std::min(length, at + size_t(__builtin_ctz(found)));
+    }
+    return length;
+}
+#endif
+
+#if defined(__AVX2__)
+// The same 64 bytes a step, then 32; the 31 bytes after the `length` may be
+// loaded. A byte is CR or LF when it equals the table entry its low four
+// bits pick: LF and CR at their own places, 0xFF at every other, which no
+// byte picking it equals (one with its top bit set picks 0), so one compare
+// stands for two.
+inline size_t lineEndAvx2(const char* p, size_t length)
+{
+    const __m256i table = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1));
+    auto ends32 = [&](const char* at) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+    };
+    size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        const __m256i low = ends32(p + at), high = ends32(p + at + 32);
+        if (!_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) {
+            const uint64_t found
+                = uint64_t(uint32_t(_mm256_movemask_epi8(low))) | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
+            return at + size_t(__builtin_ctzll(found));
+        }
+    }
+    for (; at < length; at += 32) {
+        const uint32_t found = uint32_t(_mm256_movemask_epi8(ends32(p + at)));
+        if (found)
+            return std::min(length, at + size_t(__builtin_ctz(found)));
+    }
+    return length;
+}
+#endif
+
 // What scanPlainRanges does, with the bytes classified by `Bytes` and the
-// numbers converted by `Digits`. A round looks at up to 4,096 bytes: a bit
-// for each byte that is no digit, then the ranges from where their digits
-// start and end. Where one number's end is found does not wait on the
-// value of the one before, as it does in the walk.
+// numbers converted by `Digits`: the bytes are looked at 64 at a time as the
+// scan goes, a bit for each byte that is no digit, and the ranges are taken
+// from where their digits start and end. Where one number's end is found
+// does not wait on the value of the one before, as it does in the walk.
 template <typename Bytes, typename Digits>
 PlainRangesScan scanPlainRangesBy(
     const char* p, const size_t left, const bool roomAfter, int32_t* firsts, int32_t* lasts)
@@ -157,73 +216,69 @@ PlainRangesScan scanPlainRangesBy(
     PlainRangesScan result;
     if constexpr (std::endian::native != std::endian::little)
         return result;
-    constexpr size_t Window = 4096;
-    // The longest plain range with its blank and the digit after it.
-    constexpr size_t LongestRange = 8 + 1 + 8 + 1 + 1;
-    // The bytes a round sees: up to the line's end, whose character is no
-    // digit, or else far enough before it that no load passes it.
-    const size_t reach = roomAfter ? left : left < 2 * PlainRangesReadAhead ? 0 : left - PlainRangesReadAhead;
-    if (reach == 0)
+    // The bytes the scan sees: up to the line's end, whose character is no
+    // digit, or else far enough before it that no load passes it. A number
+    // that seems to end where they end is checked against the byte there,
+    // which is the line's, so one that goes on is not taken.
+    const size_t span = roomAfter ? left : left < 2 * PlainRangesReadAhead ? 0 : left - PlainRangesReadAhead;
+    if (span == 0)
         return result;
-    const bool lastRound = reach <= Window;
-    const size_t span = lastRound ? reach : Window;
-    // A number may end at the line's end, but not at a round's.
-    const size_t stop = lastRound && roomAfter ? span + 1 : span;
-    const size_t slots = (span + 63) / 64;
-    uint64_t noDigit[Window / 64];
-    for (size_t slot = 0; slot < slots; ++slot)
-        noDigit[slot] = Bytes::noDigits(p + 64 * slot, span - 64 * slot < 64 ? span - 64 * slot : 64);
-    // The bytes that are no digit, in order, one bit of the mask at a time.
-    size_t slot = 0;
-    uint64_t mask = noDigit[0];
+    // The bytes that are no digit, in order, one bit of the mask at a time;
+    // bits past the last byte seen are set, and past its block all are.
+    size_t base = 0;
+    uint64_t mask = Bytes::noDigits(p, span < 64 ? span : 64);
     auto nextNoDigit = [&]() -> size_t {
         while (mask == 0) {
-            if (++slot >= slots)
+            base += 64;
+            if (base >= span)
                 return span;
-            mask = noDigit[slot];
+            mask = Bytes::noDigits(p + base, span - base < 64 ? span - base : 64);
         }
-        const size_t at = slot * 64 + size_t(__builtin_ctzll(mask));
+        const size_t at = base + size_t(__builtin_ctzll(mask));
         mask &= mask - 1;
         return at;
     };
     // A range is handed on once the next one is seen to start with a digit:
     // the walk skips every blank after a number and then takes a "-" as the
     // start of a range, so only that makes it certain.
+    const Digits digits;
     size_t found = 0, certain = 0, at = 0, taken = 0;
-    bool batchFull = false;
     for (;;) {
         const size_t firstEnd = nextNoDigit();
-        if (firstEnd == at || firstEnd - at > 8 || firstEnd >= stop)
+        // No digit at `at`, or more than eight.
+        if (firstEnd - at - 1 > 7)
             break;
         certain = found;
         taken = at;
         if (found == PlainRangesBatch) {
-            batchFull = true;
+            result.more = true;
             break;
         }
         size_t lastAt = at, lastEnd = firstEnd;
-        if (p[firstEnd] == '-') {
+        char after = p[firstEnd];
+        if (after == '-') {
             lastAt = firstEnd + 1;
             lastEnd = nextNoDigit();
-            if (lastEnd == lastAt || lastEnd - lastAt > 8 || lastEnd >= stop || (p[lastEnd] != ' ' && lastEnd != left))
+            if (lastEnd - lastAt - 1 > 7)
                 break;
-        } else if (p[firstEnd] != ' ' && firstEnd != left)
-            break;
-        Digits::convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
-        ++found;
-        // A range that ends with the line is certain.
-        if (lastEnd >= left) {
-            certain = found;
+            after = p[lastEnd];
+        }
+        // Off the way of a range and its blank, which then takes no branch:
+        // a range that ends with the line, which is certain.
+        if (after != ' ') [[unlikely]] {
+            if (lastEnd != left)
+                break;
+            digits.convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
+            certain = found + 1;
             taken = left;
             break;
         }
+        digits.convert(p, at, firstEnd - at, lastAt, lastEnd - lastAt, firsts[found], lasts[found]);
+        ++found;
         at = lastEnd + 1;
     }
     result.count = certain;
     result.taken = taken;
-    // A range that would have fit in the round's bytes is not plain; one at
-    // the end of a round's window is looked at again in the next.
-    result.more = batchFull || (!lastRound && taken != 0 && taken + 2 * LongestRange > span);
     return result;
 }
 

@@ -27,8 +27,8 @@ const char* lineEndIn(const char* begin, const char* stop)
 
 // The first of the `length` bytes at `begin` that is `one` or `other`, or
 // `length`; for bytes with room after them: the 15 bytes that follow may be
-// loaded. A line is a few hundred bytes, too short for two library scans to
-// pay for their calls.
+// loaded. A word is a few bytes, too short for a library scan to pay for its
+// call.
 size_t firstOfWithRoom(const char* begin, size_t length, char one, char other)
 {
 #if defined(__SSE2__)
@@ -155,7 +155,7 @@ bool FileLineSource::takeRestOfLine(std::string_view& line)
     // follow a CR) or the file ends with the buffer.
     auto lineEnd = [this](size_t& length) {
         // The buffer has room after its last byte.
-        length = firstOfWithRoom(m_buffer.get() + m_head, m_tail - m_head, '\n', '\r');
+        length = findLineEndWithRoom(m_buffer.get() + m_head, m_tail - m_head);
         const size_t end = m_head + length;
         if (end == m_tail)
             return m_eof || m_failed;

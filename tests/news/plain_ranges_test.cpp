@@ -105,8 +105,13 @@ const ScanCase scanCases[] = {
     { "HighByte", "1 2\xb0 3", true, { { 1, 1 } }, 2 },
     // Numbers across the ends of 16- and 32-byte loads and of 64-byte masks.
     { "AcrossLoads", manyRanges(40, 1000000), true, manyRangesValues(40, 1000000), 40 * 16 - 1 },
-    // More than a batch, and more than one round of 4,096 bytes.
+    // Many batches, on a line of more than 4,096 bytes.
     { "ManyRounds", manyRanges(700, 1000000), true, manyRangesValues(700, 1000000), 700 * 16 - 1 },
+    // A batch that ends with the line, and one range past it.
+    { "BatchEndsWithLine", manyRanges(64, 1000000), true, manyRangesValues(64, 1000000), 64 * 16 - 1 },
+    { "OnePastBatch", manyRanges(65, 1000000), true, manyRangesValues(65, 1000000), 65 * 16 - 1 },
+    { "EightDigitsAtLineEnd", "1 12345678", true, { { 1, 1 }, { 12345678, 12345678 } }, 10 },
+    { "OnlyEightDigits", "99999999", true, { { 99999999, 99999999 } }, 8 },
     // Without room the scan stops well before the end; the walk does the rest.
     { "ShortWithoutRoom", "1 2 3", false, {}, 0 },
     { "WithoutRoom", manyRanges(10, 1000000), false, manyRangesValues(7, 1000000), 7 * 16 },
@@ -127,8 +132,109 @@ TEST_P(PlainRangesScanCases, TakesTheseRanges)
 INSTANTIATE_TEST_SUITE_P(Lines, PlainRangesScanCases, ::testing::ValuesIn(scanCases),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
+// A line whose range `big` starts `offset` bytes in, after ranges "1" (and
+// one "22" for an odd offset), with a few more after it, and its ranges.
+struct PlacedLine {
+    std::string line;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    std::vector<size_t> starts;
+};
+
+PlacedLine placeRange(size_t offset, const std::string& big, std::pair<int32_t, int32_t> bigValues)
+{
+    PlacedLine placed;
+    auto add = [&placed](const std::string& text, std::pair<int32_t, int32_t> values) {
+        if (!placed.line.empty())
+            placed.line += ' ';
+        placed.starts.push_back(placed.line.size());
+        placed.line += text;
+        placed.ranges.push_back(values);
+    };
+    if (offset % 2)
+        add("22", { 22, 22 });
+    while (placed.line.size() + 1 < offset)
+        add("1", { 1, 1 });
+    add(big, bigValues);
+    add("5-6", { 5, 6 });
+    add("7", { 7, 7 });
+    add("8-9", { 8, 9 });
+    return placed;
+}
+
+// Ranges of each shape starting at every offset around where a scan without
+// room must stop, and around the end of a batch (among the ranges "1" one
+// ends after the 2,048th, about 4,096 bytes in): with room the scan takes the whole line; without, a run of
+// the ranges from the start, up to where the last 64 bytes begin at most, and
+// where it stopped.
+TEST(PlainRangesScan, RangesAroundWhereAScanStops)
+{
+    const std::pair<std::string, std::pair<int32_t, int32_t>> shapes[] = {
+        { "12345678-87654321", { 12345678, 87654321 } },
+        { "12345678", { 12345678, 12345678 } },
+        { "1-12345678", { 1, 12345678 } },
+        { "4", { 4, 4 } },
+    };
+    std::vector<size_t> offsets;
+    for (size_t offset = 4096 - 48; offset <= 4096 + 8; ++offset)
+        offsets.push_back(offset);
+    for (size_t offset = 20; offset <= 80; ++offset)
+        offsets.push_back(offset);
+    for (PlainRangesKind kind : availableKinds())
+        for (const auto& [big, values] : shapes)
+            for (size_t offset : offsets) {
+                const PlacedLine placed = placeRange(offset, big, values);
+                const Scanned withRoom = scanAll(kind, placed.line, true);
+                EXPECT_EQ(withRoom.ranges, placed.ranges) << kindName(kind) << " " << big << " at " << offset;
+                EXPECT_EQ(withRoom.taken, placed.line.size()) << kindName(kind) << " " << big << " at " << offset;
+
+                const Scanned without = scanAll(kind, placed.line, false);
+                const size_t count = without.ranges.size();
+                ASSERT_LE(count, placed.ranges.size());
+                EXPECT_EQ(without.ranges, decltype(placed.ranges)(placed.ranges.begin(), placed.ranges.begin() + count))
+                    << kindName(kind) << " " << big << " at " << offset;
+                EXPECT_EQ(without.taken, count == placed.ranges.size() ? placed.line.size() : placed.starts[count])
+                    << kindName(kind) << " " << big << " at " << offset;
+                if (placed.line.size() >= 2 * PlainRangesReadAhead) {
+                    EXPECT_GE(without.taken + 64, placed.line.size())
+                        << kindName(kind) << " " << big << " at " << offset;
+                }
+            }
+}
+
+// The line end search, each way, with the line end at every place of lines up
+// to beyond two 64-byte steps, among bytes that are close to CR and LF (the
+// same low bits, the top bit set), and CR or LF in the room after the bytes
+// looked at, which must not be taken. Each buffer is just the bytes with
+// their room, for a sanitizer build to see any load beyond.
+TEST(PlainRangesLineEnd, FirstCrOrLf)
+{
+    const unsigned char fillers[]
+        = { 0x8A, 0x8D, 0x1A, 0x1D, 0xFA, 0xFD, 0xFF, 0x00, 0x0B, 0x0C, 0x09, 0x0E, 'a', ' ' };
+    std::mt19937 random(10);
+    for (size_t length = 0; length <= 200; ++length)
+        for (size_t end = 0; end <= length; ++end)
+            for (const char lineEnd : { '\r', '\n' }) {
+                const size_t size = length + PlainRangesReadAhead;
+                std::unique_ptr<char[]> buffer(new char[size]);
+                for (size_t i = 0; i < size; ++i)
+                    buffer[i] = char(fillers[random() % sizeof fillers]);
+                // The room holds line ends, not always from its first byte
+                // on; so does the line after `end`.
+                for (size_t i = length + random() % 4; i < size; i += 1 + random() % 3)
+                    buffer[i] = random() % 2 ? '\r' : '\n';
+                if (end < length) {
+                    buffer[end] = lineEnd;
+                    if (end + 1 < length)
+                        buffer[end + 1 + random() % (length - end - 1)] = random() % 2 ? '\r' : '\n';
+                }
+                for (PlainRangesKind kind : availableKinds())
+                    ASSERT_EQ(findLineEndWithRoomWith(kind, buffer.get(), length), end)
+                        << kindName(kind) << ": length " << length << ", end " << end;
+            }
+}
+
 // Plain ranges of every length with now and then a piece of another form,
-// lines of a few bytes to beyond one round.
+// lines of a few bytes to beyond 4,096.
 std::string randomLine(std::mt19937& random)
 {
     static const std::string odd[]
