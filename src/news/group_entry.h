@@ -73,9 +73,9 @@ private:
 
     void setFlag(Flag flag, bool on) { m_flags = on ? uint8_t(m_flags | flag) : uint8_t(m_flags & ~flag); }
 
-    // Pointers first and the small fields together: the entry takes 24
-    // bytes, so a read state and a name of up to 24 characters still fit
-    // the heap chunk a 48-byte entry with its state took alone.
+    // Pointers first, the small fields together: 24 bytes, so an entry with
+    // its read state and a name of up to 24 characters takes one 144-byte
+    // heap chunk, the size ArticleSet's in-place runs are chosen for.
     const char* m_name;
     // The state's room, kept (and empty) while there is no state when it
     // lies in the entry.
