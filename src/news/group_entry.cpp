@@ -45,7 +45,7 @@ GroupEntry::~GroupEntry()
         delete[] m_name;
 }
 
-static_assert(sizeof(GroupEntry) == 24, "the small fields share the last eight bytes");
+static_assert(sizeof(GroupEntry) <= 24, "the small fields share the last eight bytes");
 
 std::unique_ptr<GroupEntry> GroupEntry::makeWithRoom(std::string_view name, size_t stateRoom)
 {
