@@ -1,14 +1,38 @@
 #include "news/group_entry.h"
 
+#include <cstring>
 #include <new>
 
 #include "text/textutil.h"
 
-GroupEntry::GroupEntry(std::string name)
-    : m_name(std::move(name))
+namespace {
+
+std::string_view cut(std::string_view name)
 {
-    if (m_name.size() > MaxText)
-        m_name.resize(MaxText);
+    static_assert(MaxText <= 255, "the size is kept in a byte");
+    return name.substr(0, MaxText);
+}
+
+} // namespace
+
+GroupEntry::GroupEntry(std::string_view name)
+    : m_name(nullptr)
+    , m_nameSize(uint8_t(cut(name).size()))
+{
+    if (m_nameSize == 0)
+        return;
+    char* room = new char[m_nameSize];
+    std::memcpy(room, name.data(), m_nameSize);
+    m_name = room;
+    m_ownsName = true;
+}
+
+GroupEntry::GroupEntry(InPlace, char* nameRoom, std::string_view name)
+    : m_name(nameRoom)
+    , m_nameSize(uint8_t(name.size()))
+{
+    if (!name.empty())
+        std::memcpy(nameRoom, name.data(), name.size());
 }
 
 GroupEntry::~GroupEntry()
@@ -17,17 +41,33 @@ GroupEntry::~GroupEntry()
         m_readState->~ReadState();
     else
         delete m_readState;
+    if (m_ownsName)
+        delete[] m_name;
 }
 
-std::unique_ptr<GroupEntry> GroupEntry::withReadState(std::string name)
+static_assert(sizeof(GroupEntry) <= 24, "the small fields share the last eight bytes");
+
+std::unique_ptr<GroupEntry> GroupEntry::makeWithRoom(std::string_view name, size_t stateRoom)
+{
+    name = cut(name);
+    char* memory = static_cast<char*>(::operator new(sizeof(GroupEntry) + stateRoom + name.size()));
+    return std::unique_ptr<GroupEntry>(
+        new (memory) GroupEntry(InPlace {}, memory + sizeof(GroupEntry) + stateRoom, name));
+}
+
+std::unique_ptr<GroupEntry> GroupEntry::make(std::string_view name)
+{
+    return makeWithRoom(name, 0);
+}
+
+std::unique_ptr<GroupEntry> GroupEntry::withReadState(std::string_view name)
 {
     static_assert(sizeof(GroupEntry) % alignof(ReadState) == 0);
-    void* memory = ::operator new(sizeof(GroupEntry) + sizeof(ReadState));
-    auto* entry = new (memory) GroupEntry(std::move(name));
-    entry->m_readState = new (static_cast<char*>(memory) + sizeof(GroupEntry)) ReadState();
+    auto entry = makeWithRoom(name, sizeof(ReadState));
+    entry->m_readState = new (reinterpret_cast<char*>(entry.get()) + sizeof(GroupEntry)) ReadState();
     entry->m_stateInEntry = true;
     entry->m_hasReadState = true;
-    return std::unique_ptr<GroupEntry>(entry);
+    return entry;
 }
 
 ReadState& GroupEntry::ensureReadState()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "news/article_set.h"
 
@@ -19,18 +20,24 @@ public:
     // NEWS.INI keeps it unsubscribed until the user subscribes it.
     enum Flag : uint8_t { Subscribed = 1, New = 2, SessionOnly = 4 };
 
-    explicit GroupEntry(std::string name); // cut to 255 characters
+    // Names are cut to 255 characters. This constructor keeps the name in
+    // an allocation of its own; the factories below put it (and a read
+    // state) in the entry's, so a group costs one allocation.
+    explicit GroupEntry(std::string_view name);
     ~GroupEntry();
     GroupEntry(const GroupEntry&) = delete;
     GroupEntry& operator=(const GroupEntry&) = delete;
-    // An entry with an empty read state in the same allocation, for a group
-    // read with one (a NEWS.INI line): one allocation where two would be.
-    static std::unique_ptr<GroupEntry> withReadState(std::string name);
-    // Entries made by withReadState are larger than the class: released
+    // An entry for a group from a server list or NEWS.GRP.
+    static std::unique_ptr<GroupEntry> make(std::string_view name);
+    // An entry with an empty read state, for a group read with one (a
+    // NEWS.INI line).
+    static std::unique_ptr<GroupEntry> withReadState(std::string_view name);
+    // Entries made by the factories are larger than the class: released
     // unsized.
     static void operator delete(void* memory) { ::operator delete(memory); }
 
-    const std::string& name() const { return m_name; }
+    // Valid while the entry lives: a caller that keeps the name copies it.
+    std::string_view name() const { return std::string_view(m_name, m_nameSize); }
     uint8_t flags() const { return m_flags; }
 
     bool isSubscribed() const { return m_flags & Subscribed; }
@@ -58,14 +65,26 @@ public:
     bool isArticleRead(int32_t n);
 
 private:
+    struct InPlace { };
+    GroupEntry(InPlace, char* nameRoom, std::string_view name);
+    // One allocation for the entry, `stateRoom` bytes right behind it and
+    // then the name.
+    static std::unique_ptr<GroupEntry> makeWithRoom(std::string_view name, size_t stateRoom);
+
     void setFlag(Flag flag, bool on) { m_flags = on ? uint8_t(m_flags | flag) : uint8_t(m_flags & ~flag); }
 
-    std::string m_name;
+    // Pointers first, the small fields together: 24 bytes, so an entry with
+    // its read state and a name of up to 24 characters takes one 144-byte
+    // heap chunk, the size ArticleSet's in-place runs are chosen for.
+    const char* m_name;
+    // The state's room, kept (and empty) while there is no state when it
+    // lies in the entry.
+    ReadState* m_readState = nullptr;
+    uint8_t m_nameSize;
     uint8_t m_flags = 0;
     bool m_hasReadState = false;
     // m_readState lies right behind the entry, in its allocation.
     bool m_stateInEntry = false;
-    // The state's room, kept (and empty) while there is no state when it
-    // lies in the entry.
-    ReadState* m_readState = nullptr;
+    // m_name is an array of its own, released with the entry.
+    bool m_ownsName = false;
 };

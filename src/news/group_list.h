@@ -31,13 +31,13 @@ public:
     {
         int low = 0, high = count() - 1;
         // Files and server lists come sorted: try the end first.
-        if (high >= 0 && std::string_view(m_entries.at(high)->name()).compare(name) < 0) {
+        if (high >= 0 && m_entries.at(high)->name().compare(name) < 0) {
             index = high + 1;
             return false;
         }
         while (low <= high) {
             int middle = (low + high) / 2;
-            int c = std::string_view(m_entries.at(middle)->name()).compare(name);
+            int c = m_entries.at(middle)->name().compare(name);
             if (c < 0)
                 low = middle + 1;
             else if (c > 0)

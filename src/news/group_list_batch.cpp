@@ -23,7 +23,7 @@ GroupEntry* GroupListBatch::add(std::string_view name, bool& memoryLow)
         memoryLow = true;
         return nullptr;
     }
-    auto made = std::make_unique<GroupEntry>(std::string(name));
+    auto made = GroupEntry::make(name);
     GroupEntry* entry = made.get();
     if (index == m_list.count()) {
         // In order: it goes at the end at once. Whatever is pending sorted

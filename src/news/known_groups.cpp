@@ -27,7 +27,7 @@ GroupEntry* NewsSession::addKnownGroup(const std::string& name, bool& memoryLow)
     int index = 0;
     if (m_allGroups.search(name, index))
         return nullptr;
-    auto entry = std::make_unique<GroupEntry>(name);
+    auto entry = GroupEntry::make(name);
     GroupEntry* raw = entry.get();
     if (!m_allGroups.insertAt(index, entry)) {
         m_allGroups.takeOverflow();

@@ -206,7 +206,7 @@ bool NewsSession::reconnect(const std::string& line, std::string& reply)
 NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
 {
     GroupReply result;
-    std::string reply = command("GROUP " + group.name());
+    std::string reply = command("GROUP " + std::string(group.name()));
     if (checkReply(reply, 211))
         return result;
     m_serverGroup = group.name();

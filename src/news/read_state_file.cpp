@@ -434,9 +434,10 @@ private:
     bool m_ended = false;
 };
 
-std::string rangeReport(const std::string& name, int32_t n, int32_t m, int32_t readTo)
+std::string rangeReport(std::string_view name, int32_t n, int32_t m, int32_t readTo)
 {
-    return name + ": error in NEWS.INI (" + numberText(n) + "-" + numberText(m) + ") readto = " + numberText(readTo);
+    return std::string(name) + ": error in NEWS.INI (" + numberText(n) + "-" + numberText(m)
+        + ") readto = " + numberText(readTo);
 }
 
 } // namespace
@@ -545,10 +546,9 @@ std::string_view wordAt(const char* p, const char* end, bool roomAfter)
 // The entry of a line, with its read state when the line gives one; the
 // ranges then go into the kept builder or set, which have long had the room
 // they need, and the entry takes its packed runs.
-std::unique_ptr<GroupEntry> GroupLineReader::startEntry(std::string name, bool subscribed, int32_t readTo)
+std::unique_ptr<GroupEntry> GroupLineReader::startEntry(std::string_view name, bool subscribed, int32_t readTo)
 {
-    auto entry
-        = readTo > 0 ? GroupEntry::withReadState(std::move(name)) : std::make_unique<GroupEntry>(std::move(name));
+    auto entry = readTo > 0 ? GroupEntry::withReadState(name) : GroupEntry::make(name);
     entry->setSubscribed(subscribed);
     if (readTo <= 0)
         return entry;
@@ -580,7 +580,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::readWhole(
     ScannedNumber number;
     scanNumber(p, end, true, number);
     const int32_t readTo = number.value;
-    auto entry = startEntry(std::string(name.substr(0, MaxText)), subscribed, readTo);
+    auto entry = startEntry(name, subscribed, readTo);
     if (readTo <= 0)
         return entry;
     ReadState& state = *entry->readState();
@@ -634,7 +634,7 @@ std::unique_ptr<GroupEntry> GroupLineReader::read(
 
     reader.skipBlanks();
     int32_t readTo = reader.takeNumber().value;
-    auto entry = startEntry(std::move(name), subscribed, readTo);
+    auto entry = startEntry(name, subscribed, readTo);
     if (readTo <= 0)
         return entry;
     ReadState& state = *entry->readState();

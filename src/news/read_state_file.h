@@ -115,7 +115,7 @@ public:
     std::unique_ptr<GroupEntry> read(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
 
 private:
-    std::unique_ptr<GroupEntry> startEntry(std::string name, bool subscribed, int32_t readTo);
+    std::unique_ptr<GroupEntry> startEntry(std::string_view name, bool subscribed, int32_t readTo);
     // A line that lies whole in the source's memory, read where it lies.
     std::unique_ptr<GroupEntry> readWhole(
         std::string_view line, bool roomAfter, bool defaultSubscribed, std::vector<std::string>& reports);

@@ -57,7 +57,7 @@ void archiveSelectedArticles(NewsWindow& window, ArchiveFolders& folders)
     const std::optional<std::vector<int>> selected = items.GetSelIndexes();
     if (!selected)
         return;
-    std::string title = "News: " + session.currentGroup()->name();
+    std::string title = "News: " + std::string(session.currentGroup()->name());
     if (title.size() > MaxText)
         title.resize(MaxText);
     MailFolder* destination = destinationFolder(window, folders, title);

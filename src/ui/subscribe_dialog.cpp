@@ -93,8 +93,8 @@ void SubscribeDialog::setupWindow()
         std::string lastAdded;
         bool any = false;
         for (const auto& entry : m_news.session().allGroups()) {
-            const std::string& name = entry->name();
-            std::string part = name.substr(0, name.find('.'));
+            const std::string_view name = entry->name();
+            const std::string_view part = name.substr(0, name.find('.'));
             if (!any || part != lastAdded) {
                 hierarchies->addString(part);
                 lastAdded = part;
@@ -118,14 +118,14 @@ void SubscribeDialog::fill(Choice choice, const std::string& text)
     subscribed->clearStrings();
     unsubscribed->clearStrings();
     for (const auto& entry : m_news.session().allGroups()) {
-        const std::string& name = entry->name();
+        const std::string_view name = entry->name();
         bool chosen = false;
         switch (choice) {
         case Choice::Prefix:
             chosen = name.compare(0, text.size(), text) == 0;
             break;
         case Choice::Contains:
-            chosen = !text.empty() && name.find(text) != std::string::npos;
+            chosen = !text.empty() && name.find(text) != std::string_view::npos;
             break;
         case Choice::New:
             chosen = entry->isNew();

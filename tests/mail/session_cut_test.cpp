@@ -195,7 +195,7 @@ protected:
             out.result = session.refreshGroupList();
             EXPECT_FALSE(session.groupListComplete() && row.exchange == Exchange::List);
             for (int i = 0; i < session.allGroups().count(); ++i)
-                out.kept.push_back(session.allGroups().at(i).name());
+                out.kept.emplace_back(session.allGroups().at(i).name());
             break;
         case Exchange::Retr: {
             settings().popHost = host;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "news/group_list.h"
@@ -43,11 +44,64 @@ TEST(GroupEntry, FirstMarkCreatesTheReadStateAndFlagsAreIndependent)
 // A dropped read state is gone; the next one starts empty, not with what the
 // old one held. The same for an entry made with its state in its own
 // allocation, which starts with an empty state.
+namespace {
+
+// The three ways an entry is made: the name lies in an array of its own, in
+// the entry's allocation, or there behind a read state.
+struct Maker {
+    const char* label;
+    bool withState;
+    std::unique_ptr<GroupEntry> (*make)(std::string_view name);
+};
+const Maker Makers[] = {
+    { "constructed", false, [](std::string_view name) { return std::make_unique<GroupEntry>(name); } },
+    { "made", false, GroupEntry::make },
+    { "made with a read state", true, GroupEntry::withReadState },
+};
+
+} // namespace
+
+// Every length around the inline buffer of a string and the cut at 255,
+// bytes of every value (a NUL among them): the name reads back as given,
+// cut to 255, and a read state filled until its packed runs leave the set
+// for the heap writes nothing over it.
+TEST(GroupEntry, NameKeptWholeOrCutTo255WhateverMadeIt)
+{
+    const size_t lengths[] = { 0, 1, 15, 16, 22, 24, 25, 254, 255, 256, 300, 4096 };
+    for (const Maker& maker : Makers) {
+        for (size_t length : lengths) {
+            SCOPED_TRACE(std::string(maker.label) + ", " + std::to_string(length) + " characters");
+            std::string name(length, ' ');
+            for (size_t i = 0; i < length; ++i)
+                name[i] = char((i * 37 + 11) % 256);
+            const std::string want = name.substr(0, 255);
+            auto entry = maker.make(name);
+            name.assign(name.size(), 'x'); // the entry holds a copy, not the caller's text
+            EXPECT_EQ(entry->name(), want);
+            EXPECT_EQ(entry->readState() != nullptr, maker.withState);
+            ReadState& state = entry->ensureReadState();
+            state.readTo = 1000000;
+            // Packed runs grow in place up to the heap, then the blocks.
+            ArticleSet ranges;
+            for (int32_t n = 1; n <= 100; ++n) {
+                ASSERT_TRUE(ranges.addRange(n * 1000, n * 1000 + 3));
+                state.unread.packFrom(ranges);
+                ASSERT_EQ(entry->name(), want) << "packed, range " << n;
+            }
+            state.unread = ranges;
+            EXPECT_EQ(entry->name(), want);
+            entry->dropReadState();
+            EXPECT_EQ(entry->name(), want);
+        }
+    }
+}
+
 TEST(GroupEntry, DroppedReadStateStartsAgainEmpty)
 {
-    for (bool withState : { false, true }) {
-        SCOPED_TRACE(withState ? "made with a read state" : "made without");
-        auto group = withState ? GroupEntry::withReadState("misc.test") : std::make_unique<GroupEntry>("misc.test");
+    for (const Maker& maker : Makers) {
+        const bool withState = maker.withState;
+        SCOPED_TRACE(maker.label);
+        auto group = maker.make("misc.test");
         EXPECT_EQ(group->name(), "misc.test");
         EXPECT_EQ(group->flags(), 0);
         if (withState) {
@@ -88,7 +142,7 @@ TEST(GroupList, SortedByteByByteAndNoDuplicates)
     EXPECT_NE(duplicate, nullptr) << "the caller keeps a duplicate";
     std::vector<std::string> names;
     for (const auto& entry : list)
-        names.push_back(entry->name());
+        names.emplace_back(entry->name());
     EXPECT_EQ(names, (std::vector<std::string> { "Misc.Test", "alt.a", "alt.b", "misc", "misc.test", "misc.test.x" }));
     EXPECT_EQ(list.indexOf("misc.test"), 4);
     EXPECT_EQ(list.find("misc.tes"), nullptr);

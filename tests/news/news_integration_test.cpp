@@ -241,7 +241,7 @@ protected:
         for (int i = 0; i < scanner.subscribedGroups().count(); ++i) {
             scanner.selectGroup(i);
             scanner.scanGroup();
-            run.items += scanner.currentGroup()->name() + ":\n" + scanText(scanner);
+            run.items += std::string(scanner.currentGroup()->name()) + ":\n" + scanText(scanner);
         }
         scanner.saveReadState(dir.file("OUT.INI"));
         run.newsIni = dir.read("OUT.INI");

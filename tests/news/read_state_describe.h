@@ -10,7 +10,7 @@
 
 inline std::string describeEntry(const GroupEntry& entry)
 {
-    std::string out = entry.name() + (entry.isSubscribed() ? " Y" : " N");
+    std::string out = std::string(entry.name()) + (entry.isSubscribed() ? " Y" : " N");
     if (const ReadState* state = entry.readState())
         out += " " + std::to_string(state->readTo) + " [" + runs(state->unread) + "] "
             + std::to_string(state->unread.blockCount());

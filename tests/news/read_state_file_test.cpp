@@ -140,7 +140,7 @@ TEST(NewsIniReader, LineEndsOfEveryKindAndEmptyLines)
     std::vector<std::string> reports;
     while (source.nextLine())
         if (auto entry = readGroupLine(source, true, reports))
-            names.push_back(entry->name());
+            names.emplace_back(entry->name());
     EXPECT_EQ(names, (std::vector<std::string> { "a.one", "b.two", "c.three", "d.four" }));
 }
 } // namespace

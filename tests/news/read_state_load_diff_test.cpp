@@ -37,8 +37,10 @@ protected:
         for (const auto& entry : session.allGroups())
             got += describeEntry(*entry);
         got += "subscribed:";
-        for (const GroupEntry* entry : session.subscribedGroups())
-            got += " " + entry->name();
+        for (const GroupEntry* entry : session.subscribedGroups()) {
+            got += ' ';
+            got += entry->name();
+        }
         EXPECT_EQ(got, want) << label;
         EXPECT_EQ(errors, expected.reports) << label;
 

@@ -1586,7 +1586,7 @@ TEST_F(SessionServer, ListInAnyOrderIsMergedSortedAndOnce)
     finish();
     std::vector<std::string> names;
     for (const auto& entry : session.allGroups())
-        names.push_back(entry->name());
+        names.emplace_back(entry->name());
     EXPECT_EQ(names, (std::vector<std::string> { "a.first", "b.second", "c.third", "m.known", "z.last", "zz.after" }));
     EXPECT_EQ(session.allGroups().find("m.known"), &known) << "a known group keeps its entry and its state";
     EXPECT_TRUE(known.isSubscribed());
@@ -1604,7 +1604,7 @@ TEST_F(SessionServer, ListCutShortKeepsTheGroupsThatCameInOrder)
     session.refreshGroupList();
     std::vector<std::string> names;
     for (const auto& entry : session.allGroups())
-        names.push_back(entry->name());
+        names.emplace_back(entry->name());
     EXPECT_EQ(names, (std::vector<std::string> { "a.first", "b.second", "z.last" }));
     EXPECT_FALSE(session.groupListComplete());
 }
