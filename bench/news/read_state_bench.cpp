@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -185,6 +186,15 @@ PairedRatios g_pairs;
 // under the source's name, the load and save times (seconds) to g_times.
 std::map<std::string, std::vector<double>> g_times;
 
+// Page faults of this process so far: a load's fresh memory costs one per
+// page touched first, which a plain read does not pay.
+long pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -206,11 +216,14 @@ void pairedRatios(benchmark::State& state, const Source& source)
         double load = 0, read = 0;
         bool loaded = false;
         size_t bytes = 0;
+        long faults = 0;
         auto timeLoad = [&] {
+            const long faultsBefore = pageFaults();
             const auto start = PairedRatios::Clock::now();
             auto session = std::make_unique<NewsSession>(connection);
             session->loadReadState(sourcePath(source));
             load = PairedRatios::secondsSince(start);
+            faults = pageFaults() - faultsBefore;
             loaded = session->allGroups().count() == source.groups;
         };
         auto timeRead = [&] {
@@ -247,6 +260,7 @@ void pairedRatios(benchmark::State& state, const Source& source)
         g_pairs.add(prefix + "save / plain write, synced and renamed", save, write);
         g_times[prefix + "load"].push_back(load);
         g_times[prefix + "save"].push_back(save);
+        g_times[prefix + "faults"].push_back(double(faults));
     }
 }
 
@@ -323,8 +337,9 @@ int main(int argc, char** argv)
         g_pairs.print(prefix + "load / plain read", 3);
         g_pairs.print(prefix + "save / plain write, synced and renamed", 3);
         if (!g_times[prefix + "load"].empty())
-            std::printf("%-44s %6.1f ms load, %6.1f ms save (medians)\n", source->name,
-                1000 * median(g_times[prefix + "load"]), 1000 * median(g_times[prefix + "save"]));
+            std::printf("%-44s %6.1f ms load, %6.1f ms save, %.0f page faults a load (medians)\n", source->name,
+                1000 * median(g_times[prefix + "load"]), 1000 * median(g_times[prefix + "save"]),
+                median(g_times[prefix + "faults"]));
     }
     std::printf("separate runs:\n");
     reporter.printRatio("load / plain read", "BM_LoadReadState", "BM_PlainRead");

@@ -157,8 +157,8 @@ private:
     // LocalBytes, else in one heap array of just their size.
     class PackedRuns {
     public:
-        // As big as the room fits without making a group's entry take a
-        // larger heap chunk.
+        // As big as the room fits without making a group's entry (with a
+        // name of up to 24 characters) take a larger heap chunk.
         static constexpr size_t LocalBytes = 48;
 
         PackedRuns() = default;
