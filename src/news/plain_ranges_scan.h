@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "news/byte_pair_search.h"
 #include "news/plain_ranges.h"
 
 #if defined(__SSE2__)
@@ -150,27 +151,14 @@ struct VectorDigits {
 // time.
 inline size_t lineEndPortable(const char* p, size_t length)
 {
-    for (size_t at = 0; at < length; ++at)
-        if (p[at] == '\n' || p[at] == '\r')
-            return at;
-    return length;
+    return firstOfPair(p, length, '\n', '\r');
 }
 
-#if defined(__SSE2__)
 // The same 16 bytes a step; the 15 bytes after the `length` may be loaded.
 inline size_t lineEndSse2(const char* p, size_t length)
 {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (size_t at = 0; at < length; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        const uint32_t found
-            = uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-        if (found)
-            return std::min(length, at + size_t(__builtin_ctz(found)));
-    }
-    return length;
+    return firstOfPairWithRoom(p, length, '\n', '\r');
 }
-#endif
 
 #if defined(__AVX2__)
 // The same 64 bytes a step, then 32; the 31 bytes after the `length` may be

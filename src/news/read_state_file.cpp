@@ -5,12 +5,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "news/byte_pair_search.h"
 #include "text/line_end.h"
 #include "text/textutil.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -23,30 +20,6 @@ bool isLineEnd(char c)
 const char* lineEndIn(const char* begin, const char* stop)
 {
     return begin + findLineEnd(begin, size_t(stop - begin));
-}
-
-// The first of the `length` bytes at `begin` that is `one` or `other`, or
-// `length`; for bytes with room after them: the 15 bytes that follow may be
-// loaded. A word is a few bytes, too short for a library scan to pay for its
-// call.
-size_t firstOfWithRoom(const char* begin, size_t length, char one, char other)
-{
-#if defined(__SSE2__)
-    const __m128i ones = _mm_set1_epi8(one), others = _mm_set1_epi8(other);
-    for (size_t at = 0; at < length; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
-        const uint32_t found
-            = uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, ones), _mm_cmpeq_epi8(bytes, others))));
-        if (found)
-            return std::min(length, at + size_t(__builtin_ctz(found)));
-    }
-    return length;
-#else
-    for (size_t at = 0; at < length; ++at)
-        if (begin[at] == one || begin[at] == other)
-            return at;
-    return length;
-#endif
 }
 
 } // namespace
@@ -536,7 +509,7 @@ const char* skipSpaces(const char* p)
 std::string_view wordAt(const char* p, const char* end, bool roomAfter)
 {
     if (roomAfter)
-        return std::string_view(p, firstOfWithRoom(p, size_t(end - p), ' ', ' '));
+        return std::string_view(p, firstOfPairWithRoom(p, size_t(end - p), ' ', ' '));
     const void* blank = std::memchr(p, ' ', size_t(end - p));
     return std::string_view(p, size_t((blank ? static_cast<const char*>(blank) : end) - p));
 }
