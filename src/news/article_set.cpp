@@ -354,9 +354,7 @@ size_t ArticleSet::PackedBuilder::appendEach(const int32_t* firsts, const int32_
     // it ended); they count once the next range closes the run as they are.
     bool openRunAtP = false;
     auto closeOpenRun = [&] {
-        p = putNumber(
-            p, written ? uint64_t(runFirst - writtenLast - 2) : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
-        p = putNumber(p, uint64_t(runLast - runFirst));
+        p = openRunAtP ? p + 2 : putRun(p, written, writtenLast, runFirst, runLast);
         written = true;
         writtenLast = runLast;
     };
@@ -368,12 +366,7 @@ size_t ArticleSet::PackedBuilder::appendEach(const int32_t* firsts, const int32_
         if (taken > 0 && count - taken >= 4) {
             const FourRanges four = fourRanges(firsts + taken, lasts + taken, widest);
             if (four.taken && blocks + four.blocks <= BlockLimit) {
-                if (openRunAtP) {
-                    p += 2;
-                    written = true;
-                } else {
-                    closeOpenRun();
-                }
+                closeOpenRun();
                 // The fourth range stays open; its pair waits at p.
                 std::memcpy(p, &four.pairs, 8);
                 p += 6;
@@ -404,15 +397,8 @@ size_t ArticleSet::PackedBuilder::appendEach(const int32_t* firsts, const int32_
             ++taken;
             continue;
         }
-        if (open) {
-            if (openRunAtP) {
-                p += 2;
-                written = true;
-                writtenLast = runLast;
-            } else {
-                closeOpenRun();
-            }
-        }
+        if (open)
+            closeOpenRun();
         openRunAtP = false;
         open = true;
         runFirst = first;

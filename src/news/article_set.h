@@ -112,14 +112,18 @@ public:
             // Two numbers of at most ten bytes each.
             if (m_bytes.size() - m_used < 20)
                 grow();
-            uint8_t* p = m_bytes.data() + m_used;
-            p = putNumber(p,
-                m_written ? uint64_t(m_runFirst - m_writtenLast - 2)
-                          : (uint64_t(m_runFirst) << 1) ^ uint64_t(m_runFirst >> 63));
-            p = putNumber(p, uint64_t(m_runLast - m_runFirst));
+            uint8_t* p = putRun(m_bytes.data() + m_used, m_written, m_writtenLast, m_runFirst, m_runLast);
             m_used = size_t(p - m_bytes.data());
             m_written = true;
             m_writtenLast = m_runLast;
+        }
+        // A closed run: its gap to the run written before (the first run
+        // its first number, zigzagged), then its length.
+        static uint8_t* putRun(uint8_t* p, bool written, int64_t writtenLast, int64_t runFirst, int64_t runLast)
+        {
+            p = putNumber(p,
+                written ? uint64_t(runFirst - writtenLast - 2) : (uint64_t(runFirst) << 1) ^ uint64_t(runFirst >> 63));
+            return putNumber(p, uint64_t(runLast - runFirst));
         }
         static uint8_t* putNumber(uint8_t* p, uint64_t value)
         {
