@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "news/group_entry_memory.h"
 #include "text/textutil.h"
 
 namespace {
@@ -50,9 +51,22 @@ static_assert(sizeof(GroupEntry) <= 24, "the small fields share the last eight b
 std::unique_ptr<GroupEntry> GroupEntry::makeWithRoom(std::string_view name, size_t stateRoom)
 {
     name = cut(name);
-    char* memory = static_cast<char*>(::operator new(sizeof(GroupEntry) + stateRoom + name.size()));
-    return std::unique_ptr<GroupEntry>(
+    const size_t bytes = sizeof(GroupEntry) + stateRoom + name.size();
+    const GroupEntryMemory::Room room = GroupEntryMemory::allocate(bytes);
+    char* memory = static_cast<char*>(room.memory);
+    auto entry = std::unique_ptr<GroupEntry>(
         new (memory) GroupEntry(InPlace {}, memory + sizeof(GroupEntry) + stateRoom, name));
+    entry->m_inBlock = room.inBlock;
+    return entry;
+}
+
+void GroupEntry::operator delete(GroupEntry* entry, std::destroying_delete_t)
+{
+    // An entry made by the constructor has the heap's memory, as one made
+    // by a factory without a block.
+    const bool inBlock = entry->m_inBlock;
+    entry->~GroupEntry();
+    GroupEntryMemory::release(entry, inBlock);
 }
 
 std::unique_ptr<GroupEntry> GroupEntry::make(std::string_view name)

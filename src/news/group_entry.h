@@ -3,6 +3,7 @@
 // NEWS.INI with a read state, which of its articles are unread.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,9 @@ public:
     // An entry with an empty read state, for a group read with one (a
     // NEWS.INI line).
     static std::unique_ptr<GroupEntry> withReadState(std::string_view name);
-    // Entries made by the factories are larger than the class: released
-    // unsized.
-    static void operator delete(void* memory) { ::operator delete(memory); }
+    // Entries made by the factories are larger than the class and may lie
+    // in GroupEntryMemory's blocks: the release looks at where first.
+    static void operator delete(GroupEntry* entry, std::destroying_delete_t);
 
     // Valid while the entry lives: a caller that keeps the name copies it.
     std::string_view name() const { return std::string_view(m_name, m_nameSize); }
@@ -74,8 +75,9 @@ private:
     void setFlag(Flag flag, bool on) { m_flags = on ? uint8_t(m_flags | flag) : uint8_t(m_flags & ~flag); }
 
     // Pointers first, the small fields together: 24 bytes, so an entry with
-    // its read state and a name of up to 24 characters takes one 144-byte
-    // heap chunk, the size ArticleSet's in-place runs are chosen for.
+    // its read state and a name of up to 24 characters takes 144 bytes (one
+    // heap chunk where it comes from the heap), the size ArticleSet's
+    // in-place runs are chosen for.
     const char* m_name;
     // The state's room, kept (and empty) while there is no state when it
     // lies in the entry.
@@ -87,4 +89,6 @@ private:
     bool m_stateInEntry = false;
     // m_name is an array of its own, released with the entry.
     bool m_ownsName = false;
+    // The entry's memory is GroupEntryMemory's, not the heap's.
+    bool m_inBlock = false;
 };
