@@ -109,12 +109,17 @@ void setProgress(const std::string& label)
 
 void stepProgress()
 {
+    stepProgressBy(1);
+}
+
+void stepProgressBy(int32_t steps)
+{
     // Called for every line of a large file: the coarse clock, a few
     // milliseconds late at most, costs a fraction of the exact one.
     Progress& p = progress();
     if (p.steps == 0)
         p.nextReport = coarseTickCount() + ProgressInterval;
-    ++p.steps;
+    p.steps += steps;
     if (coarseTickCount() >= p.nextReport) {
         showStatus(p.label + " " + numberText(p.steps));
         p.nextReport = coarseTickCount() + ProgressInterval;

@@ -66,6 +66,10 @@ void hideBusy();
 // ticks (about twice a second) however fast stepProgress is called.
 void setProgress(const std::string& label);
 void stepProgress();
+// `steps` steps at once, with one look at the clock: for loops whose steps
+// take microseconds (the lines of a large file), where a look for each step
+// costs more than the step.
+void stepProgressBy(int32_t steps);
 void clearProgress();
 // The count stepProgress has reached (for callers that report totals).
 int32_t progressCount();

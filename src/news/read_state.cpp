@@ -20,6 +20,10 @@ void NewsSession::loadReadState(const std::string& path)
     bool memoryLow = false;
     std::vector<std::string> reports;
     GroupLineReader reader;
+    // Progress in steps of this many lines: a line takes well under a
+    // microsecond, a look at the clock a good part of one.
+    constexpr int32_t ProgressLines = 64;
+    int32_t linesNotCounted = 0;
     while (source.nextLine()) {
         reports.clear();
         std::unique_ptr<GroupEntry> entry = reader.read(source, true, reports);
@@ -42,8 +46,13 @@ void NewsSession::loadReadState(const std::string& path)
                     memoryLow = true;
             }
         }
-        stepProgress();
+        if (++linesNotCounted == ProgressLines) {
+            stepProgressBy(linesNotCounted);
+            linesNotCounted = 0;
+        }
     }
+    if (linesNotCounted > 0)
+        stepProgressBy(linesNotCounted);
     if (source.failed())
         reportError("Error - Unable to read sess groups");
     if (memoryLow)

@@ -34,6 +34,19 @@ TEST_F(Feedback, ProgressShowsCountsAtMostEveryNineTicks)
     EXPECT_EQ(progressCount(), 0);
 }
 
+TEST_F(Feedback, ProgressStepsTakenManyAtOnceCountInFull)
+{
+    ManualClock clock;
+    setProgress("Reading");
+    stepProgressBy(64);
+    clock.advance(9);
+    stepProgressBy(64);
+    EXPECT_EQ(statuses.back(), "Reading 128");
+    stepProgress();
+    stepProgressBy(7);
+    EXPECT_EQ(progressCount(), 136);
+}
+
 TEST_F(Feedback, ProgressDeadlineStartsAtTheFirstStep)
 {
     ManualClock clock;
