@@ -34,12 +34,18 @@ void NewsSession::loadReadState(const std::string& path)
             // A second line for a known group is dropped: the first one wins.
             if (!m_allGroups.search(entry->name(), index) && !memoryLow) {
                 GroupEntry* raw = entry.get();
+                // Past every known name, so past every subscribed one too
+                // (a sorted file's every line): no second search.
+                const bool last = index == m_allGroups.count();
                 if (!m_allGroups.insertAt(index, entry)) {
                     // The entry is released at the end of this pass.
                     m_allGroups.takeOverflow();
                     memoryLow = true;
                 } else if (raw->isSubscribed()) {
-                    m_subscribedGroups.insert(raw);
+                    if (last)
+                        m_subscribedGroups.insertAt(m_subscribedGroups.count(), raw);
+                    else
+                        m_subscribedGroups.insert(raw);
                     m_subscribedGroups.takeOverflow();
                 }
                 if (reserveInUse())
