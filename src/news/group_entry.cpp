@@ -60,6 +60,11 @@ std::unique_ptr<GroupEntry> GroupEntry::makeWithRoom(std::string_view name, size
     return entry;
 }
 
+void* GroupEntry::operator new(size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
 void GroupEntry::operator delete(GroupEntry* entry, std::destroying_delete_t)
 {
     // An entry made by the constructor has the heap's memory, as one made
@@ -78,7 +83,9 @@ std::unique_ptr<GroupEntry> GroupEntry::withReadState(std::string_view name)
 {
     static_assert(sizeof(GroupEntry) % alignof(ReadState) == 0);
     auto entry = makeWithRoom(name, sizeof(ReadState));
-    entry->m_readState = new (reinterpret_cast<char*>(entry.get()) + sizeof(GroupEntry)) ReadState();
+    // Default-initialised: each member sets itself up, and zeroing all of
+    // the state first took a slow string store for every entry.
+    entry->m_readState = new (reinterpret_cast<char*>(entry.get()) + sizeof(GroupEntry)) ReadState;
     entry->m_stateInEntry = true;
     entry->m_hasReadState = true;
     return entry;

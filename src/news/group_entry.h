@@ -36,6 +36,11 @@ public:
     // Entries made by the factories are larger than the class and may lie
     // in GroupEntryMemory's blocks: the release looks at where first.
     static void operator delete(GroupEntry* entry, std::destroying_delete_t);
+    // What that delete pairs with: the heap for `new GroupEntry(name)` (out
+    // of line, so the compiler sees the pair as this class's), and a place
+    // for the factories.
+    static void* operator new(size_t bytes);
+    static void* operator new(size_t, void* place) noexcept { return place; }
 
     // Valid while the entry lives: a caller that keeps the name copies it.
     std::string_view name() const { return std::string_view(m_name, m_nameSize); }
