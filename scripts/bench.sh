@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 pattern=${1:-}
 build=${CORVANE_BENCH_BUILD_DIR:-build-bench}
 
-scripts/setup.sh
+scripts/setup.sh --bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON > /dev/null
 cmake --build "$build"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Corvane needs to build, test and run on Debian 12 (as root).
 # Safe to run again: apt skips what is already there.
+#   scripts/setup.sh            build, test and run
+#   scripts/setup.sh --bench    also the newsreaders the scan benchmark measures against
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,10 @@ packages=(
   # printed pages read back as text
   poppler-utils
 )
+if [ "${1:-}" = --bench ]; then
+  # the whole-process scan's peers (slrn runs under script, from bsdutils)
+  packages+=(slrn tin bsdutils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,8 @@
 //   script alone       the terminal wrapper running `true`, to read slrn's
 //                      figures without it
 //
-// slrn and tin are used when they are installed (Debian packages slrn, tin).
+// slrn and tin are used when they are installed (Debian packages slrn, tin;
+// scripts/setup.sh --bench installs them); a missing one is named.
 // Needs the local server stack (stack.env); CORVANE_BENCH_RUNS sets the runs
 // per reader (default 15).
 #include <fcntl.h>
@@ -246,5 +247,10 @@ int main(int argc, char** argv)
             median(overview->cpu) / median(peer->cpu));
     }
     std::printf("targets against slrn: wall <= 0.50, CPU <= 1.00\n");
+    // A figure that cannot be taken says so, rather than leaving its line out.
+    if (!installed("slrn") || !installed("script"))
+        std::printf("slrn: not measured, slrn or script is not installed (scripts/setup.sh --bench)\n");
+    if (!installed("tin"))
+        std::printf("tin: not measured, tin is not installed (scripts/setup.sh --bench)\n");
     return 0;
 }
