@@ -1,0 +1,182 @@
+// A group scan in the running program: the news window, offscreen, connected
+// to the stack's INN, with the 10,000-article test.big subscribed; the time
+// from Return on the group to its article list painted, with the busy dialog
+// and the status texts the program shows on the way, hooked up as the main
+// frame hooks them. The overview scan and the XHDR batches
+// (nooverview) take turns, on one connection as in a session. Wall time and
+// the process's CPU time; medians.
+//
+// Needs the local server stack (stack.env, as scripts/bench.sh sources it);
+// CORVANE_BENCH_RUNS sets the runs of each kind (default 15).
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/busy_dialog.h"
+#include "framework/mdi_frame.h"
+#include "framework/static_text.h"
+#include "net/resolver.h"
+#include "net/socket_endpoint.h"
+#include "net/user_feedback.h"
+#include "news/news_session.h"
+#include "settings/settings.h"
+#include "support/temp_dir.h"
+#include "ui/news_window.h"
+#include "ui/reader_list_box.h"
+
+namespace {
+
+std::string env(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Kind {
+    const char* name;
+    bool overview;
+    std::vector<double> wall, cpu;
+    int failures = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string host = env("CORVANE_NNTP_HOST");
+    if (host.empty()) {
+        std::printf("news window scan: CORVANE_NNTP_HOST is not set: start the stack and source stack.env\n");
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string group = env("CORVANE_SEED_BIG_GROUP", "test.big");
+    const int runs = std::max(1, std::atoi(env("CORVANE_BENCH_RUNS", "15").c_str()));
+
+    TempDir dir;
+    dir.write("NEWS.INI", group + " Y\r\n");
+    resetSettings(settings());
+    settings().maildir = dir.path();
+    settings().newsIniPath = dir.file("NEWS.INI");
+    settings().nntpHost = host;
+    // The stack's resolver configuration; never the machine's nameserver.
+    setenv("EXCELAN", env("CORVANE_EXCELAN", dir.path().c_str()).c_str(), 1);
+    resetResolverState();
+    setSocketLayerReady(true);
+    std::vector<std::string> reports;
+    setErrorHook([&reports](const std::string& text) { reports.push_back(text); });
+
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    frame->resize(800, 600);
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news, true);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    QCoreApplication::processEvents();
+    // As the main frame does: a busy dialog with Cancel around the scan, and
+    // every status text ("Scanning n") sent to the window and the dialog.
+    std::unique_ptr<BusyDialog> busy;
+    std::vector<std::string> captions;
+    setBusyHooks(
+        [&busy, &captions, frame](const std::string& caption, bool abortable) {
+            captions.push_back(caption);
+            busy.reset();
+            std::function<void()> cancel;
+            if (abortable)
+                cancel = [] { AbortRequested = true; };
+            busy = std::make_unique<BusyDialog>(
+                frame, abortable ? "busyabort_dlg" : "busy_dlg", caption, std::move(cancel));
+        },
+        [&busy] { busy.reset(); });
+    setStatusHook([&busy, news](const std::string& text) {
+        const std::string copy = text;
+        news->sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+        if (busy)
+            busy->sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+    });
+    news->OpenNews();
+    if (!reports.empty() || news->StatusLine->text().substr(0, 4) != "200 ") {
+        std::printf("news window scan: no connection to %s: %s\n", host.c_str(),
+            reports.empty() ? news->StatusLine->text().c_str() : reports.front().c_str());
+        return 1;
+    }
+    GroupEntry* entry = news->session().allGroups().find(group);
+    const int expected = entry ? news->session().groupCommand(*entry).count : 0;
+    if (expected <= 0) {
+        std::printf("news window scan: %s is not on the server or not in NEWS.INI\n", group.c_str());
+        return 1;
+    }
+
+    std::vector<Kind> kinds { { "overview scan", true, {}, {} }, { "XHDR batches", false, {}, {} } };
+    for (int run = 0; run < runs; ++run)
+        for (Kind& kind : kinds) {
+            settings().overview = kind.overview;
+            news->SetViewMode(false);
+            news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(group));
+            news->GroupChanged();
+            news->GroupsPane->setFocus();
+            QCoreApplication::processEvents();
+            reports.clear();
+            captions.clear();
+            const double wall = wallSeconds(), cpu = cpuSeconds();
+            QTest::keyClick(news->GroupsPane, Qt::Key_Return);
+            // The list painted: what the scan put in it is on the screen.
+            QCoreApplication::processEvents();
+            const double wallTaken = wallSeconds() - wall, cpuTaken = cpuSeconds() - cpu;
+            const bool scanned = captions == std::vector<std::string> { "Scanning group" };
+            if (news->ItemsPane->count() != expected || !reports.empty() || !scanned || busy) {
+                ++kind.failures;
+                continue;
+            }
+            kind.wall.push_back(wallTaken);
+            kind.cpu.push_back(cpuTaken);
+        }
+    news->CloseNews();
+    setStatusHook({});
+    setBusyHooks({}, {});
+    busy.reset();
+    delete frame;
+
+    std::printf("news window, Return on %s (%d articles) to the list painted, %d runs each (median)\n", group.c_str(),
+        expected, runs);
+    std::printf("%-16s %10s %10s %9s\n", "scan", "wall ms", "CPU ms", "failed");
+    for (const Kind& kind : kinds)
+        std::printf(
+            "%-16s %10.1f %10.1f %9d\n", kind.name, 1000 * median(kind.wall), 1000 * median(kind.cpu), kind.failures);
+    if (!kinds[0].wall.empty() && !kinds[1].wall.empty())
+        std::printf("overview scan / XHDR batches  wall %.2f  CPU %.2f\n",
+            median(kinds[0].wall) / median(kinds[1].wall), median(kinds[0].cpu) / median(kinds[1].cpu));
+    return kinds[0].failures + kinds[1].failures == 0 ? 0 : 1;
+}
