@@ -201,7 +201,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void pairedRatios(benchmark::State& state, const Source& source)
+void pairedRatios(benchmark::State& state, const Source& source, bool withSaves = true)
 {
     const std::string prefix = std::string(source.name) + " ";
     Connection connection;
@@ -244,6 +244,15 @@ void pairedRatios(benchmark::State& state, const Source& source)
             timeLoad();
         }
         loadFirst = !loadFirst;
+        if (!withSaves) {
+            if (!loaded || bytes != sourceBytes(source).size()) {
+                state.SkipWithError("a side of a pair did not do its work in full");
+                break;
+            }
+            state.SetIterationTime(load + read);
+            g_pairs.add(prefix + "load / plain read, no saves between", load, read);
+            continue;
+        }
 
         auto start = PairedRatios::Clock::now();
         saved.saveReadState(target);
@@ -269,8 +278,8 @@ void BM_PairedRatios(benchmark::State& state)
     pairedRatios(state, Segment);
 }
 
-// The large file is written only when this runs.
-void BM_PairedRatiosLargeServer(benchmark::State& state)
+// The large file is written only when a benchmark of it runs.
+void writeLargeSourceOnce()
 {
     static bool written = false;
     if (!written) {
@@ -280,7 +289,21 @@ void BM_PairedRatiosLargeServer(benchmark::State& state)
             sourceBytes(LargeServer).size());
         written = true;
     }
+}
+
+void BM_PairedRatiosLargeServer(benchmark::State& state)
+{
+    writeLargeSourceOnce();
     pairedRatios(state, LargeServer);
+}
+
+// The large file's loads and reads alone, one pair after another: the pairs
+// above follow a synced save, after which this machine often runs slower for
+// a while, and a load, which is mostly computation, slows more than a read.
+void BM_PairedLoadsLargeServer(benchmark::State& state)
+{
+    writeLargeSourceOnce();
+    pairedRatios(state, LargeServer, false);
 }
 
 // Marking an article far ahead of readTo: the numbers passed over (about
@@ -320,6 +343,7 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSyncedRename)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(31)->UseManualTime();
 BENCHMARK(BM_PairedRatiosLargeServer)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+BENCHMARK(BM_PairedLoadsLargeServer)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 int main(int argc, char** argv)
 {
@@ -336,6 +360,8 @@ int main(int argc, char** argv)
         const std::string prefix = std::string(source->name) + " ";
         g_pairs.print(prefix + "load / plain read", 3);
         g_pairs.print(prefix + "save / plain write, synced and renamed", 3);
+        if (source == &LargeServer)
+            g_pairs.print(prefix + "load / plain read, no saves between", 3);
         if (!g_times[prefix + "load"].empty())
             std::printf("%-44s %6.1f ms load, %6.1f ms save, %.0f page faults a load (medians)\n", source->name,
                 1000 * median(g_times[prefix + "load"]), 1000 * median(g_times[prefix + "save"]),
