@@ -206,7 +206,8 @@ void pairedRatios(benchmark::State& state, const Source& source, bool withSaves 
     const std::string prefix = std::string(source.name) + " ";
     Connection connection;
     NewsSession saved(connection);
-    saved.loadReadState(sourcePath(source));
+    if (withSaves)
+        saved.loadReadState(sourcePath(source));
     const std::string target = directory().file("SAVED.INI");
     const std::string plainTarget = directory().file("PLAIN.INI");
     // Which side of a pair runs first alternates, so neither always finds

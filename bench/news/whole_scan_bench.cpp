@@ -195,7 +195,8 @@ int main(int argc, char** argv)
     std::vector<Reader> readers;
     readers.push_back({ "Corvane, overview", { self, "--scan-once", "overview" }, {}, "", "", {}, {}, 0 });
     readers.push_back({ "Corvane, XHDR", { self, "--scan-once", "xhdr" }, {}, "", "", {}, {}, 0 });
-    if (installed("slrn") && installed("script")) {
+    const bool slrn = installed("slrn") && installed("script"), tin = installed("tin");
+    if (slrn) {
         const std::string dir = home.path() + "slrn/";
         std::filesystem::create_directories(dir);
         write(dir + ".jnewsrc", group + ":\n");
@@ -212,7 +213,7 @@ int main(int argc, char** argv)
         readers.push_back(
             { "script alone", { "script", "-qec", "true", "/dev/null" }, { "TERM=xterm" }, "", "", {}, {}, 0 });
     }
-    if (installed("tin")) {
+    if (tin) {
         const std::string dir = home.path() + "tin/";
         std::filesystem::create_directories(dir + ".tin");
         write(dir + "newsrc", group + ":\n");
@@ -248,9 +249,9 @@ int main(int argc, char** argv)
     }
     std::printf("targets against slrn: wall <= 0.50, CPU <= 1.00\n");
     // A figure that cannot be taken says so, rather than leaving its line out.
-    if (!installed("slrn") || !installed("script"))
+    if (!slrn)
         std::printf("slrn: not measured, slrn or script is not installed (scripts/setup.sh --bench)\n");
-    if (!installed("tin"))
+    if (!tin)
         std::printf("tin: not measured, tin is not installed (scripts/setup.sh --bench)\n");
     return 0;
 }

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "settings/settings.h"
 #include "support/temp_dir.h"
 #include "ui/news_window.h"
+#include "ui/operation_busy_dialog.h"
 #include "ui/reader_list_box.h"
 
 namespace {
@@ -113,11 +113,7 @@ int main(int argc, char** argv)
         [&busy, &captions, frame](const std::string& caption, bool abortable) {
             captions.push_back(caption);
             busy.reset();
-            std::function<void()> cancel;
-            if (abortable)
-                cancel = [] { AbortRequested = true; };
-            busy = std::make_unique<BusyDialog>(
-                frame, abortable ? "busyabort_dlg" : "busy_dlg", caption, std::move(cancel));
+            busy = makeOperationBusyDialog(frame, caption, abortable);
         },
         [&busy] { busy.reset(); });
     setStatusHook([&busy, news](const std::string& text) {

@@ -24,6 +24,7 @@
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
 #include "text/textutil.h"
+#include "ui/operation_busy_dialog.h"
 
 namespace {
 
@@ -340,11 +341,7 @@ void MainFrame::installHooks()
     setBusyHooks(
         [this](const std::string& caption, bool abortable) {
             m_busy.reset();
-            std::function<void()> cancel;
-            if (abortable)
-                cancel = [] { AbortRequested = true; };
-            m_busy = std::make_unique<BusyDialog>(
-                this, abortable ? "busyabort_dlg" : "busy_dlg", caption, std::move(cancel));
+            m_busy = makeOperationBusyDialog(this, caption, abortable);
         },
         [this] { m_busy.reset(); });
 }
