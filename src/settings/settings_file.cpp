@@ -155,13 +155,18 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
             result.refusedKeys.push_back(key);
             return;
         }
+        // The load applies a key's last line; a hand edit may have left
+        // several, and each one gets the new value, so the one the load
+        // applies is never a stale one.
+        bool found = false;
         for (std::string& existing : lines) {
             if (keyOf(existing) == key) {
                 existing = line;
-                return;
+                found = true;
             }
         }
-        lines.push_back(line);
+        if (!found)
+            lines.push_back(line);
     };
 
     auto removeLine = [&](const std::string& key) {

@@ -234,7 +234,7 @@ TEST_F(SettingsFile, UnquotedValuesOfOlderFilesStillRead)
     EXPECT_EQ(s.fullname, "Joe Bloggs ");
 }
 
-TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
+TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndRewritesEveryLineOfAKey)
 {
     dir.write("NEWS.PRM",
         "; my news settings\r\n"
@@ -256,7 +256,7 @@ TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
                                 "\r\n"
                                 "nntp-host           = news.test.lan\r\n"
                                 "favourite-colour = blue\r\n"
-                                "nntp-host = second.host\r\n"
+                                "nntp-host           = news.test.lan\r\n"
                                 "random text line\r\n"
                                 "user                = joe\r\n"
                                 "site                = \r\n";
@@ -265,10 +265,10 @@ TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
     EXPECT_EQ(saved.find("timeout"), std::string::npos);
     EXPECT_EQ(saved.find("maildir"), std::string::npos);
 
-    // At the next start the duplicated key's later line still wins.
+    // At the next start the value set before the save is the one read.
     Settings again;
     ASSERT_TRUE(loadSettingsFile(again, path, false));
-    EXPECT_EQ(again.nntpHost, "second.host");
+    EXPECT_EQ(again.nntpHost, "news.test.lan");
     EXPECT_EQ(again.user, "joe");
     EXPECT_EQ(again.popPassword, "pw");
 
@@ -276,6 +276,36 @@ TEST_F(SettingsFile, SaveKeepsForeignLinesInPlaceAndReplacesFirstOccurrence)
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::ifstream(dir.file("NEWS.$$$")).good());
+}
+
+// A hand edit can leave a key on several lines, written in any of the forms
+// the load reads; a value changed in Setup must be the one the next start
+// reads, whichever of those lines the load applies.
+TEST_F(SettingsFile, AChangedValueOfAKeyGivenTwiceSurvivesARestart)
+{
+    struct Row {
+        const char* name;
+        std::string file;
+    };
+    const Row rows[] = {
+        { "two lines",
+            "nntp-host = first.host\r\npop-password = " + scramblePassword("old") + "\r\n"
+                + "nntp-host = second.host\r\npop-password = " + scramblePassword("older") + "\r\n" },
+        { "three lines between others",
+            "nntp-host = a.host\r\n; comment\r\nnntp-host = b.host\r\nuser = joe\r\nnntp-host = c.host\r\n" },
+        { "other spellings", "NNTP-Host=a.host\r\nnntp-host b.host\r\n Nntp-Host  =  \"c.host\"\r\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.write("NEWS.PRM", row.file);
+        Settings s;
+        ASSERT_TRUE(loadSettingsFile(s, path, false));
+        s.nntpHost = "news.test.lan";
+        s.popPassword = "changed";
+        Settings loaded = restarted(s);
+        EXPECT_EQ(loaded.nntpHost, "news.test.lan");
+        EXPECT_EQ(loaded.popPassword, "changed");
+    }
 }
 
 TEST_F(SettingsFile, SavedValuesComeBackAfterARestart)
