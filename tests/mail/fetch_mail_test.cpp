@@ -302,7 +302,9 @@ TEST_F(FetchMailTest, DropInTheMiddleOfRetrKeepsWhatWasStored)
 
 // The server deletes at QUIT: a fetch cut off before its QUIT was answered
 // leaves every message it stored on the server. The next fetch deletes those
-// without storing them again, and stores what is new.
+// without storing them again, and stores what is new, even a message whose
+// bytes equal one the folder holds from an earlier, confirmed fetch: only
+// the unconfirmed deletions are known to be on the server twice.
 struct UnconfirmedCase {
     const char* name;
     std::string firstEnd; // the first fetch after RETR 1 and its DELE
@@ -310,6 +312,9 @@ struct UnconfirmedCase {
     int storedAfterFirst;
     // Stored whole, the messages were retrieved, whatever became of QUIT.
     std::string firstResult;
+    // A fetch before the others, its QUIT answered; empty for none.
+    std::string earlierFetch = {};
+    std::vector<std::string> subjects = { "One", "Three", "Two" };
 };
 
 class UnconfirmedDeletes : public FetchMailTest, public ::testing::WithParamInterface<UnconfirmedCase> { };
@@ -317,10 +322,16 @@ class UnconfirmedDeletes : public FetchMailTest, public ::testing::WithParamInte
 TEST_P(UnconfirmedDeletes, NextFetchStoresNothingTwice)
 {
     const UnconfirmedCase& c = GetParam();
+    int storedBefore = 0;
+    if (!c.earlierFetch.empty()) {
+        EXPECT_EQ(fetch(Login + c.earlierFetch + "C: QUIT\nS: +OK\n"), "1 of 1 articles retrieved.");
+        ASSERT_FALSE(fileExists(mailDir.file("POPDELE.TXT")));
+        storedBefore = 1;
+    }
     EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n" + c.firstEnd),
         c.firstResult);
     ASSERT_TRUE(store.scanFolder());
-    EXPECT_EQ(store.items().count(), c.storedAfterFirst);
+    EXPECT_EQ(store.items().count(), storedBefore + c.storedAfterFirst);
     EXPECT_TRUE(fileExists(mailDir.file("POPDELE.TXT")));
 
     EXPECT_EQ(fetch(Login + c.secondServes + "C: QUIT\nS: +OK\n"), "3 of 3 articles retrieved.");
@@ -329,7 +340,7 @@ TEST_P(UnconfirmedDeletes, NextFetchStoresNothingTwice)
     for (const auto& item : store.items())
         subjects.push_back(item->subject);
     std::sort(subjects.begin(), subjects.end());
-    EXPECT_EQ(subjects, (std::vector<std::string> { "One", "Three", "Two" }));
+    EXPECT_EQ(subjects, c.subjects);
     // The server confirmed: nothing is remembered any more.
     EXPECT_FALSE(fileExists(mailDir.file("POPDELE.TXT")));
 }
@@ -343,7 +354,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, UnconfirmedDeletes,
             ServesAllThree, 2, "2 of 2 articles retrieved." },
         UnconfirmedCase { "CutBeforeTheSecondMessage", "C: RETR 2\n-- close\n", ServesAllThree, 1, "" },
         UnconfirmedCase { "QuitRefused", retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\nS: -ERR not now\n",
-            ServesAllThree, 2, "2 of 2 articles retrieved." }),
+            ServesAllThree, 2, "2 of 2 articles retrieved." },
+        UnconfirmedCase { .name = "SameBytesAsAnEarlierConfirmedMessage",
+            .firstEnd = retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\n-- close\n",
+            .secondServes = ServesAllThree,
+            .storedAfterFirst = 2,
+            .firstResult = "2 of 2 articles retrieved.",
+            .earlierFetch = "C: STAT\nS: +OK 1 200\n" + retrieval(1, Message3) + "C: DELE 1\nS: +OK\n",
+            .subjects = { "One", "Three", "Three", "Two" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The digest is recorded before the message is stored: one recorded for a
