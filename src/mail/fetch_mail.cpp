@@ -78,9 +78,6 @@ bool readUidList(Connection& conn, std::map<int32_t, std::string>& uids)
     }
 }
 
-// RETR's lines into pop.tmp, as they will be stored: a line longer than 255
-// characters is stored as lines of 255 and the rest, because the folder
-// keeps no longer lines.
 // FNV-1a over the bytes of a message as it is stored.
 constexpr uint64_t DigestStart = 14695981039346656037ull;
 
@@ -101,6 +98,9 @@ std::string digestText(uint64_t digest)
     return text;
 }
 
+// RETR's lines into pop.tmp, as they will be stored: a line longer than 255
+// characters is stored as lines of 255 and the rest, because the folder
+// keeps no longer lines.
 bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sender, std::string& date, uint64_t& digest)
 {
     digest = DigestStart;
@@ -129,15 +129,22 @@ bool receiveMessage(Connection& conn, FILE* temporary, int i, std::string& sende
                 inHeader = false;
         }
         // Every piece becomes a line of its own in the folder, so every one
-        // is guarded against posing as a separator.
+        // is guarded against posing as a separator. The ">" makes a full
+        // piece one byte longer than a folder line: that byte goes on a line
+        // of its own, so the folder keeps every byte the digest covers.
         if (isSeparator(line))
             line.insert(0, 1, '>');
-        if (ok
-            && (std::fwrite(line.data(), 1, line.size(), temporary) != line.size()
-                || std::fwrite("\r\n", 1, 2, temporary) != 2))
-            ok = false;
-        addToDigest(digest, line);
-        addToDigest(digest, "\r\n");
+        std::string_view rest = line;
+        do {
+            const std::string_view stored = rest.substr(0, MaxText);
+            rest.remove_prefix(stored.size());
+            if (ok
+                && (std::fwrite(stored.data(), 1, stored.size(), temporary) != stored.size()
+                    || std::fwrite("\r\n", 1, 2, temporary) != 2))
+                ok = false;
+            addToDigest(digest, stored);
+            addToDigest(digest, "\r\n");
+        } while (!rest.empty());
         stepProgress();
     }
     clearProgress();
