@@ -98,21 +98,27 @@ TEST(ApplySettingLine, StoresValuesByKey)
     EXPECT_EQ(s.nntpHost.size(), 79u);
 }
 
-TEST(PasswordScrambling, PrintablePasswordsRoundTrip)
+// Every byte, alone, first, last and among others, comes back as it went in,
+// and the stored form holds only characters a settings line keeps.
+TEST(PasswordScrambling, EveryByteRoundTrips)
 {
-    std::string printable;
-    for (int c = 32; c < 128; ++c)
-        printable += char(c);
-    std::string stored = scramblePassword(printable);
-    EXPECT_EQ(stored.size(), printable.size());
-    EXPECT_NE(stored, printable);
-    for (char c : stored)
-        EXPECT_TRUE(c >= 32 && c < 128);
-    EXPECT_EQ(unscramblePassword(stored), printable);
+    std::string alphabet;
+    for (int c = 0; c < 256; ++c)
+        alphabet += char(c);
+    std::vector<std::string> passwords = { alphabet, "p\xC3\xA4sswort", "\xE2\x82\xACuro", "tab\there" };
+    for (int c = 0; c < 256; ++c) {
+        passwords.push_back(std::string(1, char(c)));
+        passwords.push_back(char(c) + std::string("pw"));
+        passwords.push_back(std::string("pw") + char(c));
+    }
+    for (const std::string& password : passwords) {
+        const std::string stored = scramblePassword(password);
+        EXPECT_EQ(unscramblePassword(stored), password) << testing::PrintToString(password);
+        EXPECT_NE(stored, password);
+        for (char c : stored)
+            EXPECT_TRUE(c >= 32 && c < 128) << testing::PrintToString(password);
+    }
     EXPECT_EQ(scramblePassword("secret"), scramblePassword("secret"));
-
-    std::string outside = "p\x85ss";
-    EXPECT_NE(unscramblePassword(scramblePassword(outside)), outside);
 }
 
 // Computed once from the generator and seed and kept as literals: a changed
@@ -137,6 +143,12 @@ TEST(PasswordScrambling, KnownStoredForms)
         { .plain = "\"quoted\"", .stored = "a5A[dWIF" },
         { .plain = "trail ", .stored = "S6-U\\r" },
         { .plain = "Zz 9!", .stored = "9>L%q" },
+        // Bytes the scramble cannot carry: their hexadecimal digits, marked.
+        { .plain = "p\xC3\xA4sswort",
+            .stored = "^vTo\x7F"
+                      "1&|WQjy9+c8z0O" },
+        { .plain = "\t", .stored = "^o]" },
+        { .plain = "\x7F", .stored = "^vj" },
     };
     for (const Row& row : rows) {
         EXPECT_EQ(scramblePassword(row.plain), row.stored) << row.plain;
@@ -163,7 +175,7 @@ protected:
 // quote (plain "C"), which the line split takes for padding or quoting.
 TEST_F(SettingsFile, EveryFirstCharacterOfAPasswordSurvivesARestart)
 {
-    for (int c = 32; c < 128; ++c) {
+    for (int c = 0; c < 256; ++c) {
         for (const std::string& rest : { std::string(), std::string("x1"), std::string("^") }) {
             Settings s;
             s.popPassword = char(c) + rest;
