@@ -561,7 +561,7 @@ bool MailStore::deleteItem(int index)
     if (index < 0 || index >= m_items.count() || !m_currentFolder)
         return false;
     const int64_t offset = m_items.at(index)->offset;
-    FileHandle handle(openFile(folderPath(*m_currentFolder), "r+b"));
+    FileHandle handle(openPrivateFile(folderPath(*m_currentFolder), "r+b"));
     FILE* file = handle.get();
     if (!file)
         return false;

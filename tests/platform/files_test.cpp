@@ -192,6 +192,32 @@ TEST(PrivateFiles, CreatedOnlyForTheirOwnerWhateverTheUmask)
     ::umask(previous);
 }
 
+// Every writing mode refuses a link at the name; the twin replaces one.
+TEST(PrivateFiles, NeverOpenedThroughALink)
+{
+    TempDir dir, elsewhere;
+    elsewhere.write("target", "own");
+    ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), dir.file("LINK").c_str()), 0);
+    for (const char* mode : { "wb", "w", "ab", "a+b", "r+b", "w+b" }) {
+        errno = 0;
+        EXPECT_EQ(openPrivateFile(dir.file("LINK"), mode), nullptr) << mode;
+        EXPECT_EQ(errno, ELOOP) << mode;
+    }
+    // A reading mode is an ordinary open.
+    FILE* reading = openPrivateFile(dir.file("LINK"), "rb");
+    ASSERT_NE(reading, nullptr);
+    std::fclose(reading);
+
+    ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), dir.file("NEWS.$$$").c_str()), 0);
+    ReplacementFile replacement(dir.file("NEWS.PRM"));
+    ASSERT_TRUE(replacement.open());
+    ASSERT_TRUE(replacement.write("settings"));
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(dir.read("NEWS.PRM"), "settings");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("NEWS.PRM")));
+    EXPECT_EQ(elsewhere.read("target"), "own");
+}
+
 TEST(HostPath, VolumePathsMapThroughTheResolver)
 {
     TempDir dir;

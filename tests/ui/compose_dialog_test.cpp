@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/dialog_answerer.h"
 #include "framework/edit.h"
@@ -221,6 +222,20 @@ TEST(ComposeDialog, TheBodyFileHasOneLineOfAtMost255BytesPerEditorLine)
     ASSERT_EQ(stat(dir.file("post.msg").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(dialog.writeBodyFile(dir.file("no-such-directory/post.msg")));
+}
+
+// A link planted at post.msg is not written through: the file it points at
+// keeps its bytes and the body file is not written.
+TEST(ComposeDialog, TheBodyFileIsNeverWrittenThroughALink)
+{
+    guiApp();
+    TempDir dir, elsewhere;
+    elsewhere.write("target", "the user's own file\n");
+    ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), dir.file("post.msg").c_str()), 0);
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.setBody("body");
+    EXPECT_FALSE(dialog.writeBodyFile(dir.file("post.msg")));
+    EXPECT_EQ(elsewhere.read("target"), "the user's own file\n");
 }
 
 // The close path asks the may-close query; a refusal keeps everything.

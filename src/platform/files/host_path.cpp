@@ -57,6 +57,11 @@ FILE* openFile(const std::string& path, const char* mode)
     return std::fopen(hostPath(path).c_str(), mode);
 }
 
+int openPrivateDescriptor(const std::string& hostFilePath, int flags, mode_t mode)
+{
+    return ::open(hostFilePath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 FILE* openPrivateFile(const std::string& path, const char* mode)
 {
     int flags = 0;
@@ -64,9 +69,11 @@ FILE* openPrivateFile(const std::string& path, const char* mode)
         flags = O_CREAT | O_TRUNC | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY);
     else if (std::strchr(mode, 'a'))
         flags = O_CREAT | O_APPEND | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY);
+    else if (std::strchr(mode, '+'))
+        flags = O_RDWR;
     else
         return openFile(path, mode);
-    const int fd = ::open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
+    const int fd = openPrivateDescriptor(hostPath(path), flags, 0600);
     if (fd < 0)
         return nullptr;
     FILE* file = ::fdopen(fd, mode);

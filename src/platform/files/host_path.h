@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // Returns the host directory for a volume name (upper case, without ':'), or
 // nothing when the volume is unknown. Installed by the emulated NetWare shell.
@@ -17,7 +18,17 @@ std::string hostPath(std::string_view path);
 
 // fopen on hostPath(path).
 FILE* openFile(const std::string& path, const char* mode);
-// As openFile, but a file that the call creates gets mode 0600: the mail
-// directory's files hold private mail, read state and passwords. An existing
-// file keeps its mode.
+
+// Every file the program writes in the mail directory is opened by one of the
+// two calls below. Those files hold private mail, read state and passwords:
+// one the call creates gets `mode` (0600), and a symbolic link at the name is
+// never followed (the call fails instead), so a link planted there cannot make
+// the program write to the file it points at.
+
+// open(2) on a host path (already mapped by hostPath) with O_NOFOLLOW and
+// O_CLOEXEC added to `flags`. -1 on failure, with errno set (ELOOP: a link).
+int openPrivateDescriptor(const std::string& hostFilePath, int flags, mode_t mode);
+// As openFile, for writing ("w", "a", "r+", with "b" as fopen takes them),
+// through openPrivateDescriptor with mode 0600. An existing file keeps its
+// mode. A mode that only reads is openFile's.
 FILE* openPrivateFile(const std::string& path, const char* mode);

@@ -31,10 +31,15 @@ ReplacementFile::~ReplacementFile()
 
 bool ReplacementFile::open(mode_t mode)
 {
-    int fd = ::open(m_twin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A twin left over from a crash, or a link planted at its name, goes
+    // first; the twin is then made afresh (O_EXCL, which neither opens a file
+    // that is there nor follows a link), so the commit's rename can only put
+    // this file in the target's place.
+    ::unlink(m_twin.c_str());
+    int fd = openPrivateDescriptor(m_twin, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd < 0)
         return false;
-    // O_CREAT does not change the mode of a twin left over from a crash.
+    // The umask must not take bits from the mode asked for (a folder's own).
     fchmod(fd, mode);
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {

@@ -19,7 +19,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates (truncates) the twin with the given permission bits.
+    // Creates the twin afresh with the given permission bits, removing
+    // whatever had its name (a twin left by a crash, a planted link).
     bool open(mode_t mode = 0600);
     bool isOpen() const { return m_stream != nullptr; }
     FILE* stream() { return m_stream; }
