@@ -12,10 +12,12 @@ std::optional<std::string> chooseFileName(QWidget* parent, FileDialogMode mode, 
     QFileDialog dialog(parent, displayText(caption), displayText(initialPath), displayText(filter));
     // Qt's own dialog: the same on every desktop and reachable by tests.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (mode == FileDialogMode::Save) {
+    if (mode != FileDialogMode::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // The dialog itself asks before a Save replaces a file; appending
+        // replaces nothing.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, mode == FileDialogMode::Append);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -33,10 +33,41 @@ std::vector<MimeAttachment> mimeAttachments(std::string_view message)
     return attachments;
 }
 
-std::string proposedFileName(std::string_view fileName, int position)
+namespace {
+
+// U+202A to U+202E and U+2066 to U+2069 in UTF-8: the embeddings, overrides
+// and isolates that make a name show in another order than its bytes
+// ("\u202Etxt.exe" shows as "exe.txt").
+bool isBidiControlAt(std::string_view text, size_t at)
 {
+    if (text.size() - at < 3 || text[at] != '\xE2')
+        return false;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+std::string withoutBidiControls(std::string_view text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (isBidiControlAt(text, at)) {
+            at += 3;
+            continue;
+        }
+        out += text[at++];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string proposedFileName(std::string_view givenName, int position)
+{
+    const std::string fileName = withoutBidiControls(givenName);
     const size_t slash = fileName.find_last_of("/\\");
-    std::string_view last = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    std::string_view last
+        = slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1);
     std::string name;
     for (char c : last) {
         const auto byte = static_cast<unsigned char>(c);

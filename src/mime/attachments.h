@@ -22,8 +22,9 @@ struct MimeAttachment {
 std::vector<MimeAttachment> mimeAttachments(std::string_view message);
 
 // The name proposed in the file-name dialog for a part: the last component of
-// its own name (after any '/' or '\'), without control characters or leading
-// dots and blanks, at most 255 bytes cut between characters. A name that
+// its own name (after any '/' or '\'), without control characters (the
+// bidirectional ones included) or leading dots and blanks, at most 255 bytes
+// cut between characters. A name that
 // leaves nothing becomes "attachment" followed by `position` (1 for the first
 // part), so every part still gets one of its own.
 std::string proposedFileName(std::string_view fileName, int position);

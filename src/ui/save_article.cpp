@@ -55,7 +55,8 @@ bool writeArticleFile(const ArticleText& article, const std::string& path, SaveM
 
 void saveArticleToFile(QWidget* parent, const ArticleText& article, SaveMode mode)
 {
-    std::optional<std::string> name = chooseFileName(parent, FileDialogMode::Save, "Save As", lastSaveFileName());
+    const FileDialogMode dialogMode = mode == SaveMode::Append ? FileDialogMode::Append : FileDialogMode::Save;
+    std::optional<std::string> name = chooseFileName(parent, dialogMode, "Save As", lastSaveFileName());
     if (!name)
         return;
     lastSaveFileName() = *name;

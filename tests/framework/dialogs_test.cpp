@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <functional>
@@ -6,6 +8,7 @@
 
 #include "framework/dialog_answerer.h"
 #include "framework/edit.h"
+#include "framework/file_dialog.h"
 #include "framework/input_dialog.h"
 #include "framework/message_box.h"
 #include "framework/printer.h"
@@ -44,6 +47,62 @@ TEST(InputDialog, GivesTheTypedTextCutToItsLimitOnlyOnOk)
         EXPECT_EQ(dialog.execute(), row.result) << row.name;
         EXPECT_EQ(text, row.text) << row.name;
         EXPECT_EQ(prompt, "Title") << row.name;
+    }
+}
+
+// A Save onto a file that exists asks first and, answered No, leaves the
+// dialog open for another name (here the user then cancels). Appending and
+// opening replace nothing and ask nothing.
+TEST(FileDialog, ASaveAsksBeforeReplacingAFile)
+{
+    struct Row {
+        const char* name;
+        FileDialogMode mode;
+        const char* file;
+        const char* reply; // to the question, if one comes
+        bool chosen;
+        bool asked;
+    };
+    const Row rows[] = {
+        { "new name", FileDialogMode::Save, "new.txt", "", true, false },
+        { "replace agreed", FileDialogMode::Save, "own.txt", "Yes", true, true },
+        { "replace refused", FileDialogMode::Save, "own.txt", "No", false, true },
+        { "append", FileDialogMode::Append, "own.txt", "", true, false },
+        { "open", FileDialogMode::Open, "own.txt", "", true, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("own.txt", "the user's own file");
+        const QString path = QString::fromStdString(dir.file(row.file));
+        std::vector<std::string> log;
+        DialogAnswerer answerer(log);
+        std::vector<std::string> questions;
+        answerer.answer("Save report", [&](QWidget* window) {
+            if (auto* box = qobject_cast<QMessageBox*>(window)) {
+                questions.push_back(box->text().toStdString());
+                DialogAnswerer::pressMessageBoxButton(row.reply)(window);
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(path);
+            // The question, when one comes, is answered inside the accept.
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        const std::optional<std::string> chosen
+            = chooseFileName(nullptr, row.mode, "Save report", dir.file("proposed.txt"));
+        EXPECT_EQ(chosen.has_value(), row.chosen);
+        if (row.chosen) {
+            EXPECT_EQ(chosen.value_or(""), dir.file(row.file));
+        }
+        EXPECT_EQ(questions.size(), row.asked ? 1u : 0u);
+        if (row.asked && !questions.empty()) {
+            EXPECT_NE(questions[0].find("own.txt already exists"), std::string::npos) << questions[0];
+        }
+        EXPECT_EQ(dir.read("own.txt"), "the user's own file");
     }
 }
 

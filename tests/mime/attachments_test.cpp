@@ -116,6 +116,26 @@ TEST(ProposedFileName, KeepsOnlyTheLastComponent)
         { "tab\there\r\n.txt", "tabhere.txt" },
         { "caf\xC3\xA9.txt", "caf\xC3\xA9.txt" },
         { "x/\x01\x7F", "attachment3" },
+        // Bidirectional controls, which would show the name in another order.
+        { "invoice\xE2\x80\xAEtxt.exe", "invoicetxt.exe" },
+        { "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE"
+          "a"
+          "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+            "a" },
+        { "\xE2\x80\xAE.bashrc", "bashrc" },
+        { "\xE2\x81\xA6/\xE2\x81\xA9", "attachment3" },
+        { "\xE2\x80\xAE", "attachment3" },
+        // Their neighbours in the same blocks stay.
+        { "a\xE2\x80\xA9"
+          "b\xE2\x80\xAF"
+          "c\xE2\x81\xA5"
+          "d\xE2\x81\xAA",
+            "a\xE2\x80\xA9"
+            "b\xE2\x80\xAF"
+            "c\xE2\x81\xA5"
+            "d\xE2\x81\xAA" },
+        // A byte sequence cut short at the end.
+        { "name\xE2\x80", "name\xE2\x80" },
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(proposedFileName(c.given, 3), c.proposed) << '"' << c.given << '"';

@@ -597,7 +597,14 @@ TEST_F(NewsCommandsTest, SaveAndAppendShareTheLastFileName)
     DialogAnswerer answerer(log);
     std::string answerName;
     std::vector<std::string> prefilled;
+    int replaceQuestions = 0;
     answerer.answer("Save As", [&](QWidget* window) {
+        // Save onto the file saved before asks first; Append does not.
+        if (qobject_cast<QMessageBox*>(window)) {
+            ++replaceQuestions;
+            DialogAnswerer::pressMessageBoxButton("Yes")(window);
+            return;
+        }
         auto* dialog = qobject_cast<QFileDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         prefilled.push_back(dialog->selectedFiles().value(0).toStdString());
@@ -621,8 +628,10 @@ TEST_F(NewsCommandsTest, SaveAndAppendShareTheLastFileName)
     EXPECT_EQ(dir.read("saved.txt"), once);
     news->command(509);
     EXPECT_EQ(dir.read("saved.txt"), once) << "replaced";
+    EXPECT_EQ(replaceQuestions, 1);
     news->command(510);
     EXPECT_EQ(dir.read("saved.txt"), once + once) << "appended";
+    EXPECT_EQ(replaceQuestions, 1) << "appending replaces nothing";
     EXPECT_EQ(lastSaveFileName(), answerName);
     ASSERT_EQ(prefilled.size(), 3u);
     EXPECT_EQ(prefilled[1], answerName) << "the last name pre-fills the next dialog";

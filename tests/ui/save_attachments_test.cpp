@@ -31,14 +31,23 @@ struct Dialogs {
     std::vector<std::string> log;
     std::vector<std::string> proposed; // the file name each dialog showed
     std::vector<std::string> directories; // the directory each dialog opened in
-    std::vector<std::string> answers; // a path to accept, or "" to cancel
+    std::vector<std::string> answers; // a path to accept, "" to cancel, "proposed" to accept as shown
     std::vector<std::string> boxes;
+    std::vector<std::string> replies; // to each question whether to replace a file
+    std::vector<std::string> questions;
 
     void install(DialogAnswerer& answerer)
     {
         answerer.answer("Save attachment", [this](QWidget* window) {
-            // A part that could not be written is reported under the same caption.
+            // The question before a file is replaced, and a part that could
+            // not be written, come under the same caption.
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
+                if (box->button(QMessageBox::Yes)) {
+                    const size_t at = questions.size();
+                    questions.push_back(box->text().toStdString());
+                    DialogAnswerer::pressMessageBoxButton(at < replies.size() ? replies[at].c_str() : "No")(window);
+                    return;
+                }
                 boxes.push_back(box->text().toStdString());
                 DialogAnswerer::pressMessageBoxButton("OK")(window);
                 return;
@@ -53,8 +62,12 @@ struct Dialogs {
                 QMetaObject::invokeMethod(dialog, "reject");
                 return;
             }
-            dialog->selectFile(QString::fromStdString(answers[at]));
+            if (answers[at] != "proposed")
+                dialog->selectFile(QString::fromStdString(answers[at]));
             QMetaObject::invokeMethod(dialog, "accept");
+            // Refused to replace: the dialog is still open, and is cancelled.
+            if (dialog->isVisible())
+                QMetaObject::invokeMethod(dialog, "reject");
         });
         answerer.answer("Save attachments", [this](QWidget* window) {
             boxes.push_back(qobject_cast<QMessageBox*>(window)->text().toStdString());
@@ -101,6 +114,38 @@ TEST(SaveAttachments, TheNextDialogOpensWhereTheLastPartWent)
     EXPECT_EQ(dir.read("two.txt"), "notes");
     EXPECT_EQ(dir.read("three.bin"), std::string("\0\1", 2));
     EXPECT_EQ(lastAttachmentDirectory(), dir.path());
+}
+
+// Two parts with the name of a file the user has: each save asks before it
+// replaces a file, the first the user's own and the second the first part.
+TEST(SaveAttachments, AFileOfTheProposedNameIsReplacedOnlyWhenTheUserAgrees)
+{
+    TempDir dir;
+    dir.write("report.txt", "the user's own report");
+    lastAttachmentDirectory() = dir.path();
+    ArticleText article;
+    article.mimeSource
+        = "Subject: parts\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+          "--b\nContent-Type: text/plain\n\nSee below.\n"
+          "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=report.txt\n\nfirst\n"
+          "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=report.txt\n\nsecond\n"
+          "--b--\n";
+    for (const char* first : { "No", "Yes" }) {
+        SCOPED_TRACE(first);
+        dir.write("report.txt", "the user's own report");
+        Dialogs dialogs;
+        DialogAnswerer answerer(dialogs.log);
+        dialogs.install(answerer);
+        dialogs.answers = { "proposed", "proposed" };
+        dialogs.replies = { first, "No" };
+        saveAttachments(nullptr, article);
+        EXPECT_EQ(dialogs.proposed, (std::vector<std::string> { "report.txt", "report.txt" }));
+        ASSERT_EQ(dialogs.questions.size(), 2u);
+        for (const std::string& question : dialogs.questions)
+            EXPECT_NE(question.find("report.txt already exists"), std::string::npos) << question;
+        EXPECT_EQ(dir.read("report.txt"), std::string(first) == "Yes" ? "first" : "the user's own report");
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
 }
 
 TEST(SaveAttachments, AnArticleWithoutPartsSaysSo)
