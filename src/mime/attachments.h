@@ -24,9 +24,9 @@ std::vector<MimeAttachment> mimeAttachments(std::string_view message);
 // The name proposed in the file-name dialog for a part: the last component of
 // its own name (after any '/' or '\'), without control characters (the
 // bidirectional ones included) or leading dots and blanks, at most 255 bytes
-// cut between characters. A name that
-// leaves nothing becomes "attachment" followed by `position` (1 for the first
-// part), so every part still gets one of its own.
+// cut between characters. A name that leaves nothing becomes "attachment"
+// followed by `position` (1 for the first part), so every part still gets one
+// of its own.
 std::string proposedFileName(std::string_view fileName, int position);
 
 // Writes the part's bytes as the whole of the file at `path`. False when the

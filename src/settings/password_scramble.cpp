@@ -3,9 +3,9 @@
 // itself is kept readable by its owner only.
 //
 // The scramble maps each printable character (32 to 126) to one of 32 to 127
-// and cannot carry any other byte. A password holding one (a UTF-8 letter, a
-// tab) is stored as EncodedMark followed by the scrambled hexadecimal digits
-// of its bytes. The plain scramble writes EncodedMark first only for a
+// and cannot carry any other byte. A password holding any other byte (a UTF-8
+// letter, a tab) is stored as EncodedMark followed by the scrambled
+// hexadecimal digits of its bytes. The plain scramble writes EncodedMark first only for a
 // password whose first byte is 31, 127 or 223, none of which it ever took in
 // whole, so every file written before reads as it did.
 #include "settings/settings_file.h"
