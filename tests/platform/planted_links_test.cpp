@@ -116,6 +116,26 @@ TEST_P(PlantedLinksSave, NeverWritesThroughTheLink)
     }
 }
 
+// Marking a message deleted writes into the folder file in place: a folder
+// that became a link to a copy of itself after it was read is left alone.
+TEST_F(PlantedLinks, MarkingAMessageDeletedNeverWritesThroughALink)
+{
+    mailDir.write("MAIL0001.MFL", Folder);
+    MailStore store;
+    store.init(mailDir.path());
+    store.loadFolders();
+    ASSERT_EQ(store.folders().count(), 1);
+    store.selectFolder(0);
+    ASSERT_TRUE(store.scanFolder());
+    ASSERT_EQ(store.items().count(), 1);
+
+    elsewhere.write("target", Folder);
+    ASSERT_EQ(::unlink(mailDir.file("MAIL0001.MFL").c_str()), 0);
+    plant("MAIL0001.MFL");
+    EXPECT_FALSE(store.deleteItem(0));
+    EXPECT_EQ(elsewhere.read("target"), Folder);
+}
+
 bool saveSettingsFile(PlantedLinksSave&)
 {
     Settings s;
