@@ -1474,6 +1474,36 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
 }
 
+// Header values longer than a line are folded between their words, never
+// cut; a body line of 300 bytes goes out whole.
+TEST_F(Post, LongHeaderValuesAreFoldedAndLongLinesSentWhole)
+{
+    settings().fullname = "Test User";
+    std::string longLine;
+    for (int i = 0; i < 150; ++i)
+        longLine += "é";
+    dir.write("body.txt", longLine + "\r\n");
+    std::string keywords;
+    for (int i = 0; i < 30; ++i)
+        keywords += (i > 0 ? " " : "") + std::string("keyword") + std::to_string(i);
+    const std::string references = "<first.1@test.lan> <second.22@test.lan> <third.333@test.lan> <fourth@test.lan>";
+    std::vector<std::string> sent
+        = { "Path: test.lan!tester", "Newsgroups: misc.test", "From: tester@test.lan (Test User)", "Subject: Hello",
+              "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 1",
+              "Keywords: keyword0 keyword1 keyword2 keyword3 keyword4 keyword5 keyword6",
+              " keyword7 keyword8 keyword9 keyword10 keyword11 keyword12 keyword13 keyword14",
+              " keyword15 keyword16 keyword17 keyword18 keyword19 keyword20 keyword21",
+              " keyword22 keyword23 keyword24 keyword25 keyword26 keyword27 keyword28", " keyword29",
+              "References: <first.1@test.lan> <second.22@test.lan> <third.333@test.lan>", " <fourth@test.lan>",
+              "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "MIME-Version: 1.0",
+              "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", longLine, "." };
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
+    openOk();
+    PostHeaders headers { "misc.test", "Hello", keywords, "", references, "", "" };
+    EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
+    finish();
+}
+
 struct Utf8PostCase {
     const char* name;
     const char* fullname;
