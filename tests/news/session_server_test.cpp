@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mime/attachments.h"
+#include "mime/encoded_words.h"
 #include "net/date_text.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
@@ -1212,6 +1213,23 @@ TEST_F(Fetch, HeaderLineLongerThan255CharactersStaysOneHeader)
     EXPECT_EQ(text.line(2), "Subject: real");
     EXPECT_EQ(text.headers.subject, "real");
     EXPECT_EQ(text.headers.references, std::string(243, 'r'));
+}
+
+// Values folded onto continuation lines, as a long Subject is sent, are
+// taken whole (up to 255 bytes): a follow-up answers the whole subject.
+TEST_F(Fetch, FoldedHeaderValuesAreUnfolded)
+{
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article",
+        "S: Subject: =?UTF-8?B?R3LDvMOfZQ==?=", "S:  =?UTF-8?B?IGF1cyBLw7Zsbg==?=", "S: X-Other: x", "S:  y",
+        "S: References: <1@x>", "S: \t<2@x>", "S: ", "S: body", "S: .", Quit }));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    const ArticleText& text = session.articleText();
+    EXPECT_EQ(text.headers.subject, "=?UTF-8?B?R3LDvMOfZQ==?= =?UTF-8?B?IGF1cyBLw7Zsbg==?=");
+    EXPECT_EQ(decodeHeaderText(text.headers.subject), "Grüße aus Köln");
+    EXPECT_EQ(text.headers.references, "<1@x>        <2@x>") << "tabs are expanded in header lines";
 }
 
 TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
