@@ -428,7 +428,6 @@ TEST_F(DialogTest, AMailBodyFileThatCannotBeWrittenWholeIsNotSent)
 // the body file holds every character of them, in lines of at most 81.
 TEST_F(DialogTest, AFollowUpQuotesLongLinesWhole)
 {
-    loadArticle();
     ArticleText& text = session.articleText();
     text.clear();
     text.headers.messageId = "<m1@test.lan>";
