@@ -18,6 +18,7 @@
 #include "framework/printer.h"
 #include "framework/resource.h"
 #include "framework/static_text.h"
+#include "framework/text_codec.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
@@ -172,11 +173,12 @@ protected:
     {
         Settings& s = settings();
         for (const SetupField& f : SetupFields) {
-            // The control's text counts up to 255 characters, then the
-            // setting keeps what its limit allows (a path keeps them all).
+            // The control's text counts up to 255 characters, of which the
+            // first 255 bytes (whole characters) are taken, then the setting
+            // keeps what its limit allows (a path keeps them all).
             const SettingKeyRow& row = *findSettingKey(f.key);
             if (!isLocked(s, f.key))
-                assignBounded(row.text(s), bounded(edit(f.control)->text()), row.limit);
+                assignBounded(row.text(s), cutUtf8(edit(f.control)->text(), MaxText), row.limit);
         }
         if (!isLocked(s, SettingKey::PopReadonly))
             s.popReadonly = checkBox(ReadOnlyBox)->isChecked() ? 1 : 0;
@@ -237,7 +239,7 @@ protected:
         if (!isLocked(s, SettingKey::TimeHost))
             s.net.setTimeServer(1, serverAddress(edit(105)->text()));
         if (!isLocked(s, SettingKey::Domain))
-            assignBounded(s.net.domain, edit(106)->text(), 255);
+            s.net.domain = cutUtf8(edit(106)->text(), MaxText);
         return true;
     }
 

@@ -58,15 +58,24 @@ Edit::Edit(QWidget* parent, MessageTable* owner, int id, Kind kind, int textLimi
 
 void Edit::setText(std::string_view text)
 {
-    if (m_multi)
+    if (m_multi) {
         m_multi->setPlainText(displayText(text));
-    else
-        m_line->setText(displayText(text));
+        return;
+    }
+    QString shown = displayText(text);
+    if (shown.size() > m_textLimit) {
+        // The field would cut between the two halves of a surrogate pair.
+        qsizetype end = m_textLimit;
+        if (shown.at(end - 1).isHighSurrogate())
+            --end;
+        shown.truncate(end);
+    }
+    m_line->setText(shown);
 }
 
 std::string Edit::text() const
 {
-    return cutUtf8(bytesFromDisplay(m_multi ? m_multi->toPlainText() : m_line->text()), size_t(m_textLimit));
+    return bytesFromDisplay(m_multi ? m_multi->toPlainText() : m_line->text());
 }
 
 void Edit::setReadOnly(bool readOnly)

@@ -13,10 +13,15 @@ class Edit : public QWidget, public Control {
     Q_OBJECT
 public:
     enum Kind { OneLine, MultiLine, Password };
-    // textLimit: the most bytes the control takes (0: 255).
+    // textLimit: the most characters a one-line control takes (0: 255), as
+    // the field counts them (a character outside the Basic Multilingual Plane
+    // counts two). The text is bytes only on the way in and out, so the limit
+    // holds for what is typed and text() gives all of it.
     Edit(QWidget* parent, MessageTable* owner, int id, Kind kind = OneLine, int textLimit = 0);
 
+    // A one-line control keeps the first textLimit characters, never half of one.
     void setText(std::string_view text);
+    // The whole text as UTF-8, never cut.
     std::string text() const;
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;

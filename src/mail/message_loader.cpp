@@ -69,9 +69,16 @@ bool MessageLoader::headerLine(std::string_view line, bool last)
         showWaitingHeader();
     }
     const std::string stored = bounded(line, MaxText);
+    // A folded value (a long Subject, as sent, is folded between its words)
+    // goes on in its continuation lines, up to what a value holds.
+    if (!continuationLine(line))
+        m_foldedValue = nullptr;
+    else if (m_foldedValue)
+        assignBounded(*m_foldedValue, *m_foldedValue + std::string(line), MaxText);
     bool shown = false;
     if (const ArticleHeaderName* header = matchArticleHeader(stored)) {
         m_text.headers.*header->value = restAfterFirstWord(stored);
+        m_foldedValue = &(m_text.headers.*header->value);
         shown = header->shownInMessage;
     }
     if (m_headers == Headers::Short && shown && line.find("=?") != std::string_view::npos)

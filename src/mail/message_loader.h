@@ -59,4 +59,6 @@ private:
     // A shown header line with encoded words waits for its continuation
     // lines: an encoded text is often folded between two words.
     std::string m_waitingHeader;
+    // The value of the last header taken, which its continuation lines go on.
+    std::string* m_foldedValue = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "text/textutil.h"
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -40,9 +41,9 @@ int32_t replyCode(const std::string& reply)
     return takeNumber(text);
 }
 
-// The lines of the body or signature file, as they will be sent. False when
-// the file cannot be opened or a read fails; the lines read up to then are
-// kept.
+// The lines of the body or signature file, as they will be sent: whole, as
+// the user wrote them. False when the file cannot be opened or a read fails;
+// the lines read up to then are kept.
 bool readFileLines(const std::string& path, std::vector<std::string>& lines)
 {
     FileHandle file(openFile(path, "rb"));
@@ -51,7 +52,7 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
     FolderReader reader(file.get());
     std::string line;
     while (!reader.atEnd()) {
-        bool read = reader.readLine(line);
+        bool read = reader.readLine(line, std::numeric_limits<size_t>::max());
         lines.push_back(line);
         if (!read)
             break;
@@ -139,8 +140,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     const std::string& bodyFile, bool appendSignature)
 {
     const Settings& s = settings();
-    const std::string to = bounded(toText);
-    const std::string subject = bounded(subjectText);
+    // The fields go out whole, however long: long header lines are folded.
+    const std::string& to = toText;
+    const std::string& subject = subjectText;
     // The body is read before anything is sent: a mail whose body cannot be
     // read would be accepted empty and reported as sent.
     std::vector<std::string> body;
@@ -169,7 +171,7 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     std::string greetingName;
     if (!reverseLookup(s.net.ownAddress, greetingName))
         greetingName = addressText(s.net.ownAddress);
-    const std::string cc = removeBlanks(bounded(ccText));
+    const std::string cc = removeBlanks(ccText);
 
     Connection& conn = mailConnection();
     conn.close();
@@ -213,12 +215,12 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
 
         setProgress("Mailing");
         PostLogWriter writer(conn, s.maildir);
-        writer.send("To: " + encodeAddressHeader(to));
-        writer.send("From: " + fromText);
-        writer.send("Subject: " + encodeHeaderText(subject));
+        writer.sendHeader("To: " + encodeAddressHeader(to));
+        writer.sendHeader("From: " + fromText);
+        writer.sendHeader("Subject: " + encodeHeaderText(subject));
         writer.send("Date: " + dateHeaderNow());
         if (!cc.empty())
-            writer.send("cc: " + encodeAddressHeader(cc));
+            writer.sendHeader("cc: " + encodeAddressHeader(cc));
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
         if (eightBit)
             for (std::string_view line : Utf8TextHeaderLines)

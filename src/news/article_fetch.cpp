@@ -96,6 +96,7 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
     // A shown header line with encoded words waits for its continuation
     // lines: an encoded text is often folded between two words.
     std::string encodedShown;
+    std::string* foldedValue = nullptr; // the last header value taken
     auto showEncoded = [&] {
         if (!encodedShown.empty())
             addDecodedText(m_articleText, decodeHeaderText(encodedShown), wrap, width, Rot13::Off);
@@ -122,6 +123,12 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
         tail = whole.size() > MaxText ? whole.substr(MaxText) : std::string();
         if (line.empty())
             break;
+        // A folded value (a long Subject, as sent, is folded between its
+        // words) goes on in its continuation lines, up to what a value holds.
+        if (!continuationLine(line))
+            foldedValue = nullptr;
+        else if (foldedValue)
+            assignBounded(*foldedValue, *foldedValue + line, MaxText);
         if (!encodedShown.empty()) {
             if (continuationLine(line)) {
                 encodedShown += line + tail;
@@ -133,6 +140,7 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
             addDisplayText(m_articleText, line + tail, wrap, width);
         if (const ArticleHeaderName* header = matchArticleHeader(line)) {
             values.*header->value = restAfterFirstWord(line);
+            foldedValue = &(values.*header->value);
             if (headers == Headers::Short && header->shownInArticle) {
                 if ((line + tail).find("=?") != std::string::npos)
                     encodedShown = line + tail;

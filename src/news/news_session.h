@@ -27,7 +27,8 @@ enum class Headers { Short, Full };
 enum class Rot13 { Off, On };
 
 // Header values of an article to post; empty ones are left out, except
-// Newsgroups and Subject, which are always sent. Each at most 255 characters.
+// Newsgroups and Subject, which are always sent. Each is sent whole, its
+// header line folded where it is long.
 struct PostHeaders {
     std::string newsgroups;
     std::string subject;

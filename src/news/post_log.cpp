@@ -1,5 +1,6 @@
 #include "news/post_log.h"
 
+#include "mime/header_folding.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "platform/files/host_path.h"
@@ -28,6 +29,12 @@ void PostLogWriter::send(const std::string& line, uint8_t flag)
         (void)std::fwrite("\r\n", 1, 2, m_log);
     }
     stepProgress();
+}
+
+void PostLogWriter::sendHeader(const std::string& line)
+{
+    for (const std::string& folded : foldHeaderLine(line))
+        send(folded);
 }
 
 void PostLogWriter::sendStuffed(const std::string& line)

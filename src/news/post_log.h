@@ -18,6 +18,9 @@ public:
 
     // flag as for Connection::writeLine: 1 for the final ".".
     void send(const std::string& line, uint8_t flag = 0);
+    // A header line ("Name: value"), folded where it is long (foldHeaderLine):
+    // one send for each of its lines.
+    void sendHeader(const std::string& line);
     // A body line: a leading "." is doubled.
     void sendStuffed(const std::string& line);
 

@@ -93,15 +93,15 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
 
     PostLogWriter sender(m_connection, s.maildir);
     sender.send("Path: " + path);
-    sender.send("Newsgroups: " + headers.newsgroups);
-    sender.send("From: " + from);
-    sender.send("Subject: " + encodeHeaderText(headers.subject));
+    sender.sendHeader("Newsgroups: " + headers.newsgroups);
+    sender.sendHeader("From: " + from);
+    sender.sendHeader("Subject: " + encodeHeaderText(headers.subject));
     sender.send("Date: " + dateHeaderNow());
     sender.send("Message-ID: " + messageId);
     sender.send("Lines: " + numberText(int32_t(body.size() + signature.size())));
     auto optional = [&sender](const char* name, const std::string& value) {
         if (!value.empty())
-            sender.send(name + value);
+            sender.sendHeader(name + value);
     };
     optional("Keywords: ", encodeHeaderText(headers.keywords));
     optional("Summary: ", encodeHeaderText(headers.summary));

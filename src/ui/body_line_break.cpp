@@ -1,5 +1,25 @@
 #include "ui/body_line_break.h"
 
+#include <QTextBoundaryFinder>
+
+int lineBreakPosition(QStringView line, int width)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line.data(), int(line.size()));
+    int count = 0; // characters before `end`
+    int end = 0;
+    int afterBlank = 0;
+    for (int next = int(characters.toNextBoundary()); next > 0; next = int(characters.toNextBoundary())) {
+        if (count == width)
+            return afterBlank > 0 ? afterBlank : end;
+        // Never the first character: a line is not broken to nothing.
+        if (count > 0 && next == end + 1 && line.at(end) == QChar(' '))
+            afterBlank = next;
+        ++count;
+        end = next;
+    }
+    return 0;
+}
+
 namespace {
 
 int lineStart(const QString& text, int position)
@@ -29,17 +49,12 @@ public:
     void breakLine(int start)
     {
         int current = start;
+        // Fewer UTF-16 units than the length are fewer characters, too.
         while (lineLength(m_text, current) >= BodyBreakLength) {
-            const int length = lineLength(m_text, current);
-            // The last blank from the 79th character back, never the first
-            // one: it stays at the end of the first part.
-            int breakAt = BodyBreakLength - 1;
-            for (int k = BodyBreakLength - 2; k > 0 && k < length; --k) {
-                if (m_text.at(current + k) == QChar(' ')) {
-                    breakAt = k + 1;
-                    break;
-                }
-            }
+            const int breakAt
+                = lineBreakPosition(QStringView(m_text).mid(current, lineLength(m_text, current)), BodyBreakLength - 1);
+            if (breakAt == 0)
+                break;
             insertLineEnd(current + breakAt);
             const int rest = current + breakAt + 1;
             const int restEnd = rest + lineLength(m_text, rest);

@@ -6,7 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/edit.h"
 #include "framework/static_text.h"
@@ -53,14 +55,14 @@ void ComposeDialog::SetField(int id, std::string_view text, bool readOnly)
     Edit* field = edit(id);
     if (!field)
         return;
-    field->setText(text.substr(0, FieldLimit));
+    field->setText(text);
     field->setReadOnly(readOnly);
 }
 
 std::string ComposeDialog::GetField(int id) const
 {
     Edit* field = edit(id);
-    return field ? cutUtf8(field->text(), FieldLimit) : std::string();
+    return field ? field->text() : std::string();
 }
 
 void ComposeDialog::setBody(std::string_view text)
@@ -81,25 +83,32 @@ std::vector<std::string> ComposeDialog::bodyLines() const
     if (!m_body)
         return lines;
     for (QTextBlock block = m_body->document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(cutUtf8(bytesFromDisplay(block.text()), BodyLineLimit));
+        lines.push_back(bytesFromDisplay(block.text()));
     return lines;
 }
 
-bool ComposeDialog::writeBodyFile(const std::string& path) const
+bool ComposeDialog::writeBodyFile(const std::string& path, std::string* reason) const
 {
+    // The first failure's reason; a failure that leaves none is still one.
+    int error = 0;
+    auto failed = [&error] { error = errno != 0 ? errno : EIO; };
+    errno = 0;
     FILE* file = openPrivateFile(path, "wb");
-    if (!file)
-        return false;
-    bool ok = true;
-    for (const std::string& line : bodyLines()) {
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fwrite("\r\n", 1, 2, file) != 2) {
-            ok = false;
-            break;
+    if (!file) {
+        failed();
+    } else {
+        for (const std::string& line : bodyLines()) {
+            if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fwrite("\r\n", 1, 2, file) != 2) {
+                failed();
+                break;
+            }
         }
+        if (std::fclose(file) != 0 && error == 0)
+            failed();
     }
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    if (error != 0 && reason)
+        *reason = std::strerror(error);
+    return error == 0;
 }
 
 std::string ComposeDialog::statusText() const

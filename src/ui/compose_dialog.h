@@ -17,27 +17,27 @@ class ComposeDialog : public Dialog {
 public:
     static constexpr int BodyId = 199;
     static constexpr int StatusId = 200;
-    static constexpr int FieldLimit = 255;
-    static constexpr int BodyLineLimit = 255;
     static constexpr int WorkBufferSize = 65520;
 
     ComposeDialog(QWidget* parent, std::string_view templateName);
 
-    // The text (at most 255 characters) into the field, then its read-only state.
+    // The text into the field, which keeps its first 255 characters, then
+    // its read-only state.
     void SetField(int id, std::string_view text, bool readOnly);
-    // The field's text, at most 255 characters.
+    // The field's whole text: all the field took is sent, none of it cut.
     std::string GetField(int id) const;
 
     QPlainTextEdit* bodyEditor() const { return m_body; }
     // The whole body, lines ended by CR LF (or LF); the caret goes to its
     // start and no line is broken, as for a text set by the program.
     void setBody(std::string_view text);
-    // One entry per line of the body editor, each cut to 255 bytes.
+    // One entry per line of the body editor, each whole.
     std::vector<std::string> bodyLines() const;
     // The body lines into `path` (created or replaced), CR LF after each;
     // no more lines after the first write error. False when creating, a
-    // write or closing failed.
-    bool writeBodyFile(const std::string& path) const;
+    // write or closing failed (a full disk, a file size limit), with the
+    // system's reason in `reason` when one is given.
+    bool writeBodyFile(const std::string& path, std::string* reason = nullptr) const;
     // The status text, as the frame's status reports set it.
     std::string statusText() const;
 

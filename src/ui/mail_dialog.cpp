@@ -63,8 +63,10 @@ void MailDialog::sendClicked()
 {
     const std::string body = settings().maildir + "post.msg";
     bool sent = false;
-    if (!writeBodyFile(body)) {
-        messageBox(this, "Unable to save mail to temporary file", "mail Article", MB::Ok | MB::IconExclamation);
+    std::string reason;
+    if (!writeBodyFile(body, &reason)) {
+        messageBox(this, "Unable to save mail to temporary file " + body + ": " + reason + " - nothing was sent",
+            "mail Article", MB::Ok | MB::IconExclamation);
     } else {
         const std::string to = GetField(ToId), subject = GetField(SubjectId), cc = GetField(CcId);
         showBusy("Mailing article", false);

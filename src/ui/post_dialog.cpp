@@ -65,8 +65,14 @@ PostHeaders PostDialog::postHeaders() const
 void PostDialog::postClicked()
 {
     const std::string body = settings().maildir + "post.msg";
-    // A body that could not be written is posted with what was written.
-    writeBodyFile(body);
+    // A body file that could not be written whole would be posted cut short:
+    // nothing is posted, and the dialog stays open with the text.
+    std::string reason;
+    if (!writeBodyFile(body, &reason)) {
+        messageBox(this, "Unable to save article to temporary file " + body + ": " + reason + " - nothing was posted",
+            "Post Article", MB::Ok | MB::IconExclamation);
+        return;
+    }
     const PostHeaders headers = postHeaders();
     showBusy("Posting article", false);
     const bool posted = m_session.post(headers, body);

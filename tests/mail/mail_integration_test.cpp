@@ -227,7 +227,8 @@ TEST_F(MailStackTest, Utf8MailThroughPostfixComesBackAsTyped)
     for (const std::string& line : body)
         file += line + "\r\n";
     mailDir.write("body.txt", file);
-    const std::string subject = "Re: Grüße, Привет";
+    // Long enough to be folded when it is sent.
+    const std::string subject = "Re: Grüße, Привет, a subject long enough to go out on two header lines";
     const std::string to = stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN");
     ASSERT_TRUE(SendMail(to, subject, "", mailDir.file("body.txt"), false));
     ASSERT_TRUE(waitForDelivery(20));

@@ -79,6 +79,19 @@ const std::vector<LoadCase> loadCases = {
     { "no body after the empty line", "Subject: S\r\n\r\n", Headers::Short, { "Subject: S", "" }, onlySubject("S") },
     { "lf and lone cr", "Subject: S\n\nb1\rb2\n", Headers::Short, { "Subject: S", "", "b1", "b2" }, onlySubject("S") },
     { "no final line end", "\r\nlast", Headers::Short, { "", "last" }, {} },
+    // A folded value goes on in its continuation lines, up to 255 bytes.
+    { "folded values are unfolded",
+        "Subject: a long\r\n subject\r\nX-Mailer: m\r\n not a value\r\nReferences: <1@x>\r\n\t<2@x>\r\n\r\n",
+        Headers::Short, { "Subject: a long", "" },
+        [] {
+            ArticleHeaders values;
+            values.subject = "a long subject";
+            values.references = "<1@x>\t<2@x>";
+            return values;
+        }() },
+    { "an unfolded value keeps 255 bytes",
+        "Subject: " + std::string(200, 's') + "\r\n " + std::string(100, 't') + "\r\n\r\n", Headers::Short,
+        { "Subject: " + std::string(200, 's'), "" }, onlySubject(std::string(200, 's') + " " + std::string(54, 't')) },
 };
 
 // Named in the test log instead of dumped as bytes.

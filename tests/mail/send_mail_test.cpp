@@ -194,6 +194,50 @@ TEST_F(SendMailTest, NonAsciiRecipientNamesGoOutAsEncodedWords)
     EXPECT_TRUE(send(script, "Jörg Müller <user1@site1>", "user2@site2 (Ännie)", false));
 }
 
+// Five recipients with accented names and a long accented subject are far
+// over 255 bytes: each goes out whole, its header folded between words, and
+// a body line of 300 bytes is sent whole too.
+TEST_F(SendMailTest, LongFieldsAndLinesGoOutWholeWithTheirHeadersFolded)
+{
+    std::string to;
+    for (int i = 1; i <= 5; ++i)
+        to += (i > 1 ? ", " : "") + std::string("Jörg Müller-Lüdenscheidt-Ødeg ") + std::to_string(i) + " <user"
+            + std::to_string(i) + "@site.test>";
+    std::string subject;
+    for (int i = 0; i < 40; ++i)
+        subject += (i > 0 ? " " : "") + std::string("Grüße");
+    std::string longLine;
+    for (int i = 0; i < 150; ++i)
+        longLine += "é";
+    mailDir.write("body.txt", crlfLines({ longLine, "end" }));
+    mailDir.write("POST.LOG", "");
+    const std::string name = "=?UTF-8?B?SsO2cmcgTcO8bGxlci1Mw7xkZW5zY2hlaWR0LcOYZGVn?=";
+    const std::vector<std::string> data
+        = { "To: " + name + " 1", " <user1@site.test>, " + name + " 2", " <user2@site.test>, " + name + " 3",
+              " <user3@site.test>, " + name + " 4", " <user4@site.test>, " + name + " 5", " <user5@site.test>",
+              "From: user0@site0", "Subject: =?UTF-8?B?R3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7w=?=",
+              " =?UTF-8?B?w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBH?=",
+              " =?UTF-8?B?csO8w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOf?=",
+              " =?UTF-8?B?ZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3I=?=",
+              " =?UTF-8?B?w7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59l?=",
+              " =?UTF-8?B?IEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8?=",
+              " =?UTF-8?B?w59lIEdyw7zDn2UgR3LDvMOfZSBHcsO8w59lIEdyw7zDn2UgR3LDvMOfZSBH?=", " =?UTF-8?B?csO8w59l?=",
+              dateLine(), messageIdLine(1), "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+              "Content-Transfer-Encoding: 8bit", "", longLine, "end", "." };
+    std::string script = Envelope;
+    for (int i = 1; i <= 5; ++i)
+        script += "C: RCPT TO:<user" + std::to_string(i) + "@site.test>\nS: 250 Ok\n";
+    script += "C: DATA\nS: 354 go\n";
+    for (const std::string& line : data)
+        script += "C: " + line + "\n";
+    script += "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, to, "", false, subject));
+    std::string log;
+    for (const std::string& line : data)
+        log += line + "\r\n";
+    EXPECT_EQ(mailDir.read("POST.LOG"), log);
+}
+
 TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
 {
     mailDir.write("POST.LOG", "");

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/text_block.h"
 #include "news_fixture.h"
@@ -437,8 +438,9 @@ TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
     settings().net.ownAddress = parseAddress("127.0.0.1");
     settings().net.setNameServer(1, parseAddress(stackValue("CORVANE_DNS")));
     settings().fullname = "Jörg Müller";
-    const std::string subject
-        = "Grüße, Привет, 日本語 " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
+    // Long enough to be folded when it is sent.
+    const std::string subject = "Grüße, Привет, 日本語, a subject of more than one header line "
+        + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
     const std::vector<std::string> body = { "Съешь же ещё этих мягких французских булок", ".точка", "Ünïcödé ✓" };
     std::string file;
     for (const std::string& line : body)
@@ -476,6 +478,13 @@ TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
     EXPECT_EQ(messageId, received);
     std::vector<std::string> header = serverHeader(messageId, reply);
     EXPECT_NE(std::find(header.begin(), header.end(), "Content-Type: text/plain; charset=UTF-8"), header.end());
+    // The folded Subject is read back whole, for a follow-up to answer.
+    const auto subjectLine = std::find_if(
+        header.begin(), header.end(), [](const std::string& line) { return line.rfind("Subject: ", 0) == 0; });
+    ASSERT_NE(subjectLine, header.end());
+    ASSERT_NE(subjectLine + 1, header.end());
+    EXPECT_EQ((subjectLine + 1)->rfind(" ", 0), 0u) << "the Subject is folded: " << *subjectLine;
+    EXPECT_EQ(decodeHeaderText(session.articleText().headers.subject), subject);
 
     EXPECT_TRUE(cancel(messageId));
 }

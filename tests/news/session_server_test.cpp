@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mime/attachments.h"
+#include "mime/encoded_words.h"
 #include "net/date_text.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
@@ -1214,6 +1215,23 @@ TEST_F(Fetch, HeaderLineLongerThan255CharactersStaysOneHeader)
     EXPECT_EQ(text.headers.references, std::string(243, 'r'));
 }
 
+// Values folded onto continuation lines, as a long Subject is sent, are
+// taken whole (up to 255 bytes): a follow-up answers the whole subject.
+TEST_F(Fetch, FoldedHeaderValuesAreUnfolded)
+{
+    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article",
+        "S: Subject: =?UTF-8?B?R3LDvMOfZQ==?=", "S:  =?UTF-8?B?IGF1cyBLw7Zsbg==?=", "S: X-Other: x", "S:  y",
+        "S: References: <1@x>", "S: \t<2@x>", "S: ", "S: body", "S: .", Quit }));
+    openOk();
+    selectArticle100();
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    const ArticleText& text = session.articleText();
+    EXPECT_EQ(text.headers.subject, "=?UTF-8?B?R3LDvMOfZQ==?= =?UTF-8?B?IGF1cyBLw7Zsbg==?=");
+    EXPECT_EQ(decodeHeaderText(text.headers.subject), "Grüße aus Köln");
+    EXPECT_EQ(text.headers.references, "<1@x>        <2@x>") << "tabs are expanded in header lines";
+}
+
 TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
 {
     serve(lines({ Greeting, "C: ARTICLE 100", "S: 423 No such article number in this group", Quit }));
@@ -1472,6 +1490,36 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
     finish();
     EXPECT_FALSE(fileExists(dir.file("POST.LOG"))) << "never created";
+}
+
+// Header values longer than a line are folded between their words, never
+// cut; a body line of 300 bytes goes out whole.
+TEST_F(Post, LongHeaderValuesAreFoldedAndLongLinesSentWhole)
+{
+    settings().fullname = "Test User";
+    std::string longLine;
+    for (int i = 0; i < 150; ++i)
+        longLine += "é";
+    dir.write("body.txt", longLine + "\r\n");
+    std::string keywords;
+    for (int i = 0; i < 30; ++i)
+        keywords += (i > 0 ? " " : "") + std::string("keyword") + std::to_string(i);
+    const std::string references = "<first.1@test.lan> <second.22@test.lan> <third.333@test.lan> <fourth@test.lan>";
+    std::vector<std::string> sent
+        = { "Path: test.lan!tester", "Newsgroups: misc.test", "From: tester@test.lan (Test User)", "Subject: Hello",
+              "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 1",
+              "Keywords: keyword0 keyword1 keyword2 keyword3 keyword4 keyword5 keyword6",
+              " keyword7 keyword8 keyword9 keyword10 keyword11 keyword12 keyword13 keyword14",
+              " keyword15 keyword16 keyword17 keyword18 keyword19 keyword20 keyword21",
+              " keyword22 keyword23 keyword24 keyword25 keyword26 keyword27 keyword28", " keyword29",
+              "References: <first.1@test.lan> <second.22@test.lan> <third.333@test.lan>", " <fourth@test.lan>",
+              "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "MIME-Version: 1.0",
+              "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", longLine, "." };
+    serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
+    openOk();
+    PostHeaders headers { "misc.test", "Hello", keywords, "", references, "", "" };
+    EXPECT_TRUE(session.post(headers, dir.file("body.txt")));
+    finish();
 }
 
 struct Utf8PostCase {

@@ -3,10 +3,12 @@
 // caret kept across focus changes, the close path and the body file.
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,16 @@ namespace {
 QString repeated(const QString& text, int times)
 {
     return text.repeated(times);
+}
+
+// Characters as the reader sees them (grapheme clusters).
+int characters(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 struct BreakCase {
@@ -63,10 +75,14 @@ TEST_P(BodyBreaking, LinesStayBelowEightyAndTheCaretStaysWithTheTyping)
     EXPECT_EQ(editor->toPlainText(), c.expected);
     EXPECT_EQ(editor->textCursor().position(), c.expectedCaret < 0 ? int(c.expected.size()) : c.expectedCaret);
     for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
-        EXPECT_LT(block.text().size(), 80) << "line " << block.blockNumber();
+        EXPECT_LT(characters(block.text()), 80) << "line " << block.blockNumber();
 }
 
 const QString A79 = repeated("a", 79);
+const QString A78 = repeated("a", 78);
+const QString Emoji = QString::fromUtf8("😀");
+const QString Flag = QString::fromUtf8("🇩🇪");
+const QString AcuteE = QStringLiteral("e\u0301");
 
 INSTANTIATE_TEST_SUITE_P(Typing, BodyBreaking,
     ::testing::Values(BreakCase { .name = "EightiethCharacterWithoutBlanksStartsTheNextLine",
@@ -109,6 +125,38 @@ INSTANTIATE_TEST_SUITE_P(Typing, BodyBreaking,
             .expectedCaret = 89 }),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
+// A character is what the reader sees as one: two UTF-16 units for an emoji,
+// a letter and its combining mark, a flag's two letters. A break never falls
+// inside one, and each counts once towards the 80.
+INSTANTIATE_TEST_SUITE_P(WholeCharacters, BodyBreaking,
+    ::testing::Values(BreakCase { .name = "AnEmojiAtTheSeventyNinthColumnStaysWhole",
+                          .initial = A78,
+                          .pasted = Emoji + "b",
+                          .expected = A78 + Emoji + "\nb" },
+        BreakCase { .name = "AnEmojiAtTheEightiethColumnStartsTheNextLine",
+            .initial = A79,
+            .pasted = Emoji,
+            .expected = A79 + "\n" + Emoji },
+        BreakCase { .name = "EightyEmojiBreakAfterTheSeventyNinth",
+            .pasted = repeated(Emoji, 80),
+            .expected = repeated(Emoji, 79) + "\n" + Emoji },
+        BreakCase { .name = "ACombiningMarkStaysWithItsLetter",
+            .initial = A78,
+            .pasted = AcuteE + "b",
+            .expected = A78 + AcuteE + "\nb" },
+        BreakCase { .name = "LettersWithCombiningMarksCountOnceEach",
+            .pasted = repeated(AcuteE, 80),
+            .expected = repeated(AcuteE, 79) + "\n" + AcuteE },
+        BreakCase { .name = "AFlagStaysWhole", .initial = A78, .pasted = Flag + "b", .expected = A78 + Flag + "\nb" },
+        // A blank that carries a combining mark is no blank to break at.
+        BreakCase { .name = "ABlankWithACombiningMarkIsNoBreakPoint",
+            .pasted = "ab \u0303" + repeated("x", 80),
+            .expected = "ab \u0303" + repeated("x", 76) + "\nxxxx" },
+        BreakCase { .name = "ThreeByteCharactersBreakAfterTheSeventyNinth",
+            .pasted = repeated(QString::fromUtf8("語"), 100),
+            .expected = repeated(QString::fromUtf8("語"), 79) + "\n" + repeated(QString::fromUtf8("語"), 21) }),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
 TEST(ComposeDialog, AThousandCharacterPasteKeepsEveryCharacter)
 {
     guiApp();
@@ -129,20 +177,76 @@ TEST(ComposeDialog, AThousandCharacterPasteKeepsEveryCharacter)
     EXPECT_EQ(joined, pasted.toStdString());
 }
 
-TEST(ComposeDialog, FieldsTakeAtMost255CharactersAndTheirReadOnlyState)
+std::string times(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+struct FieldCase {
+    const char* name;
+    std::string set;
+    std::string got;
+};
+
+class Fields : public ::testing::TestWithParam<FieldCase> { };
+
+// A field takes 255 characters, and all it took comes back: bytes are no
+// unit of it.
+TEST_P(Fields, AFieldTakes255CharactersAndGivesBackAllOfThem)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Post_dlg");
-    dialog.SetField(102, std::string(300, 's'), true);
-    EXPECT_EQ(dialog.GetField(102), std::string(255, 's'));
+    dialog.SetField(102, GetParam().set, false);
+    EXPECT_EQ(dialog.GetField(102), GetParam().got);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Fields,
+    ::testing::Values(FieldCase { "Ascii", "Grüße", "Grüße" },
+        FieldCase { "LongerIsCutTo255", std::string(300, 's'), std::string(255, 's') },
+        FieldCase { "TwoByteCharactersAtTheEnd", std::string(254, 'n') + "é", std::string(254, 'n') + "é" },
+        FieldCase { "TwoHundredFiftyFiveTwoByteCharacters", times("é", 300), times("é", 255) },
+        FieldCase { "ThreeByteCharacters", times("語", 255), times("語", 255) },
+        // An emoji counts two: one that would be cut in half stays out.
+        FieldCase { "NoHalfEmoji", std::string(254, 'n') + "😀", std::string(254, 'n') }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeDialog, FieldsTakeTheirReadOnlyState)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.SetField(102, "subject", true);
     EXPECT_TRUE(dialog.edit(102)->isReadOnly());
-    dialog.SetField(102, "Grüße", false);
-    EXPECT_EQ(dialog.GetField(102), "Grüße") << "typed text is UTF-8";
+    dialog.SetField(102, "subject", false);
     EXPECT_FALSE(dialog.edit(102)->isReadOnly());
-    // A cut never splits a character: 254 ASCII bytes and a two-byte one.
-    dialog.SetField(101, std::string(254, 'n') + "é", false);
-    EXPECT_EQ(dialog.GetField(101), std::string(254, 'n'));
     EXPECT_EQ(dialog.GetField(999), "") << "no such control";
+}
+
+// What the user types counts as the field counts it: five recipients with
+// accented names fill 255 characters and come back whole.
+TEST(ComposeDialog, TypedTextComesBackWhole)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Mail_dlg");
+    dialog.create();
+    std::string to;
+    for (int i = 1; i <= 5; ++i)
+        to += (i > 1 ? ", " : "") + std::string("Jörg Müller-Lüdenscheidt-Ødeg ") + std::to_string(i) + " <user"
+            + std::to_string(i) + "@site.test>";
+    ASSERT_LE(QString::fromStdString(to).size(), 255);
+    ASSERT_GT(to.size(), 255u);
+    auto* field = dialog.edit(101)->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    // Key by key, with the typed text (QTest's clicks take ASCII only).
+    for (const QChar c : QString::fromStdString(to)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    ASSERT_EQ(field->text().size(), QString::fromStdString(to).size());
+    EXPECT_EQ(dialog.GetField(101), to);
 }
 
 TEST(ComposeDialog, StatusReportsShowInTheStatusText)
@@ -209,19 +313,23 @@ TEST(ComposeDialog, FocusBackIntoTheBodyPutsTheCaretWhereItWas)
     EXPECT_FALSE(editor->textCursor().hasSelection());
 }
 
-TEST(ComposeDialog, TheBodyFileHasOneLineOfAtMost255BytesPerEditorLine)
+TEST(ComposeDialog, TheBodyFileHasEachEditorLineWhole)
 {
     guiApp();
     TempDir dir;
     ComposeDialog dialog(nullptr, "Post_dlg");
-    // A text set by the program is not broken, so a long line gets here.
-    dialog.setBody("one\r\n" + std::string(300, 'L') + "\r\n\r\nlast");
+    // A text set by the program is not broken, so a long line gets here; a
+    // line of 79 emoji is broken by no one and is 316 bytes long.
+    const std::string emoji = times("😀", 79);
+    dialog.setBody("one\r\n" + std::string(300, 'L') + "\r\n\r\n" + emoji + "\r\nlast");
     ASSERT_TRUE(dialog.writeBodyFile(dir.file("post.msg")));
-    EXPECT_EQ(dir.read("post.msg"), "one\r\n" + std::string(255, 'L') + "\r\n\r\nlast\r\n");
+    EXPECT_EQ(dir.read("post.msg"), "one\r\n" + std::string(300, 'L') + "\r\n\r\n" + emoji + "\r\nlast\r\n");
     struct stat info { };
     ASSERT_EQ(stat(dir.file("post.msg").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(dialog.writeBodyFile(dir.file("no-such-directory/post.msg")));
+    std::string reason;
+    EXPECT_FALSE(dialog.writeBodyFile(dir.file("no-such-directory/post.msg"), &reason));
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 // A link planted at post.msg is not written through: the file it points at

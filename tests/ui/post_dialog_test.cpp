@@ -1,6 +1,7 @@
 // The post and mail dialogs without a real server: the pre-filled fields and
 // quoting of each mode, the References rule, the 65520-byte quoting buffer,
-// and a server that refuses the post, after which nothing typed is lost.
+// long lines quoted whole, and a server that refuses the post or a body file
+// that cannot be written, after which nothing typed is lost.
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -17,7 +18,9 @@
 #include "news/news_session.h"
 #include "scripted_server.h"
 #include "settings/settings.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "text/utf8_lines.h"
 #include "ui/mail_dialog.h"
 #include "ui/news_window.h"
 #include "ui/post_dialog.h"
@@ -100,21 +103,68 @@ TEST(QuotedBody, QuotesTheTextOfAnHtmlMessage)
 TEST(QuotedBody, ALongArticleIsCutBelowTheBufferSize)
 {
     ArticleText text = article({});
-    for (int i = 0; i < 400; ++i)
-        text.addLine(std::string(200, char('a' + i % 26)));
+    for (int i = 0; i < 1000; ++i)
+        text.addLine(std::string(80, char('a' + i % 26)));
     for (QuoteStyle style : { QuoteStyle::Quoted, QuoteStyle::Forwarded }) {
         const std::string body = quotedBody(text, style);
         EXPECT_LT(body.size(), 65520u);
-        EXPECT_GT(body.size(), 65520u - 210) << "filled up to the last line that fits";
+        EXPECT_GT(body.size(), 65520u - 90) << "filled up to the last line that fits";
         // Every line that went in is whole.
         size_t start = body.find("\r\n") + 2, end;
         while ((end = body.find("\r\n", start)) != std::string::npos) {
             const size_t length = end - start;
-            EXPECT_TRUE(length == 0 || length == 200 || length == 201) << length;
+            EXPECT_TRUE(length == 0 || length == 80 || length == 81) << length;
             start = end + 2;
         }
     }
 }
+
+struct QuoteCase {
+    const char* name;
+    std::string line; // one display line of the article
+    std::vector<std::string> quoted;
+};
+
+class QuotedLines : public ::testing::TestWithParam<QuoteCase> { };
+
+// A display line may hold up to 255 bytes (word wrap off, a mail message):
+// it is quoted whole, wrapped into pieces of at most 80 characters, broken
+// only between characters.
+TEST_P(QuotedLines, EveryCharacterIsQuotedAndLongLinesAreWrapped)
+{
+    const QuoteCase& c = GetParam();
+    const std::string attribution = "In article <m1@test.lan> Author <author@test.lan> writes:\r\n";
+    std::string want = attribution;
+    for (const std::string& line : c.quoted)
+        want += line + "\r\n";
+    EXPECT_EQ(quotedBody(article({ c.line }), QuoteStyle::Quoted), want);
+}
+
+const std::string Words = "Where shall we eat tonight? The place by the river has a new cook, they say, and "
+                          "the old one opened a stall at the market, which is open until ten.";
+const std::string E79 = std::string(79, 'e');
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuotedLines,
+    ::testing::Values(QuoteCase { "AShortLineAsItStands", "Where shall we eat?", { ">Where shall we eat?" } },
+        QuoteCase { "EightyCharactersStayOnOneLine", std::string(80, 'w'), { ">" + std::string(80, 'w') } },
+        QuoteCase { "EmptyStaysEmpty", "", { "" } },
+        // Not UTF-8: the bytes stay as they came.
+        QuoteCase { "EightBitTextUnchanged", "caf\xE9 au lait", { ">caf\xE9 au lait" } },
+        // The blank at a break stays at the end of the first piece.
+        QuoteCase { "WrappedAtTheLastBlankThatFits", Words,
+            { ">Where shall we eat tonight? The place by the river has a new cook, they say, ",
+                ">and the old one opened a stall at the market, which is open until ten." } },
+        QuoteCase { "AFullDisplayLineWithoutBlanks", std::string(255, 'a'),
+            { ">" + std::string(80, 'a'), ">" + std::string(80, 'a'), ">" + std::string(80, 'a'),
+                ">" + std::string(15, 'a') } },
+        QuoteCase { "ATwoByteCharacterAtTheBoundary", E79 + "é" + std::string(174, 'b'),
+            { ">" + E79 + "é", ">" + std::string(80, 'b'), ">" + std::string(80, 'b'), ">" + std::string(14, 'b') } },
+        QuoteCase { "AnEmojiAtTheBoundary", E79 + "😀bc", { ">" + E79 + "😀", ">bc" } },
+        QuoteCase { "ACombiningMarkStaysWithItsLetter", E79 + "e\xCC\x81" + "bc", { ">" + E79 + "e\xCC\x81", ">bc" } },
+        // The pieces of a line quoted before keep its quote marks.
+        QuoteCase { "AQuotedLineKeepsItsDepth", ">>" + std::string(100, 'q'),
+            { ">>>" + std::string(78, 'q'), ">>>" + std::string(22, 'q') } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -296,6 +346,117 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
     EXPECT_EQ(dir.read("post.msg"), "typed body\r\n");
     session.close();
     EXPECT_EQ(server.problems(), "");
+}
+
+// A body file cut short by a full disk would post a cut article: nothing is
+// posted, the user is told why, and the dialog keeps the text.
+TEST_F(DialogTest, ABodyFileThatCannotBeWrittenWholeIsNotPosted)
+{
+    ScriptedServer server("S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready "
+                          "(posting ok)\nC: QUIT\nS: 205 bye\n");
+    settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(session.open().ok);
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += "line " + std::to_string(i) + " of an article longer than the disk has room for\r\n";
+    DialogAnswerer answerer(log);
+    answerer.answer("Post Article", [&body](QWidget* window) {
+        auto* dialog = dynamic_cast<PostDialog*>(window);
+        if (!dialog) {
+            DialogAnswerer::pressMessageBoxButton("OK")(window);
+            return;
+        }
+        dialog->SetField(PostDialog::SubjectId, "typed subject", false);
+        dialog->setBody(body);
+        {
+            FileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.active());
+            dialog->postClicked();
+        }
+        EXPECT_FALSE(dialog->done);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "typed subject");
+        EXPECT_EQ(dialog->bodyLines().size(), 201u) << "the 200 lines and the empty one after them";
+        dialog->done = true;
+        dialog->closeWindow();
+    });
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
+    EXPECT_EQ(dialog.execute(), IDCANCEL);
+    EXPECT_EQ(answerer.messages(),
+        (std::vector<DialogAnswerer::Message> { { "Post Article",
+            "Unable to save article to temporary file " + dir.file("post.msg")
+                + ": File too large - nothing was posted" } }));
+    session.close();
+    EXPECT_EQ(server.problems(), "") << "no POST reached the server";
+}
+
+// The mail dialog's Send on the same disk: no connection to the mail server.
+TEST_F(DialogTest, AMailBodyFileThatCannotBeWrittenWholeIsNotSent)
+{
+    RefusingPort smtp;
+    settings().smtpHost = "127.0.0.1:" + std::to_string(smtp.port());
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += "line " + std::to_string(i) + " of a mail longer than the disk has room for\r\n";
+    DialogAnswerer answerer(log);
+    answerer.answer("mail Article", DialogAnswerer::pressMessageBoxButton("OK"));
+    answerer.answer("Mail Article", [&body](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetField(MailDialog::ToId, "someone@test.lan", false);
+        dialog->setBody(body);
+        {
+            FileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.active());
+            dialog->sendClicked();
+        }
+        EXPECT_FALSE(dialog->done);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->bodyLines().size(), 201u);
+        dialog->done = true;
+        dialog->closeWindow();
+    });
+    MailDialog dialog(nullptr, "Mail_dlg", MailDialog::Mail, session.articleText());
+    EXPECT_EQ(dialog.execute(), IDCANCEL);
+    EXPECT_EQ(answerer.messages(),
+        (std::vector<DialogAnswerer::Message> { { "mail Article",
+            "Unable to save mail to temporary file " + dir.file("post.msg")
+                + ": File too large - nothing was sent" } }));
+}
+
+// A follow-up to an article whose lines are 255 bytes long (word wrap off):
+// the body file holds every character of them, in lines of at most 81.
+TEST_F(DialogTest, AFollowUpQuotesLongLinesWhole)
+{
+    ArticleText& text = session.articleText();
+    text.clear();
+    text.headers.messageId = "<m1@test.lan>";
+    text.headers.from = "Author <author@test.lan>";
+    std::string paragraph;
+    for (int i = 0; i < 30; ++i)
+        paragraph += "Grüße aus Köln " + std::to_string(i) + " ";
+    std::vector<std::string> shown;
+    for (std::string rest = paragraph; !rest.empty();)
+        shown.push_back(takeUtf8DisplayLine(rest, 255));
+    ASSERT_GT(shown.size(), 1u);
+    for (const std::string& line : shown)
+        text.addLine(line);
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::FollowUp);
+    dialog.create();
+    ASSERT_TRUE(dialog.writeBodyFile(dir.file("post.msg")));
+    const std::string written = dir.read("post.msg");
+    std::string quoted;
+    size_t start = written.find("\r\n") + 2;
+    for (size_t end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = written.substr(start, end - start);
+        if (line.empty())
+            continue; // the editor's last line, after the last line end
+        ASSERT_EQ(line.rfind(">", 0), 0u) << line;
+        EXPECT_LE(QString::fromStdString(line).size(), 81) << line;
+        quoted += line.substr(1);
+    }
+    EXPECT_EQ(quoted, paragraph);
+    dialog.done = true;
 }
 
 // Cancel of the own article that the server refuses: the question again on
