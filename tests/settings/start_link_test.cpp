@@ -53,8 +53,8 @@ TEST(StartLink, NewsNntpAndMailtoLinks)
     };
     for (const Row& row : rows) {
         std::optional<StartLink> link = parseStartLink(row.text);
-        ASSERT_EQ(link.has_value(), row.isLink) << row.text;
-        if (!link)
+        EXPECT_EQ(link.has_value(), row.isLink) << row.text;
+        if (!link || !row.isLink)
             continue;
         EXPECT_EQ(link->kind, row.kind) << row.text;
         EXPECT_EQ(link->host, row.host) << row.text;
