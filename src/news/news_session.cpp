@@ -128,8 +128,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     if (!m_connection.isConnected())
         return result;
-    if (tls == TlsMode::StartTls && !startNewsTls(m_connection, host, result.text))
+    std::string upgradeReply;
+    if (tls == TlsMode::StartTls && !startNewsTls(m_connection, host, upgradeReply)) {
+        result.text = upgradeReply;
         return result;
+    }
     const std::string greeting = result.text;
 
     // At once: a server drops a reader that sends nothing for a while after
