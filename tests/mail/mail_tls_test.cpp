@@ -57,8 +57,10 @@ void arrangeClearLogin(const TlsCase& c, std::vector<std::string>& questions)
     }
 }
 
-void endClearLogin()
+// Ends the case: a yes is kept for the host, and only a yes.
+void endClearLogin(const TlsCase& c)
 {
+    EXPECT_EQ(settings().clearLoginHosts.count("127.0.0.1") != 0, c.answer == ClearLoginAnswer::SendInClear) << c.name;
     setClearLoginHook({});
     setLocalAddressRule({});
 }
@@ -105,7 +107,12 @@ TEST_P(PopTls, LogsInOnlyOverAVerifiedConnection)
     settings().popHost = "127.0.0.1:" + std::to_string(server.port());
     std::string result = "unset";
     FetchMail(result, false, store);
-    endClearLogin();
+    endClearLogin(c);
+    // A choice of STARTTLS is kept in pop-tls.
+    if (c.answer == ClearLoginAnswer::StartTls)
+        EXPECT_EQ(settings().popTls, TlsMode::StartTls);
+    else
+        EXPECT_EQ(settings().popTls, c.mode);
     EXPECT_EQ(server.problems(), "");
     EXPECT_EQ(questions,
         std::string(c.question).empty() ? std::vector<std::string>() : std::vector<std::string> { c.question });
@@ -271,7 +278,11 @@ TEST_P(SmtpTls, SendsTheLoginOnlyOverAVerifiedConnection)
     TlsScriptedServer server(script, c.kind);
     settings().smtpHost = "127.0.0.1:" + std::to_string(server.port());
     const bool sent = SendMail("user1@site1", "Lunch", "", mailDir.file("body.txt"), false);
-    endClearLogin();
+    endClearLogin(c);
+    if (c.answer == ClearLoginAnswer::StartTls)
+        EXPECT_EQ(settings().smtpTls, TlsMode::StartTls);
+    else
+        EXPECT_EQ(settings().smtpTls, c.mode);
     EXPECT_EQ(server.problems(), "");
     EXPECT_EQ(questions,
         std::string(c.question).empty() ? std::vector<std::string>() : std::vector<std::string> { c.question });
