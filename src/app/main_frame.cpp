@@ -25,6 +25,7 @@
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
 #include "text/textutil.h"
+#include "ui/clear_login_question.h"
 #include "ui/operation_busy_dialog.h"
 
 namespace {
@@ -321,6 +322,7 @@ MainFrame::~MainFrame()
     setStatusHook({});
     setErrorHook({});
     setBusyHooks({}, {});
+    setClearLoginHook({});
     if (g_frame == this)
         g_frame = nullptr;
     m_newsWindow = nullptr;
@@ -340,6 +342,7 @@ void MainFrame::installHooks()
         if (!text.empty())
             messageBox(nullptr, text, "Corvane Error", MB::Ok | MB::IconWarning);
     });
+    setClearLoginHook(askClearLoginQuestion);
     setBusyHooks(
         [this](const std::string& caption, bool abortable) {
             m_busy.reset();

@@ -112,7 +112,8 @@ int messageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     for (const Choice& choice : choices)
         buttons |= choice.button;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(choices.front().button);
+    const size_t defaultChoice = (style & MB::DefaultButton2) != 0 && choices.size() > 1 ? 1 : 0;
+    box.setDefaultButton(choices[defaultChoice].button);
     // Escape (or closing the box) answers Cancel where there is one, else the only button.
     int result = box.exec();
     for (const Choice& choice : choices) {

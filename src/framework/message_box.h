@@ -17,6 +17,9 @@ inline constexpr unsigned IconQuestion = 0x20;
 inline constexpr unsigned IconExclamation = 0x30; // also the warning icon
 inline constexpr unsigned IconWarning = 0x30;
 inline constexpr unsigned IconInformation = 0x40;
+// The second button is the default (Return), for a question whose first
+// answer must not be given by accident.
+inline constexpr unsigned DefaultButton2 = 0x100;
 } // namespace MB
 
 // Answers, numbered as the window system numbers them.

@@ -4,6 +4,7 @@
 #include "mail/folder_format.h"
 #include "mail/folder_reader.h"
 #include "mail/mail_store.h"
+#include "net/clear_login.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/resolver.h"
@@ -30,6 +31,37 @@ uint16_t popPort = 110;
 bool positive(const std::string& reply)
 {
     return firstWord(reply) == "+OK";
+}
+
+// STLS and the handshake; every failure is reported and closes conn.
+bool startStls(Connection& conn, const std::string& host)
+{
+    const std::string reply = sendCommandShown(conn, "STLS");
+    if (!positive(reply)) {
+        refuseUpgrade(conn, host, "STLS", reply);
+        return false;
+    }
+    return secureConnection(conn, host);
+}
+
+// Whether USER and PASS may go on conn, which is not encrypted and leads
+// elsewhere (see net/clear_login.h). When the user chose to encrypt, STLS is
+// done here and remembered in pop-tls for the next fetch.
+bool clearLoginAccepted(Connection& conn, const std::string& host)
+{
+    const bool offered = capabilityOffered(conn, "CAPA", "+OK", "STLS");
+    switch (decideClearLogin("POP", host, offered)) {
+    case ClearLogin::Send:
+        return true;
+    case ClearLogin::Refuse:
+        return false;
+    case ClearLogin::StartTls:
+        break;
+    }
+    if (!startStls(conn, host))
+        return false;
+    settings().popTls = TlsMode::StartTls;
+    return true;
 }
 
 // TOP n 0: true when the header carries "Status: RO" (any case).
@@ -240,14 +272,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             showStatus(greeting);
         }
     }
-    if (ok && tls == TlsMode::StartTls) {
-        const std::string reply = sendCommandShown(conn, "STLS");
-        ok = positive(reply);
-        if (!ok)
-            refuseUpgrade(conn, s.popHost, "STLS", reply);
-        else
-            ok = secureConnection(conn, s.popHost);
-    }
+    if (ok && tls == TlsMode::StartTls)
+        ok = startStls(conn, s.popHost);
+    if (ok && !clearLoginAllowed(conn, popAddress, s.popHost))
+        ok = clearLoginAccepted(conn, s.popHost);
     if (ok)
         ok = positive(sendCommandShown(conn, "USER " + s.popUsername));
     if (ok) {

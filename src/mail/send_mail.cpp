@@ -5,6 +5,7 @@
 #include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
 #include "mime/outgoing_text.h"
+#include "net/clear_login.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/date_text.h"
@@ -75,14 +76,24 @@ bool sendRecipients(Connection& conn, std::string list)
     return true;
 }
 
-bool isLoopback(uint32_t address)
+// STARTTLS, the handshake and the EHLO again, whose lines replace those of
+// the EHLO in the clear: what the server offered there no longer counts.
+bool startSmtpTls(Connection& conn, const std::string& greetingName, std::vector<std::string>& lines)
 {
-    return (reinterpret_cast<const uint8_t*>(&address)[0]) == 127;
+    const std::string& host = settings().smtpHost;
+    const std::string reply = sendCommandShown(conn, "STARTTLS");
+    if (replyCode(reply) != 220) {
+        refuseUpgrade(conn, host, "STARTTLS", reply);
+        return false;
+    }
+    if (!secureConnection(conn, host))
+        return false;
+    return replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) == 250;
 }
 
 // The greeting exchange: HELO as it always was when neither TLS nor a login
 // is configured; otherwise EHLO, STARTTLS with a second EHLO where asked for,
-// and the login, which goes only over TLS or to a loopback address.
+// and the login, which goes in clear only as net/clear_login.h allows.
 bool greetServer(Connection& conn, TlsMode tls, const std::string& greetingName)
 {
     const Settings& s = settings();
@@ -93,26 +104,26 @@ bool greetServer(Connection& conn, TlsMode tls, const std::string& greetingName)
     std::vector<std::string> lines;
     if (replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) != 250)
         return false;
-    if (tls == TlsMode::StartTls) {
-        const std::string reply = sendCommandShown(conn, "STARTTLS");
-        if (replyCode(reply) != 220) {
-            refuseUpgrade(conn, s.smtpHost, "STARTTLS", reply);
-            return false;
-        }
-        if (!secureConnection(conn, s.smtpHost))
-            return false;
-        // What the server offered in the clear no longer counts.
-        if (replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) != 250)
-            return false;
-    }
+    if (tls == TlsMode::StartTls && !startSmtpTls(conn, greetingName, lines))
+        return false;
     if (!login)
         return true;
 
-    const std::string name = tlsHostName(s.smtpHost);
-    if (conn.tlsProtocol().empty() && !isLoopback(smtpAddress)) {
-        reportError("The SMTP password is not sent to " + name + " without TLS");
-        return false;
+    if (!clearLoginAllowed(conn, smtpAddress, s.smtpHost)) {
+        switch (decideClearLogin("SMTP", s.smtpHost, parseEhloReply(lines).startTls)) {
+        case ClearLogin::Send:
+            break;
+        case ClearLogin::Refuse:
+            return false;
+        case ClearLogin::StartTls:
+            if (!startSmtpTls(conn, greetingName, lines))
+                return false;
+            // Remembered: the next mail encrypts before it logs in.
+            settings().smtpTls = TlsMode::StartTls;
+            break;
+        }
     }
+    const std::string name = tlsHostName(s.smtpHost);
     std::string reply;
     switch (smtpLogin(conn, parseEhloReply(lines), s.smtpUsername, s.smtpPassword, reply)) {
     case SmtpLogin::LoggedIn:

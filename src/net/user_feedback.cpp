@@ -16,6 +16,7 @@ struct Hooks {
     PumpHook pump;
     ShowBusyHook showBusy;
     HideBusyHook hideBusy;
+    ClearLoginHook clearLogin;
 };
 
 Hooks& hooks()
@@ -59,6 +60,11 @@ void setPumpHook(PumpHook hook)
     hooks().pump = std::move(hook);
 }
 
+void setClearLoginHook(ClearLoginHook hook)
+{
+    hooks().clearLogin = std::move(hook);
+}
+
 void setBusyHooks(ShowBusyHook show, HideBusyHook hide)
 {
     hooks().showBusy = std::move(show);
@@ -80,6 +86,16 @@ void reportError(const std::string& text)
     showStatus(text);
     if (!text.empty())
         std::fprintf(stderr, "Corvane Error: %s\n", text.c_str());
+}
+
+ClearLoginAnswer askClearLogin(const ClearLoginQuestion& question)
+{
+    if (!hooks().clearLogin)
+        return ClearLoginAnswer::Refuse;
+    const ClearLoginAnswer answer = hooks().clearLogin(question);
+    if (answer == ClearLoginAnswer::StartTls && !question.startTlsOffered)
+        return ClearLoginAnswer::Refuse;
+    return answer;
 }
 
 bool abortQuery()

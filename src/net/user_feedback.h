@@ -42,6 +42,21 @@ using ShowBusyHook = std::function<void(const std::string& caption, bool abortab
 using HideBusyHook = std::function<void()>;
 void setBusyHooks(ShowBusyHook show, HideBusyHook hide);
 
+// Login in the clear: the question whether a password may go to a host over
+// a connection that is not encrypted, where anyone on the network could read
+// it (net/clear_login.h decides when to ask). The GUI asks the user, naming
+// the host and the service, and offering an encrypted connection where the
+// server offers STARTTLS. Default: Refuse, so without a window no password
+// ever goes in clear to another host.
+struct ClearLoginQuestion {
+    std::string service; // "news", "POP" or "SMTP"
+    std::string host; // the host name, without a port
+    bool startTlsOffered = false;
+};
+enum class ClearLoginAnswer { Refuse, SendInClear, StartTls };
+using ClearLoginHook = std::function<ClearLoginAnswer(const ClearLoginQuestion& question)>;
+void setClearLoginHook(ClearLoginHook hook);
+
 // Trace destination: receives each protocol trace line (without line end)
 // when no trace file is open (see net/protocol_trace.h: setTraceFile). The GUI
 // fills its trace text window from it. Default: standard output.
@@ -52,6 +67,8 @@ void setTraceSink(TraceSink sink);
 
 void showStatus(const std::string& text);
 void reportError(const std::string& text);
+// The clear-login hook's answer; StartTls only when the question offered it.
+ClearLoginAnswer askClearLogin(const ClearLoginQuestion& question);
 
 // Set by the busy dialog's Cancel button; cleared by every showBusy. Long
 // loops test it (through abortQuery) between steps; it never interrupts a wait.

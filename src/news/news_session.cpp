@@ -1,10 +1,12 @@
 #include "news/news_session.h"
 
+#include "net/clear_login.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/resolver.h"
 #include "net/tls_start.h"
 #include "net/user_feedback.h"
+#include "settings/news_server.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
 
@@ -30,6 +32,47 @@ int32_t replyCode(const std::string& reply)
     return toNumber(firstWord(reply));
 }
 
+// STARTTLS and the handshake; on failure, reported, the connection closed
+// and reply the text for the caller.
+bool startNewsTls(Connection& conn, const std::string& host, std::string& reply)
+{
+    reply = sendCommandShown(conn, "STARTTLS");
+    if (replyCode(reply) != 382) {
+        refuseUpgrade(conn, host, "STARTTLS", reply);
+        return false;
+    }
+    if (!secureConnection(conn, host)) {
+        reply = "Not allowed to connect";
+        return false;
+    }
+    return true;
+}
+
+enum class LoginWay { Login, WithoutLogin, Failed };
+
+// Whether the stored login may go on conn (see net/clear_login.h). When the
+// user chose to encrypt, STARTTLS is done here and remembered in nntp-tls,
+// so the next connection encrypts before it logs in. Failed: the upgrade
+// did not work, reply says why, and the connection is closed.
+LoginWay newsLoginWay(Connection& conn, uint32_t address, const std::string& host, std::string& reply)
+{
+    if (clearLoginAllowed(conn, address, host))
+        return LoginWay::Login;
+    const bool offered = capabilityOffered(conn, "CAPABILITIES", "101", "STARTTLS");
+    switch (decideClearLogin("news", host, offered)) {
+    case ClearLogin::Send:
+        return LoginWay::Login;
+    case ClearLogin::Refuse:
+        return LoginWay::WithoutLogin;
+    case ClearLogin::StartTls:
+        break;
+    }
+    if (!startNewsTls(conn, host, reply))
+        return LoginWay::Failed;
+    settings().nntpTls = TlsMode::StartTls;
+    return LoginWay::Login;
+}
+
 } // namespace
 
 NewsSession::OpenResult NewsSession::open()
@@ -52,7 +95,7 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     result.text = "Not allowed to connect";
     // Another connection may lead to another server.
     m_overviewOffer = OverviewOffer::Unknown;
-    const std::string& host = settings().nntpHost;
+    const std::string& host = newsServerHost(settings());
     // No news host (a first start whose Setup was cancelled): nothing to look
     // up and nowhere to connect.
     if (host.empty())
@@ -85,17 +128,10 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     if (!m_connection.isConnected())
         return result;
-    if (tls == TlsMode::StartTls) {
-        const std::string reply = sendCommandShown(m_connection, "STARTTLS");
-        if (replyCode(reply) != 382) {
-            refuseUpgrade(m_connection, host, "STARTTLS", reply);
-            result.text = reply;
-            return result;
-        }
-        if (!secureConnection(m_connection, host)) {
-            result.text = "Not allowed to connect";
-            return result;
-        }
+    std::string upgradeReply;
+    if (tls == TlsMode::StartTls && !startNewsTls(m_connection, host, upgradeReply)) {
+        result.text = upgradeReply;
+        return result;
     }
     const std::string greeting = result.text;
 
@@ -111,8 +147,18 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     }
 
+    // A link to another server connects without the stored login; that
+    // server's 480 then tells the user it wants one.
     const std::string& user = settings().nntpUsername;
-    if (!user.empty()) {
+    LoginWay way = LoginWay::WithoutLogin;
+    if (!user.empty() && storedNewsLoginApplies(settings()))
+        way = newsLoginWay(m_connection, m_serverAddress, host, reply);
+    if (way == LoginWay::Failed) {
+        m_connection.close();
+        result.text = reply;
+        return result;
+    }
+    if (way == LoginWay::Login) {
         reply = sendCommand(m_connection, "AUTHINFO USER " + user);
         bool asked = replyCode(reply) / 100 == 3;
         if (asked) {

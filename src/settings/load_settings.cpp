@@ -110,13 +110,11 @@ void loadSettings(Settings& s)
         if (!argument.empty() && argument[0] == '-') {
             applySettingLine(s, std::string_view(argument).substr(1));
         } else if (std::optional<StartLink> link = parseStartLink(argument)) {
-            // A link names the server only in its news:// or nntp:// form;
-            // the first other argument is still the news host.
+            // A link names a server only in its news:// or nntp:// form, and
+            // only for this run; the first other argument is still the news
+            // host, and is kept.
             if (!s.startLink) {
-                if (!link->host.empty() && !hostTaken) {
-                    assignBounded(s.nntpHost, lowerCase(link->host), HostLimit);
-                    hostTaken = true;
-                }
+                assignBounded(s.linkNntpHost, lowerCase(link->host), HostLimit);
                 s.startLink = std::move(link);
             }
         } else if (!hostTaken) {

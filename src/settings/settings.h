@@ -77,6 +77,9 @@ struct Settings {
     std::string tlsCaFile; // a path; empty: the system's trust store
     std::string smtpUsername; // 80
     std::string smtpPassword; // 80, plain in memory, scrambled in the file
+    // Hosts (names in lower case, no port) the user allowed to receive a
+    // password over a connection that is not encrypted.
+    std::set<std::string> clearLoginHosts;
 
     std::string programDir; // ends with '/'
     bool netwareMode = false;
@@ -92,6 +95,10 @@ struct Settings {
     // The first news: or mailto: link of the command line, for the windows
     // to open once the program has started.
     std::optional<StartLink> startLink;
+    // The server a news:// or nntp:// link of the command line named, for
+    // this run only: never written, so a link cannot move later starts to
+    // its server (see settings/news_server.h).
+    std::string linkNntpHost; // 79
 
     // View flags: full headers and word wrap mirror options bits 0 and 2.
     bool fullHeaders = false;

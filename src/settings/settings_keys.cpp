@@ -75,6 +75,31 @@ std::string writeWinPosn(Settings& s)
     return text;
 }
 
+// Host names separated by blanks or commas.
+void readClearLoginHosts(Settings& s, const std::string& value)
+{
+    s.clearLoginHosts.clear();
+    std::string rest = lowerCase(value);
+    for (char& c : rest) {
+        if (c == ',' || c == '\t')
+            c = ' ';
+    }
+    while (!rest.empty()) {
+        std::string host;
+        splitFirstWord(host, rest);
+        if (!host.empty())
+            s.clearLoginHosts.insert(host);
+    }
+}
+
+std::string writeClearLoginHosts(Settings& s)
+{
+    std::string text;
+    for (const std::string& host : s.clearLoginHosts)
+        text += (text.empty() ? "" : " ") + host;
+    return text;
+}
+
 template <TlsMode Settings::*mode>
 bool tlsModeGiven(const Settings& s)
 {
@@ -184,6 +209,12 @@ const SettingKeyRow Rows[] = {
         .limit = NameLimit,
         .stored = Stored::Scrambled,
         .present = [](const Settings& s) { return !s.smtpPassword.empty(); } },
+    // The user's answers to the question whether a password may go to a
+    // host in clear; written only once one was given.
+    { .key = SettingKey::ClearLoginHosts,
+        .read = readClearLoginHosts,
+        .write = writeClearLoginHosts,
+        .present = [](const Settings& s) { return !s.clearLoginHosts.empty(); } },
 
     // Read, never written.
     { .key = SettingKey::Protect,

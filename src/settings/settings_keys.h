@@ -104,4 +104,5 @@ inline constexpr const char* SmtpTls = "smtp-tls";
 inline constexpr const char* TlsCaFile = "tls-ca-file";
 inline constexpr const char* SmtpUsername = "smtp-username";
 inline constexpr const char* SmtpPassword = "smtp-password";
+inline constexpr const char* ClearLoginHosts = "clear-login-hosts";
 } // namespace SettingKey

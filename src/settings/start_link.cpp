@@ -1,5 +1,6 @@
 #include "settings/start_link.h"
 
+#include "text/message_id.h"
 #include "text/textutil.h"
 
 namespace {
@@ -75,7 +76,62 @@ bool isHostPart(std::string_view host)
     return value >= 1 && value <= 65535;
 }
 
-std::optional<StartLink> groupOrArticle(std::string_view rest, std::string host)
+StartLink refusedLink(std::string reason)
+{
+    StartLink link;
+    link.kind = StartLink::Kind::Refused;
+    link.refusal = std::move(reason);
+    return link;
+}
+
+bool isControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == 0x7f;
+}
+
+// What the user is shown of a refused value: its control characters as "?".
+std::string visible(std::string_view text)
+{
+    std::string shown(text);
+    for (char& c : shown) {
+        if (isControlCharacter(c))
+            c = '?';
+    }
+    return shown;
+}
+
+// A header field filled from a link is one line: CR, LF and every other
+// control character go, so no value can add a header or a command.
+std::string fieldValue(std::string_view text)
+{
+    std::string value;
+    for (char c : text) {
+        if (!isControlCharacter(c))
+            value += c;
+    }
+    return value;
+}
+
+// The body keeps its lines (CR LF, CR or LF each end one) and tabs; the
+// other control characters go.
+std::string bodyValue(std::string_view text)
+{
+    std::string body;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            body += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\t' || !isControlCharacter(c)) {
+            body += c;
+        }
+    }
+    return body;
+}
+
+StartLink groupOrArticle(std::string_view rest, std::string host)
 {
     StartLink link;
     link.host = std::move(host);
@@ -84,8 +140,8 @@ std::optional<StartLink> groupOrArticle(std::string_view rest, std::string host)
         std::string id = decoded;
         if (id.front() != '<')
             id = "<" + id + ">";
-        if (id.size() < 5 || id.back() != '>' || id.find(' ') != std::string::npos)
-            return std::nullopt;
+        if (!isMessageId(id))
+            return refusedLink("The link names no message identifier that can be asked for: " + visible(decoded));
         link.kind = StartLink::Kind::Article;
         link.messageId = id;
         return link;
@@ -94,22 +150,22 @@ std::optional<StartLink> groupOrArticle(std::string_view rest, std::string host)
     if (decoded == "*")
         return link;
     if (!isGroupName(decoded))
-        return std::nullopt;
+        return refusedLink("The link names no newsgroup: " + visible(decoded));
     link.kind = StartLink::Kind::Group;
     link.group = decoded;
     return link;
 }
 
 // "//host/rest": the host part and what follows its slash.
-std::optional<StartLink> withAuthority(std::string_view afterScheme, bool articleNumberAllowed)
+StartLink withAuthority(std::string_view afterScheme, bool articleNumberAllowed)
 {
     if (afterScheme.substr(0, 2) != "//")
-        return std::nullopt;
+        return refusedLink("The link names no news server: " + visible(afterScheme));
     afterScheme.remove_prefix(2);
     const size_t slash = afterScheme.find('/');
     const std::string_view host = afterScheme.substr(0, slash);
     if (!isHostPart(host))
-        return std::nullopt;
+        return refusedLink("The link names no news server: " + visible(host));
     std::string_view rest = slash == std::string_view::npos ? std::string_view() : afterScheme.substr(slash + 1);
     // nntp://host/group/number: the group is what is opened.
     if (articleNumberAllowed) {
@@ -125,12 +181,12 @@ std::optional<StartLink> withAuthority(std::string_view afterScheme, bool articl
     return groupOrArticle(rest, std::string(host));
 }
 
-std::optional<StartLink> mailLink(std::string_view rest)
+StartLink mailLink(std::string_view rest)
 {
     StartLink link;
     link.kind = StartLink::Kind::Mail;
     const size_t question = rest.find('?');
-    link.to = percentDecoded(rest.substr(0, question));
+    link.to = fieldValue(percentDecoded(rest.substr(0, question)));
     if (question != std::string_view::npos) {
         std::string_view query = rest.substr(question + 1);
         while (!query.empty()) {
@@ -141,13 +197,16 @@ std::optional<StartLink> mailLink(std::string_view rest)
             if (equals == std::string_view::npos)
                 continue;
             const std::string name = lowerCase(pair.substr(0, equals));
-            const std::string value = percentDecoded(pair.substr(equals + 1));
+            const std::string decoded = percentDecoded(pair.substr(equals + 1));
+            if (name == "body") {
+                link.body = bodyValue(decoded);
+                continue;
+            }
+            const std::string value = fieldValue(decoded);
             if (name == "subject")
                 link.subject = value;
             else if (name == "cc")
                 link.cc = link.cc.empty() ? value : link.cc + ", " + value;
-            else if (name == "body")
-                link.body = value;
             else if (name == "to")
                 link.to = link.to.empty() ? value : link.to + ", " + value;
         }
@@ -168,7 +227,7 @@ std::optional<StartLink> parseStartLink(std::string_view text)
         if (rest.substr(0, 2) == "//")
             return withAuthority(rest, false);
         if (rest.empty())
-            return std::nullopt;
+            return refusedLink("The link names no newsgroup and no article");
         return groupOrArticle(rest, std::string());
     }
     return std::nullopt;

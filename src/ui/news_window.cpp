@@ -176,6 +176,9 @@ void NewsWindow::openLink(const StartLink& link)
         dialog.execute();
         break;
     }
+    case StartLink::Kind::Refused:
+        reportError(link.refusal);
+        break;
     }
 }
 

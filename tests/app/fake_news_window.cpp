@@ -47,7 +47,7 @@ void FakeNewsWindow::focusGroupList()
 
 void FakeNewsWindow::openLink(const StartLink& link)
 {
-    const char* kinds[] = { "group", "article", "mail" };
+    const char* kinds[] = { "group", "article", "mail", "refused" };
     m_log.push_back(std::string("openLink(") + kinds[int(link.kind)] + ":" + link.group + link.messageId + link.to + ","
         + frameState() + ")");
 }

@@ -27,6 +27,7 @@
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
+#include "ui/clear_login_question.h"
 
 namespace {
 
@@ -296,6 +297,21 @@ TEST_F(FrameFixture, CanCloseAskedTwiceDisconnectsAndSavesOnce)
     EXPECT_TRUE(frame->canClose());
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(dir.read("NEWS.PRM").empty());
+}
+
+// The frame asks the clear-login question while it lives; without it the
+// core's default answer, no, holds again.
+TEST_F(FrameFixture, TheFrameAsksWhetherAPasswordMayGoInClear)
+{
+    startUp();
+    answerer.answer(ClearLoginCaption, DialogAnswerer::pressMessageBoxButton("Yes"));
+    const ClearLoginQuestion question { .service = "POP", .host = "mail.example.org" };
+    EXPECT_EQ(askClearLogin(question), ClearLoginAnswer::SendInClear);
+    EXPECT_TRUE(contains("dialog:" + std::string(ClearLoginCaption)));
+    frame.reset();
+    log.clear();
+    EXPECT_EQ(askClearLogin(question), ClearLoginAnswer::Refuse);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(FrameFixture, ExitCommandRunsTheExitSequence)

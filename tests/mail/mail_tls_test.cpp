@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mail/fetch_mail.h"
@@ -12,6 +13,7 @@
 #include "mail/send_mail.h"
 #include "mail/smtp_login.h"
 #include "mail_test_util.h"
+#include "net/clear_login.h"
 #include "net/date_text.h"
 #include "net_fixture.h"
 #include "platform/clock/dos_clock.h"
@@ -28,7 +30,40 @@ struct TlsCase {
     std::string script;
     CertKind kind = CertKind::Good;
     const char* error = ""; // empty: the conversation succeeds
+    // The scripted peer on 127.0.0.1 stands for a host elsewhere, where a
+    // password goes in clear only after the user said yes.
+    bool elsewhere = false;
+    std::optional<ClearLoginAnswer> answer = std::nullopt; // none: no window, the default answer
+    const char* question = ""; // what the user was asked, as asked(); empty: nothing
+    bool encrypted = true; // the login went over TLS
 };
+
+// "POP 127.0.0.1", with " or STARTTLS" when the question offered it.
+std::string asked(const ClearLoginQuestion& question)
+{
+    return question.service + " " + question.host + (question.startTlsOffered ? " or STARTTLS" : "");
+}
+
+// Sets up the case's peer and user; the questions asked go to `questions`.
+void arrangeClearLogin(const TlsCase& c, std::vector<std::string>& questions)
+{
+    if (c.elsewhere)
+        setLocalAddressRule([](uint32_t) { return false; });
+    if (c.answer) {
+        setClearLoginHook([&questions, answer = *c.answer](const ClearLoginQuestion& question) {
+            questions.push_back(asked(question));
+            return answer;
+        });
+    }
+}
+
+// Ends the case: a yes is kept for the host, and only a yes.
+void endClearLogin(const TlsCase& c)
+{
+    EXPECT_EQ(settings().clearLoginHosts.count("127.0.0.1") != 0, c.answer == ClearLoginAnswer::SendInClear) << c.name;
+    setClearLoginHook({});
+    setLocalAddressRule({});
+}
 
 std::string testName(const ::testing::TestParamInfo<TlsCase>& info)
 {
@@ -66,15 +101,26 @@ TEST_P(PopTls, LogsInOnlyOverAVerifiedConnection)
 {
     const TlsCase& c = GetParam();
     settings().popTls = c.mode;
+    std::vector<std::string> questions;
+    arrangeClearLogin(c, questions);
     TlsScriptedServer server(c.script, c.kind);
     settings().popHost = "127.0.0.1:" + std::to_string(server.port());
     std::string result = "unset";
     FetchMail(result, false, store);
+    endClearLogin(c);
+    // A choice of STARTTLS is kept in pop-tls.
+    if (c.answer == ClearLoginAnswer::StartTls)
+        EXPECT_EQ(settings().popTls, TlsMode::StartTls);
+    else
+        EXPECT_EQ(settings().popTls, c.mode);
     EXPECT_EQ(server.problems(), "");
+    EXPECT_EQ(questions,
+        std::string(c.question).empty() ? std::vector<std::string>() : std::vector<std::string> { c.question });
     const bool succeeds = std::string(c.error).empty();
     if (succeeds) {
         EXPECT_EQ(result, "You have no mail.");
-        EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Connected to 127.0.0.1 (TLS 1.3)"), statuses.end());
+        EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "Connected to 127.0.0.1 (TLS 1.3)") != statuses.end(),
+            c.encrypted);
         EXPECT_TRUE(errors.empty());
     } else {
         EXPECT_EQ(result, "");
@@ -109,7 +155,46 @@ const TlsCase popCases[] = {
         .error = "127.0.0.1 closed the connection during the TLS handshake" },
 };
 
+const std::string PopCapa = "C: CAPA\nS: +OK Capability list follows\nS: TOP\nS: USER\nS: UIDL\n";
+const std::string PopQuit = "C: QUIT\nS: +OK Bye\n";
+
+// A plain POP3 port on another host: USER and PASS only after a yes.
+const TlsCase popClearCases[] = {
+    { .name = "ElsewhereRefusedWithoutAWindow",
+        .mode = TlsMode::Off,
+        .script = PopGreeting + PopCapa + "S: .\n" + PopQuit,
+        .error = "The POP password is not sent to 127.0.0.1 without TLS",
+        .elsewhere = true },
+    { .name = "ElsewhereUserSaysYes",
+        .mode = TlsMode::Off,
+        .script = PopGreeting + PopCapa + "S: .\n" + PopSession,
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::SendInClear,
+        .question = "POP 127.0.0.1",
+        .encrypted = false },
+    { .name = "ElsewhereUserChoosesStls",
+        .mode = TlsMode::Off,
+        .script = PopGreeting + PopCapa + "S: STLS\nS: .\n" + PopStls + "-- tls\n" + PopSession,
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::StartTls,
+        .question = "POP 127.0.0.1 or STARTTLS" },
+    { .name = "ElsewhereUserSaysNo",
+        .mode = TlsMode::Off,
+        .script = PopGreeting + PopCapa + "S: STLS\nS: .\n" + PopQuit,
+        .error = "The POP password is not sent to 127.0.0.1 without TLS",
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::Refuse,
+        .question = "POP 127.0.0.1 or STARTTLS" },
+    // Over TLS nothing is asked, wherever the host is.
+    { .name = "ElsewhereOverTls",
+        .mode = TlsMode::Implicit,
+        .script = "-- tls\n" + PopGreeting + PopSession,
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::Refuse },
+};
+
 INSTANTIATE_TEST_SUITE_P(Fetch, PopTls, ::testing::ValuesIn(popCases), testName);
+INSTANTIATE_TEST_SUITE_P(ClearLogin, PopTls, ::testing::ValuesIn(popClearCases), testName);
 
 // --- SMTP ----------------------------------------------------------------------
 
@@ -188,10 +273,19 @@ TEST_P(SmtpTls, SendsTheLoginOnlyOverAVerifiedConnection)
     const size_t mark = script.find("@MAIL\n");
     if (mark != std::string::npos)
         script.replace(mark, 6, mailing());
+    std::vector<std::string> questions;
+    arrangeClearLogin(c, questions);
     TlsScriptedServer server(script, c.kind);
     settings().smtpHost = "127.0.0.1:" + std::to_string(server.port());
     const bool sent = SendMail("user1@site1", "Lunch", "", mailDir.file("body.txt"), false);
+    endClearLogin(c);
+    if (c.answer == ClearLoginAnswer::StartTls)
+        EXPECT_EQ(settings().smtpTls, TlsMode::StartTls);
+    else
+        EXPECT_EQ(settings().smtpTls, c.mode);
     EXPECT_EQ(server.problems(), "");
+    EXPECT_EQ(questions,
+        std::string(c.question).empty() ? std::vector<std::string>() : std::vector<std::string> { c.question });
     const bool succeeds = std::string(c.error).empty();
     EXPECT_EQ(sent, succeeds);
     if (succeeds) {
@@ -249,7 +343,39 @@ const TlsCase smtpCases[] = {
         .script = SmtpGreeting + Ehlo + "S: 250-mail.test.lan\nS: 250 AUTH PLAIN\n" + AuthPlain + "@MAIL\n" },
 };
 
+const TlsCase smtpClearCases[] = {
+    // What SMTP always did: no password in clear to another host, and that
+    // is still the answer without a window.
+    { .name = "ElsewhereRefusedWithoutAWindow",
+        .mode = TlsMode::Off,
+        .script = SmtpGreeting + Ehlo + "S: 250-mail.test.lan\nS: 250 AUTH PLAIN\n",
+        .error = "The SMTP password is not sent to 127.0.0.1 without TLS",
+        .elsewhere = true },
+    { .name = "ElsewhereUserSaysYes",
+        .mode = TlsMode::Off,
+        .script = SmtpGreeting + Ehlo + "S: 250-mail.test.lan\nS: 250 AUTH PLAIN\n" + AuthPlain + "@MAIL\n",
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::SendInClear,
+        .question = "SMTP 127.0.0.1",
+        .encrypted = false },
+    { .name = "ElsewhereUserChoosesStartTls",
+        .mode = TlsMode::Off,
+        .script = SmtpGreeting + Ehlo + "S: 250-mail.test.lan\nS: 250-STARTTLS\nS: 250 AUTH PLAIN\n" + SmtpStartTls
+            + "-- tls\n" + Ehlo + "S: 250-mail.test.lan\nS: 250 AUTH PLAIN\n" + AuthPlain + "@MAIL\n",
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::StartTls,
+        .question = "SMTP 127.0.0.1 or STARTTLS" },
+    { .name = "ElsewhereUserSaysNo",
+        .mode = TlsMode::Off,
+        .script = SmtpGreeting + Ehlo + "S: 250-mail.test.lan\nS: 250-STARTTLS\nS: 250 AUTH PLAIN\n",
+        .error = "The SMTP password is not sent to 127.0.0.1 without TLS",
+        .elsewhere = true,
+        .answer = ClearLoginAnswer::Refuse,
+        .question = "SMTP 127.0.0.1 or STARTTLS" },
+};
+
 INSTANTIATE_TEST_SUITE_P(Send, SmtpTls, ::testing::ValuesIn(smtpCases), testName);
+INSTANTIATE_TEST_SUITE_P(ClearLogin, SmtpTls, ::testing::ValuesIn(smtpClearCases), testName);
 
 TEST(EhloReply, ListsStartTlsAndTheLoginMechanisms)
 {

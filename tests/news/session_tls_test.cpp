@@ -44,6 +44,7 @@ TEST_P(NntpTls, OpensOnlyOverAVerifiedConnection)
     const bool opens = std::string(c.error).empty();
     EXPECT_EQ(result.ok, opens) << result.text;
     if (opens) {
+        EXPECT_EQ(result.text, "200 news.test.lan InterNetNews NNRP server ready (posting ok)");
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Connected to 127.0.0.1 (TLS 1.3)"), statuses.end());
         EXPECT_TRUE(errors.empty());
     } else {

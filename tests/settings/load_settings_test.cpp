@@ -86,7 +86,12 @@ TEST_F(LoadSettings, LinksOnTheCommandLineLeaveTheFirstOtherArgumentTheHost)
     const Row rows[] = {
         { { "news:misc.test", "cmdhost" }, "cmdhost", StartLink::Kind::Group, "misc.test" },
         { { "cmdhost", "news:misc.test" }, "cmdhost", StartLink::Kind::Group, "misc.test" },
-        { { "nntp://Links.Host:1119/alt.test" }, "links.host:1119", StartLink::Kind::Group, "alt.test" },
+        // The link's server is for this run only, never the news host.
+        { { "nntp://Links.Host:1119/alt.test" }, "", StartLink::Kind::Group, "alt.test" },
+        { { "nntp://Links.Host:1119/alt.test", "cmdhost" }, "cmdhost", StartLink::Kind::Group, "alt.test" },
+        // A malformed link is refused, and is no host either.
+        { { "news:<a%0D%0AQUIT@b>" }, "", StartLink::Kind::Refused, "" },
+        { { "nntp://host:port/misc.test", "cmdhost" }, "cmdhost", StartLink::Kind::Refused, "" },
         { { "cmdhost", "news://other.host/alt.test" }, "cmdhost", StartLink::Kind::Group, "alt.test" },
         { { "news:<a@b>", "news:misc.test" }, "", StartLink::Kind::Article, "" },
         { { "mailto:ann@example.org" }, "", StartLink::Kind::Mail, "" },
@@ -100,6 +105,27 @@ TEST_F(LoadSettings, LinksOnTheCommandLineLeaveTheFirstOtherArgumentTheHost)
             continue;
         EXPECT_EQ(s.startLink->kind, *row.link) << row.arguments[0];
         EXPECT_EQ(s.startLink->group, row.group) << row.arguments[0];
+    }
+}
+
+// What the program saves at exit after a start with a link is, byte for
+// byte, what it saves after a start without one.
+TEST_F(LoadSettings, ALinkNeverChangesTheSavedSettings)
+{
+    std::filesystem::create_directories(userDir);
+    dir.write("data/corvane/NEWS.PRM",
+        "nntp-host = news.home.example\r\nnntp-username = reader\r\nnntp-password = " + scramblePassword("s3cret")
+            + "\r\n");
+    start({}, {});
+    ASSERT_EQ(s.nntpHost, "news.home.example");
+    ASSERT_TRUE(saveSettings(s, s.newsPrmPath));
+    const std::string saved = dir.read("data/corvane/NEWS.PRM");
+    for (const char* link : { "nntp://evil.example:119/misc.test", "news://Evil.Example/misc.test",
+             "news://evil.example/<a@b>", "news:misc.test", "mailto:eve@evil.example?subject=x" }) {
+        start({}, { link });
+        EXPECT_EQ(s.nntpHost, "news.home.example") << link;
+        ASSERT_TRUE(saveSettings(s, s.newsPrmPath)) << link;
+        EXPECT_EQ(dir.read("data/corvane/NEWS.PRM"), saved) << link;
     }
 }
 

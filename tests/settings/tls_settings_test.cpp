@@ -1,8 +1,11 @@
-// The keys of encrypted connections and of the SMTP login.
+// The keys of encrypted connections and of the logins, and where the stored
+// news login may go.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "settings/news_server.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/tls_mode.h"
@@ -140,6 +143,61 @@ TEST_F(TlsSettingsFile, ClearedSettingsLoseTheirLines)
                 << row.key << " locked " << locked;
             EXPECT_NE(file.find("widget = 1\r\n"), std::string::npos) << row.key;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The hosts the user allowed a password in clear: read in any case and with
+// blanks or commas between them, written back one blank apart.
+TEST_F(TlsSettingsFile, ClearLoginHostsSurviveARestart)
+{
+    dir.write("NEWS.PRM", "clear-login-hosts = News.Example.org, mail.example.org\r\n");
+    Settings s;
+    ASSERT_TRUE(loadSettingsFile(s, path, false));
+    EXPECT_EQ(s.clearLoginHosts, (std::set<std::string> { "mail.example.org", "news.example.org" }));
+    s.clearLoginHosts.insert("pop.example.org");
+    ASSERT_TRUE(saveSettings(s, path));
+    EXPECT_NE(dir.read("NEWS.PRM").find("clear-login-hosts   = mail.example.org news.example.org pop.example.org\r\n"),
+        std::string::npos);
+    Settings again;
+    ASSERT_TRUE(loadSettingsFile(again, path, false));
+    EXPECT_EQ(again.clearLoginHosts, s.clearLoginHosts);
+    // None left: the line goes.
+    again.clearLoginHosts.clear();
+    ASSERT_TRUE(saveSettings(again, path));
+    EXPECT_EQ(dir.read("NEWS.PRM").find("clear-login-hosts"), std::string::npos);
+}
+
+// The stored news login belongs to nntp-host; a link's server gets it only
+// when it is that server.
+TEST(NewsServer, TheStoredLoginGoesOnlyToTheStoredServer)
+{
+    struct Row {
+        const char* stored;
+        const char* link;
+        const char* server;
+        bool login;
+    };
+    const Row rows[] = {
+        { "news.home.example", "", "news.home.example", true },
+        { "news.home.example", "news.home.example", "news.home.example", true },
+        { "news.home.example", "news.home.example:119", "news.home.example:119", true },
+        { "News.Home.Example:119", "news.home.example", "news.home.example", true },
+        { "news.home.example", "news.home.example:563", "news.home.example:563", false },
+        { "news.home.example:1119", "news.home.example", "news.home.example", false },
+        { "news.home.example", "evil.example", "evil.example", false },
+        { "news.home.example", "news.home.example.evil.example", "news.home.example.evil.example", false },
+        { "", "evil.example", "evil.example", false },
+    };
+    for (const Row& row : rows) {
+        Settings s;
+        s.nntpHost = row.stored;
+        s.linkNntpHost = row.link;
+        EXPECT_EQ(newsServerHost(s), row.server) << row.stored << " / " << row.link;
+        EXPECT_EQ(storedNewsLoginApplies(s), row.login) << row.stored << " / " << row.link;
     }
 }
 

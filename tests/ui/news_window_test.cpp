@@ -520,6 +520,20 @@ TEST_F(StartLinkTest, AnUnknownMessageIdIsToldInAMessageBox)
     EXPECT_EQ(linked->ArticlePane->LineCount(), 0);
 }
 
+// A line break in the identifier would end ARTICLE and run the rest as
+// commands in the user's session: the link is refused and nothing is sent.
+TEST_F(StartLinkTest, AMessageIdWithALineBreakIsRefusedAndNothingIsSent)
+{
+    openWindow("misc.test Y 300\r\n");
+    trace.clear();
+    open("news:<a%0D%0AQUIT%0D%0A@b>");
+    EXPECT_EQ(errors,
+        (std::vector<std::string> { "The link names no message identifier that can be asked for: <a??QUIT??@b>" }));
+    for (const std::string& line : trace)
+        EXPECT_NE(line.rfind("C: ", 0), 0u) << line;
+    EXPECT_FALSE(linked->Viewing);
+}
+
 TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
 {
     openWindow("misc.test Y 300\r\n");
@@ -544,6 +558,16 @@ TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
     EXPECT_EQ(fields[MailDialog::SubjectId], "Hello there");
     EXPECT_EQ(fields[MailDialog::CcId], "other@test.lan") << "the link's Cc, not the user's own address";
     EXPECT_EQ(body, "line one|line two|");
+
+    // A line break in a value never reaches a field: no Bcc line, no
+    // second RCPT, no second message.
+    body.clear();
+    open("mailto:someone@test.lan%0D%0ABcc:eve@evil.test?subject=Lunch%0D%0ABcc:%20eve@evil.test"
+         "&cc=other@test.lan%0D%0ARCPT%20TO:<eve@evil.test>&body=hi%0D%0A.%0D%0AQUIT");
+    EXPECT_EQ(fields[MailDialog::ToId], "someone@test.lanBcc:eve@evil.test");
+    EXPECT_EQ(fields[MailDialog::SubjectId], "LunchBcc: eve@evil.test");
+    EXPECT_EQ(fields[MailDialog::CcId], "other@test.lanRCPT TO:<eve@evil.test>");
+    EXPECT_EQ(body, "hi|.|QUIT|") << "the body keeps its lines, which are dot-stuffed when sent";
 }
 
 // Without a server: a connection that cannot be opened is reported and the
