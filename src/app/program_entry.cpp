@@ -101,9 +101,13 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
 
     int result;
     {
-        HandedOverLinks handedOverLinks(dataDirectory);
+        // Without the lock another program may be listening on these files'
+        // names; taking them over would cut it off.
+        std::unique_ptr<HandedOverLinks> handedOverLinks;
+        if (lock->state() == DataDirectoryLock::State::Held)
+            handedOverLinks = std::make_unique<HandedOverLinks>(dataDirectory);
         CorvaneApplication application(std::move(windows));
-        application.setHandedOverLinks(&handedOverLinks);
+        application.setHandedOverLinks(handedOverLinks.get());
         // SIGTERM and the session's end close the frame as Exit does.
         installSessionEnd([] {
             if (MainFrame* frame = mainFrame())
