@@ -1,6 +1,12 @@
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "app/frame_fixture.h"
 #include "app/handed_over_links.h"
@@ -43,6 +49,24 @@ TEST(InstanceChannel, OneNameForEachDataDirectoryHoweverItIsWritten)
     EXPECT_NE(instanceChannel(two.path()).busName, channel.busName);
     ASSERT_FALSE(channel.socketPaths.isEmpty());
     EXPECT_NE(instanceChannel(two.path()).socketPaths.last(), channel.socketPaths.last());
+}
+
+// A program killed outright leaves its socket behind; the next one to hold
+// the lock listens there all the same.
+TEST(HandedOverLinks, ASocketLeftBehindIsTakenOver)
+{
+    TempDir dir;
+    const QByteArray path = QFile::encodeName(instanceChannel(dir.path()).socketPaths.first());
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
+
+    HandedOverLinks links(dir.path());
+    EXPECT_TRUE(links.listeningOnSocket());
 }
 
 class HandedOverLinksTest : public FrameFixture {

@@ -115,7 +115,8 @@ protected:
                 program->kill();
             program->waitForFinished();
         }
-        std::cerr << fileText(tracePath());
+        if (HasFailure())
+            std::cerr << "The first program's trace:\n" << fileText(tracePath());
         std::error_code ignored;
         std::filesystem::remove_all(traceDirectory, ignored);
     }

@@ -27,12 +27,14 @@ int main(int argc, char** argv)
         if (!user) {
             user = std::make_unique<DialogAnswerer>(log);
             user->answer("Corvane", DialogAnswerer::pressMessageBoxButton("OK"));
+            // The user leaves with the window, before the application ends.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                for (const std::string& line : log)
+                    std::fprintf(stderr, "%s\n", line.c_str());
+                user.reset();
+            });
         }
         return news(frame);
     };
-    const int status = runProgram(argc, argv, windows);
-    for (const std::string& line : log)
-        std::fprintf(stderr, "%s\n", line.c_str());
-    user.reset();
-    return status;
+    return runProgram(argc, argv, windows);
 }
