@@ -17,6 +17,8 @@ packages=(
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-ipafont-gothic xdotool
   # the local server stack used by the integration tests and the demo
   inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
+  # a private session bus for the test of a second start handing over its link
+  dbus-daemon
   # interoperability checks
   python3 procps iproute2 openssl
   # printed pages read back as text

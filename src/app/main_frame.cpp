@@ -423,6 +423,7 @@ void MainFrame::startUpConnection()
         if (s.startLink)
             m_newsWindow->openLink(*s.startLink);
     }
+    m_startedUp = true;
 }
 
 void MainFrame::setupCommand(bool checkProtect)

@@ -34,6 +34,8 @@ public:
     MdiChild* mailWindow() const override { return m_mailWindow; }
     Printer& printer() { return *m_printer; }
     bool closed() const { return m_closed; }
+    // The start-up connection has run to its end.
+    bool startedUp() const { return m_startedUp; }
     // From the saved placement: how the application first shows the frame.
     int initialShowCommand() const { return m_initialShowCommand; }
 
@@ -65,6 +67,7 @@ private:
     QRect m_normalRect; // where a restore from maximized goes
     int m_initialShowCommand = 1;
     bool m_closed = false;
+    bool m_startedUp = false;
 };
 
 // The one main frame, or null outside its lifetime.

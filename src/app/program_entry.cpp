@@ -1,5 +1,7 @@
 #include "app/program_entry.h"
 
+#include "app/handed_over_links.h"
+#include "app/instance_hand_over.h"
 #include "app/session_end.h"
 
 #include <QApplication>
@@ -9,7 +11,9 @@
 #include "framework/text_window.h"
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
+#include "platform/files/data_directory_lock.h"
 #include "platform/files/environment.h"
+#include "platform/files/host_path.h"
 #include "platform/files/program_file.h"
 #include "resources/program_resources.h"
 #include "settings/load_settings.h"
@@ -59,6 +63,8 @@ bool CorvaneApplication::idleAction()
 {
     if (MainFrame* frame = mainFrame(); frame && frame->newsWindow())
         frame->newsWindow()->pollConnection();
+    if (MainFrame* frame = mainFrame(); frame && m_handedOverLinks)
+        m_handedOverLinks->openWaiting(*frame);
     return false;
 }
 
@@ -83,11 +89,25 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
 
     Settings& s = settings();
     loadSettings(s);
+    // One program on these files: a second one would write them back over
+    // the first one's at its end. Nothing is written before this point.
+    const std::string dataDirectory = hostPath(s.maildir);
+    auto lock = std::make_unique<DataDirectoryLock>(dataDirectory);
+    if (lock->state() == DataDirectoryLock::State::HeldElsewhere) {
+        if (std::optional<int> status = handOverToRunningProgram(*lock, dataDirectory, commandLineArguments()))
+            return *status;
+    }
     pointTraceAtDestination(s);
 
     int result;
     {
+        // Without the lock another program may be listening on these files'
+        // names; taking them over would cut it off.
+        std::unique_ptr<HandedOverLinks> handedOverLinks;
+        if (lock->state() == DataDirectoryLock::State::Held)
+            handedOverLinks = std::make_unique<HandedOverLinks>(dataDirectory);
         CorvaneApplication application(std::move(windows));
+        application.setHandedOverLinks(handedOverLinks.get());
         // SIGTERM and the session's end close the frame as Exit does.
         installSessionEnd([] {
             if (MainFrame* frame = mainFrame())
@@ -98,6 +118,9 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
     }
 
     closeTraceFile();
+    // Everything is saved: a new start may run on the files while the
+    // trace window stays open.
+    lock.reset();
     setTraceSink({});
     setPumpHook({});
     // A text window opened during the run stays until the user closes it.

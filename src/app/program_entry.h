@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "framework/application.h"
 
+class HandedOverLinks;
 struct Settings;
 
 // The application object: its main window is the MainFrame, and its idle
@@ -13,6 +14,10 @@ public:
     explicit CorvaneApplication(ReaderWindowFactories windows, FrameServices services = {});
     ~CorvaneApplication() override;
 
+    // The links later starts hand over, opened from the idle action; not
+    // owned, outlives the run.
+    void setHandedOverLinks(HandedOverLinks* links) { m_handedOverLinks = links; }
+
 protected:
     std::unique_ptr<QWidget> initMainWindow() override;
     bool idleAction() override;
@@ -20,6 +25,7 @@ protected:
 private:
     ReaderWindowFactories m_windows;
     FrameServices m_services;
+    HandedOverLinks* m_handedOverLinks = nullptr;
 };
 
 // The trace goes to the file dbfile names, created afresh; without one, or
