@@ -9,6 +9,7 @@
 
 #include "mime/gmime_library.h"
 #include "mime/hex_digits.h"
+#include "text/control_characters.h"
 #include "text/utf8_lines.h"
 
 namespace {
@@ -331,25 +332,25 @@ bool holdsEightBit(std::string_view text)
 std::string decodeHeaderTextInFull(std::string_view text)
 {
     if (text.find("=?") == std::string_view::npos)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     ensureGMime();
     // GMime reads a C string: anything after a NUL byte is not header text.
     const std::string value = base64WordsAsQ(text.substr(0, text.find('\0')));
     char* decoded = g_mime_utils_header_decode_text(nullptr, value.c_str());
     if (!decoded)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     std::string result(decoded);
     g_free(decoded);
-    return result;
+    return blankControlCharacters(std::move(result));
 }
 
 std::string decodeHeaderText(std::string_view text)
 {
     if (text.find("=?") == std::string_view::npos)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     std::string quick;
     if (decodeCommonWords(text, quick))
-        return quick;
+        return blankControlCharacters(std::move(quick));
     return decodeHeaderTextInFull(text);
 }
 

@@ -8,8 +8,11 @@
 bool holdsEightBit(std::string_view text);
 
 // The header text with its encoded words (B and Q, any charset GMime knows;
-// adjacent words joined) decoded to UTF-8. Text without "=?" comes back
-// unchanged, byte for byte, without calling the decoder.
+// adjacent words joined) decoded to UTF-8, for a field or a list line: every
+// control character, decoded or not (an encoded CR LF, a tab), becomes a
+// blank, so the text someone else chose can never split a line it is put
+// into. Text without "=?" keeps its other bytes as they are, without calling
+// the decoder.
 std::string decodeHeaderText(std::string_view text);
 
 // The same decoding done by GMime for every text. decodeHeaderText takes a
