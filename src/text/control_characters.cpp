@@ -18,3 +18,11 @@ bool isOneLineHeaderValue(std::string_view value)
 {
     return std::none_of(value.begin(), value.end(), [](char c) { return c != '\t' && isControlCharacter(c); });
 }
+
+std::string_view firstValueNotOneLine(std::initializer_list<NamedHeaderValue> values)
+{
+    for (const NamedHeaderValue& value : values)
+        if (!isOneLineHeaderValue(value.value))
+            return value.name;
+    return {};
+}
