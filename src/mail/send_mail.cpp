@@ -180,10 +180,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     std::vector<std::string> signature;
     if (appendSignature && !s.signame.empty() && fileExists(s.signame))
         (void)readFileLines(s.signame, signature); // what could be read of it
-    bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname);
-    for (const auto* lines : { &body, &signature })
-        for (const std::string& line : *lines)
-            eightBit = eightBit || holdsEightBit(line);
+    const bool bodyEightBit = makeOutgoingText(body);
+    const bool signatureEightBit = makeOutgoingText(signature);
+    const bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname) || bodyEightBit || signatureEightBit;
 
     std::string fromText = s.user + "@" + s.site;
     if (!s.fullname.empty())

@@ -11,6 +11,7 @@
 #include "mime/hex_digits.h"
 #include "text/control_characters.h"
 #include "text/utf8_lines.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -354,8 +355,12 @@ std::string decodeHeaderText(std::string_view text)
     return decodeHeaderTextInFull(text);
 }
 
-std::string encodeHeaderText(std::string_view text)
+std::string encodeHeaderText(std::string_view given)
 {
+    // The words are labelled UTF-8: text that is not (a Latin-1 full name in
+    // the settings) is converted as the display reads it first.
+    const std::string converted = holdsEightBit(given) ? utf8AsRead(given) : std::string();
+    const std::string_view text = converted.empty() ? given : std::string_view(converted);
     size_t first = text.size(), last = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) > 127) {

@@ -21,7 +21,8 @@ std::string decodeHeaderText(std::string_view text);
 // result; everything else goes here.
 std::string decodeHeaderTextInFull(std::string_view text);
 
-// UTF-8 header text for sending. Pure ASCII comes back unchanged; otherwise
+// Header text for sending, read as the display reads it (bytes that are not
+// UTF-8 as Windows-1252). Pure ASCII comes back unchanged; otherwise
 // the words from the first to the last that hold a non-ASCII byte become
 // B-encoded UTF-8 words of at most 75 characters each, split only between
 // characters, and the ASCII words around them stay as they are (so a leading

@@ -114,11 +114,10 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!s.fullname.empty())
         from += " (" + encodeHeaderText(s.fullname) + ")";
     std::string messageId = makeMessageId(timeServerNow());
-    bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
-        || holdsEightBit(headers.summary) || holdsEightBit(s.organization);
-    for (const auto* lines : { &body, &signature })
-        for (const std::string& line : *lines)
-            eightBit = eightBit || holdsEightBit(line);
+    const bool bodyEightBit = makeOutgoingText(body);
+    const bool signatureEightBit = makeOutgoingText(signature);
+    const bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
+        || holdsEightBit(headers.summary) || holdsEightBit(s.organization) || bodyEightBit || signatureEightBit;
 
     PostLogWriter sender(m_connection, s.maildir);
     sender.send("Path: " + path);

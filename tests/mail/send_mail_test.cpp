@@ -182,6 +182,26 @@ TEST_F(SendMailTest, NonAsciiMailGoesOutAsUtf8UnderMimeHeaders)
     EXPECT_EQ(mailDir.read("POST.LOG"), log);
 }
 
+// A Latin-1 signature and body (files another program wrote) go out as the
+// display shows them, converted to the UTF-8 they are labelled with; a UTF-8
+// line beside them stays as it is.
+TEST_F(SendMailTest, Latin1BodyAndSignatureAreConvertedBeforeTheyAreLabelledUtf8)
+{
+    mailDir.write("body.txt",
+        crlfLines({ "Gr\xFC\xDF"
+                    "e",
+            "caf\xC3\xA9" }));
+    mailDir.write("sig.txt", crlfLines({ "-- ", "J\xF6rg \x93quoted\x94" }));
+    const std::vector<std::string> data = { "To: user1@site1", "From: user0@site0", "Subject: Lunch", dateLine(),
+        messageIdLine(1), "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+        "Content-Transfer-Encoding: 8bit", "", "Grüße", "café", "-- ", "Jörg “quoted”", "." };
+    std::string script = Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n";
+    for (const std::string& line : data)
+        script += "C: " + line + "\n";
+    script += "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, "user1@site1", ""));
+}
+
 // Names in To and cc are encoded words; the envelope and the addresses stay bare.
 TEST_F(SendMailTest, NonAsciiRecipientNamesGoOutAsEncodedWords)
 {

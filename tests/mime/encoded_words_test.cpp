@@ -234,6 +234,9 @@ const EncodeCase encodeCases[] = {
     // Parentheses inside the encoded part are hidden by base64, so the text
     // can stand in a From comment.
     { "ParenthesesEncoded", "Jörg (Müller)", "=?UTF-8?B?SsO2cmcgKE3DvGxsZXIp?=" },
+    // Words are labelled UTF-8: Latin-1 bytes (a full name in the settings
+    // file) are read as the display reads them first.
+    { "Latin1ReadAsShown", "J\xF6rg \x80", "=?UTF-8?B?SsO2cmcg4oKs?=" },
 };
 INSTANTIATE_TEST_SUITE_P(
     Words, Encode, ::testing::ValuesIn(encodeCases), [](const auto& info) { return std::string(info.param.name); });

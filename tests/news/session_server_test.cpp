@@ -1514,6 +1514,16 @@ const Utf8PostCase utf8PostCases[] = {
     { "BodyOnly", "Test User", "Hello", "Привет\n",
         { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
             "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Привет", "." } },
+    // A body that is not UTF-8 (written by another program) is converted as
+    // the display reads it before it is labelled UTF-8.
+    { "Latin1BodyConverted", "Test User", "Hello",
+        "Gr\xFC\xDF"
+        "e \x80\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Grüße €", "." } },
+    { "Latin1FullNameEncodedAsUtf8", "J\xF6rg", "Hello", "plain body\n",
+        { "From: tester@test.lan (=?UTF-8?B?SsO2cmc=?=)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "plain body", "." } },
     { "PureAsciiUnchanged", "Test User", "Hello", "plain body\n",
         { "From: tester@test.lan (Test User)", "Subject: Hello", "", "plain body", "." } },
 };
