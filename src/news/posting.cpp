@@ -67,21 +67,26 @@ bool checkOutgoing(
     const PostHeaders& headers, const std::string& path, const std::vector<const std::vector<std::string>*>& texts)
 {
     const Settings& s = settings();
-    std::string_view broken = firstValueNotOneLine({ { "Newsgroups", headers.newsgroups },
+    const std::string_view broken = firstValueNotOneLine({ { "Newsgroups", headers.newsgroups },
         { "Subject", headers.subject }, { "Keywords", headers.keywords }, { "Summary", headers.summary },
         { "References", headers.references }, { "Distribution", headers.distribution }, { "Control", headers.control },
         { "full name", s.fullname }, { "organization", s.organization }, { "Path", path }, { "user name", s.user },
         { "site", s.site }, { "X-Newsreader", s.newsreaderId } });
+    if (!broken.empty()) {
+        reportError("The " + std::string(broken) + " holds a line break or a control character; nothing was posted");
+        return false;
+    }
     // A body line ends at LF; a carriage return left inside one would be
     // refused by the connection once the article is under way.
-    for (const auto* lines : texts)
-        for (const std::string& line : *lines)
-            if (broken.empty() && line.find('\r') != std::string::npos)
-                broken = "text of the article";
-    if (broken.empty())
-        return true;
-    reportError("The " + std::string(broken) + " holds a line break or a control character; nothing was posted");
-    return false;
+    for (const auto* lines : texts) {
+        for (const std::string& line : *lines) {
+            if (line.find('\r') != std::string::npos) {
+                reportError("A line of the article holds a carriage return inside it; nothing was posted");
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
