@@ -1,42 +1,8 @@
 #include "framework/text_codec.h"
 
-namespace {
+#include "text/windows1252.h"
 
-// Windows-1252 for 0x80 to 0x9F; the five unassigned codes map to themselves.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F,
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
-};
+namespace {
 
 // Length of the valid UTF-8 sequence starting at i, or 0.
 size_t utf8SequenceLength(std::string_view s, size_t i, char32_t& codePoint)
@@ -85,7 +51,7 @@ QString displayText(std::string_view bytes)
             i += length;
             continue;
         }
-        text += QChar(c < 0xA0 ? Cp1252High[c - 0x80] : char16_t(c));
+        text += QChar(char16_t(windows1252Character(c)));
         ++i;
     }
     return text;

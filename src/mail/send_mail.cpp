@@ -4,6 +4,7 @@
 #include "mail/smtp_login.h"
 #include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
+#include "mime/envelope_addresses.h"
 #include "mime/outgoing_text.h"
 #include "net/clear_login.h"
 #include "net/command_exchange.h"
@@ -18,6 +19,7 @@
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
+#include "text/control_characters.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
 
@@ -61,17 +63,40 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
     return !reader.failed();
 }
 
-// RCPT TO for each comma-separated piece; false at the first refusal.
-bool sendRecipients(Connection& conn, std::string list)
+// RCPT TO for each address; false at the first refusal.
+bool sendRecipients(Connection& conn, const std::vector<std::string>& addresses)
 {
-    while (!list.empty()) {
-        std::string piece;
-        splitAt(piece, list, ',');
-        std::string address = ExtractAddress(piece);
-        if (address.empty())
-            continue;
+    for (const std::string& address : addresses)
         if (replyCode(sendCommandShown(conn, "RCPT TO:<" + address + ">")) != 250)
             return false;
+    return true;
+}
+
+// The header values and the envelope, checked before anything is sent:
+// values from outside (a reply's addresses, a Subject being answered) must
+// not split a line, and every address must be one the envelope can carry.
+// False, with the reason reported, when one is refused.
+bool checkOutgoing(const std::string& to, const std::string& subject, const std::string& cc,
+    const std::string& senderAddress, EnvelopeAddresses& toAddresses, EnvelopeAddresses& ccAddresses)
+{
+    const std::string_view broken = firstValueNotOneLine(
+        { { "To", to }, { "Subject", subject }, { "Cc", cc }, { "full name", settings().fullname } });
+    if (!broken.empty()) {
+        reportError("The " + std::string(broken) + " holds a line break or a control character; nothing was sent");
+        return false;
+    }
+    if (!isEnvelopeAddress(senderAddress)) {
+        reportError("The own address \"" + blankControlCharacters(senderAddress)
+            + "\" (user and site) cannot be sent as a sender; nothing was sent");
+        return false;
+    }
+    toAddresses = envelopeAddresses(to);
+    ccAddresses = envelopeAddresses(cc);
+    for (const EnvelopeAddresses* addresses : { &toAddresses, &ccAddresses }) {
+        if (!addresses->ok()) {
+            reportError(addresses->refusal + "; nothing was sent");
+            return false;
+        }
     }
     return true;
 }
@@ -168,21 +193,21 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     std::vector<std::string> signature;
     if (appendSignature && !s.signame.empty() && fileExists(s.signame))
         (void)readFileLines(s.signame, signature); // what could be read of it
-    bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname);
-    for (const auto* lines : { &body, &signature })
-        for (const std::string& line : *lines)
-            eightBit = eightBit || holdsEightBit(line);
+    const bool bodyEightBit = makeOutgoingText(body);
+    const bool signatureEightBit = makeOutgoingText(signature);
+    const bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname) || bodyEightBit || signatureEightBit;
 
-    std::string sender = s.user + "@" + s.site;
-    std::string fromText = sender;
-    if (!s.fullname.empty()) {
-        sender += " (" + s.fullname + ")";
+    std::string fromText = s.user + "@" + s.site;
+    if (!s.fullname.empty())
         fromText += " (" + encodeHeaderText(s.fullname) + ")";
-    }
     std::string greetingName;
     if (!reverseLookup(s.net.ownAddress, greetingName))
         greetingName = addressText(s.net.ownAddress);
     const std::string cc = removeBlanks(ccText);
+    const std::string senderAddress = s.user + "@" + s.site;
+    EnvelopeAddresses toAddresses, ccAddresses;
+    if (!checkOutgoing(to, subject, cc, senderAddress, toAddresses, ccAddresses))
+        return false;
 
     Connection& conn = mailConnection();
     conn.close();
@@ -217,9 +242,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             return;
         if (!greetServer(conn, tls, greetingName))
             return;
-        if (replyCode(sendCommandShown(conn, "MAIL FROM: <" + ExtractAddress(sender) + ">")) != 250)
+        if (replyCode(sendCommandShown(conn, "MAIL FROM: <" + senderAddress + ">")) != 250)
             return;
-        if (!sendRecipients(conn, to) || !sendRecipients(conn, cc))
+        if (!sendRecipients(conn, toAddresses.addresses) || !sendRecipients(conn, ccAddresses.addresses))
             return;
         if (replyCode(sendCommandShown(conn, "DATA")) != 354)
             return;

@@ -4,6 +4,7 @@
 
 #include "mime/encoded_words.h"
 #include "mime/gmime_library.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ std::string encodeAddressHeader(std::string_view text)
     if (!holdsEightBit(text))
         return std::string(text);
     ensureGMime();
-    const std::string value(text);
+    // Names become words labelled UTF-8: read as the display reads them.
+    const std::string value = utf8AsRead(text);
     InternetAddressList* list = internet_address_list_parse(nullptr, value.c_str());
     if (!list)
         return value;

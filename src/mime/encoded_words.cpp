@@ -9,7 +9,9 @@
 
 #include "mime/gmime_library.h"
 #include "mime/hex_digits.h"
+#include "text/control_characters.h"
 #include "text/utf8_lines.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -331,30 +333,34 @@ bool holdsEightBit(std::string_view text)
 std::string decodeHeaderTextInFull(std::string_view text)
 {
     if (text.find("=?") == std::string_view::npos)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     ensureGMime();
     // GMime reads a C string: anything after a NUL byte is not header text.
     const std::string value = base64WordsAsQ(text.substr(0, text.find('\0')));
     char* decoded = g_mime_utils_header_decode_text(nullptr, value.c_str());
     if (!decoded)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     std::string result(decoded);
     g_free(decoded);
-    return result;
+    return blankControlCharacters(std::move(result));
 }
 
 std::string decodeHeaderText(std::string_view text)
 {
     if (text.find("=?") == std::string_view::npos)
-        return std::string(text);
+        return blankControlCharacters(std::string(text));
     std::string quick;
     if (decodeCommonWords(text, quick))
-        return quick;
+        return blankControlCharacters(std::move(quick));
     return decodeHeaderTextInFull(text);
 }
 
-std::string encodeHeaderText(std::string_view text)
+std::string encodeHeaderText(std::string_view given)
 {
+    // The words are labelled UTF-8: text that is not (a Latin-1 full name in
+    // the settings) is converted as the display reads it first.
+    const std::string converted = holdsEightBit(given) ? utf8AsRead(given) : std::string();
+    const std::string_view text = converted.empty() ? given : std::string_view(converted);
     size_t first = text.size(), last = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) > 127) {

@@ -8,8 +8,11 @@
 bool holdsEightBit(std::string_view text);
 
 // The header text with its encoded words (B and Q, any charset GMime knows;
-// adjacent words joined) decoded to UTF-8. Text without "=?" comes back
-// unchanged, byte for byte, without calling the decoder.
+// adjacent words joined) decoded to UTF-8, for a field or a list line: every
+// control character, decoded or not (an encoded CR LF, a tab), becomes a
+// blank, so the text someone else chose can never split a line it is put
+// into. Text without "=?" keeps its other bytes as they are, without calling
+// the decoder.
 std::string decodeHeaderText(std::string_view text);
 
 // The same decoding done by GMime for every text. decodeHeaderText takes a
@@ -18,7 +21,8 @@ std::string decodeHeaderText(std::string_view text);
 // result; everything else goes here.
 std::string decodeHeaderTextInFull(std::string_view text);
 
-// UTF-8 header text for sending. Pure ASCII comes back unchanged; otherwise
+// Header text for sending, read as the display reads it (bytes that are not
+// UTF-8 as Windows-1252). Pure ASCII comes back unchanged; otherwise
 // the words from the first to the last that hold a non-ASCII byte become
 // B-encoded UTF-8 words of at most 75 characters each, split only between
 // characters, and the ASCII words around them stay as they are (so a leading

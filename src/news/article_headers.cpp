@@ -13,6 +13,7 @@ const ArticleHeaderName headerNames[] = {
     { "References", &ArticleHeaders::references, false, false },
     { "Distribution", &ArticleHeaders::distribution, false, false },
     { "Message-ID", &ArticleHeaders::messageId, false, false },
+    { "Followup-To", &ArticleHeaders::followupTo, false, false },
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The ten headers whose values an ArticleText keeps, for news articles and
+// The eleven headers whose values an ArticleText keeps, for news articles and
 // mail messages alike.
 #include <string>
 #include <string_view>

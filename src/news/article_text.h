@@ -1,6 +1,6 @@
 #pragma once
 // The loaded text of one article or mail message: its display lines and the
-// ten header values the rest of the program needs (replies, follow-ups,
+// eleven header values the rest of the program needs (replies, follow-ups,
 // forwarding, saving, archiving, printing). News and mail fill the same type.
 #include <cstdint>
 #include <string>
@@ -22,6 +22,7 @@ struct ArticleHeaders {
     std::string distribution;
     std::string replyTo;
     std::string date;
+    std::string followupTo; // where follow-ups go: group names, or "poster"
 };
 
 class ArticleText {

@@ -15,6 +15,7 @@
 #include "platform/clock/dos_clock.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
+#include "text/control_characters.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
 
@@ -57,6 +58,37 @@ int32_t replyCode(const std::string& reply)
     return toNumber(firstWord(reply));
 }
 
+// Every header value of the article and every line of its text, checked
+// before POST: a value from outside (a Subject being answered) must not
+// split its header line, and a line the connection refused half way would
+// leave half an article. False, with the reason reported, when one is
+// refused.
+bool checkOutgoing(
+    const PostHeaders& headers, const std::string& path, const std::vector<const std::vector<std::string>*>& texts)
+{
+    const Settings& s = settings();
+    const std::string_view broken = firstValueNotOneLine({ { "Newsgroups", headers.newsgroups },
+        { "Subject", headers.subject }, { "Keywords", headers.keywords }, { "Summary", headers.summary },
+        { "References", headers.references }, { "Distribution", headers.distribution }, { "Control", headers.control },
+        { "full name", s.fullname }, { "organization", s.organization }, { "Path", path }, { "user name", s.user },
+        { "site", s.site }, { "X-Newsreader", s.newsreaderId } });
+    if (!broken.empty()) {
+        reportError("The " + std::string(broken) + " holds a line break or a control character; nothing was posted");
+        return false;
+    }
+    // A body line ends at LF; a carriage return left inside one would be
+    // refused by the connection once the article is under way.
+    for (const auto* lines : texts) {
+        for (const std::string& line : *lines) {
+            if (line.find('\r') != std::string::npos) {
+                reportError("A line of the article holds a carriage return inside it; nothing was posted");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
@@ -66,6 +98,15 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!reverseLookup(s.net.ownAddress, host) || host.empty())
         host = s.site;
     std::string path = host + "!" + s.user;
+
+    std::vector<std::string> body;
+    if (!bodyPath.empty())
+        body = fileLines(bodyPath);
+    std::vector<std::string> signature;
+    if (!s.signame.empty() && fileExists(s.signame))
+        signature = fileLines(s.signame);
+    if (!checkOutgoing(headers, path, { &body, &signature }))
+        return false;
 
     std::string reply = command("POST", Shown::Yes);
     if (replyCode(reply) != 340)
@@ -78,18 +119,10 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!s.fullname.empty())
         from += " (" + encodeHeaderText(s.fullname) + ")";
     std::string messageId = makeMessageId(timeServerNow());
-
-    std::vector<std::string> body;
-    if (!bodyPath.empty())
-        body = fileLines(bodyPath);
-    std::vector<std::string> signature;
-    if (!s.signame.empty() && fileExists(s.signame))
-        signature = fileLines(s.signame);
-    bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
-        || holdsEightBit(headers.summary) || holdsEightBit(s.organization);
-    for (const auto* lines : { &body, &signature })
-        for (const std::string& line : *lines)
-            eightBit = eightBit || holdsEightBit(line);
+    const bool bodyEightBit = makeOutgoingText(body);
+    const bool signatureEightBit = makeOutgoingText(signature);
+    const bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
+        || holdsEightBit(headers.summary) || holdsEightBit(s.organization) || bodyEightBit || signatureEightBit;
 
     PostLogWriter sender(m_connection, s.maildir);
     sender.send("Path: " + path);

@@ -8,6 +8,7 @@
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "news/article_status.h"
+#include "news/follow_up.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -453,6 +454,14 @@ void NewsWindow::followCommand()
     if (!m_session->currentGroup())
         return;
     loadArticleIfEmpty();
+    // "Followup-To: poster": the author asked for answers by mail only.
+    if (followUpTarget(m_session->articleText().headers).to == FollowUpTo::Poster) {
+        if (messageBox(&frame(), "The author asks for replies by mail, not in the newsgroups. Reply by mail instead?",
+                "Follow Up", MB::YesNo | MB::IconQuestion)
+            == ID::Yes)
+            mailCommand(MailDialog::Reply);
+        return;
+    }
     PostDialog dialog(&frame(), "Post_dlg", *m_session, PostDialog::FollowUp);
     dialog.execute();
 }

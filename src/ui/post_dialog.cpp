@@ -3,6 +3,7 @@
 #include "framework/message_box.h"
 #include "mime/encoded_words.h"
 #include "net/user_feedback.h"
+#include "news/follow_up.h"
 #include "settings/settings.h"
 #include "ui/quoted_body.h"
 
@@ -11,13 +12,6 @@ std::string followUpSubject(const std::string& subject)
     // Shown as the reader sees it; sending encodes what needs it again.
     const std::string shown = decodeHeaderText(subject);
     return shown.rfind("Re:", 0) == 0 ? shown : "Re: " + shown;
-}
-
-std::string followUpReferences(const std::string& references, const std::string& messageId)
-{
-    if (messageId.size() + references.size() <= 254)
-        return references + " " + messageId;
-    return references;
 }
 
 PostDialog::PostDialog(QWidget* parent, std::string_view templateName, NewsSession& session, uint8_t mode)
@@ -39,7 +33,10 @@ void PostDialog::setupWindow()
     }
     const ArticleText& article = m_session.articleText();
     const ArticleHeaders& h = article.headers;
-    SetField(NewsgroupsId, h.newsgroups, false);
+    // The news window offers a mail reply instead when Followup-To says
+    // "poster"; taken here anyway, the follow-up keeps the article's groups.
+    const FollowUpTarget target = followUpTarget(h);
+    SetField(NewsgroupsId, target.to == FollowUpTo::Groups ? target.newsgroups : h.newsgroups, false);
     SetField(SubjectId, followUpSubject(h.subject), false);
     SetField(KeywordsId, h.keywords, false);
     SetField(SummaryId, h.summary, false);

@@ -44,6 +44,3 @@ private:
 
 // "Re: " in front unless the subject begins with "Re:" (exact case).
 std::string followUpSubject(const std::string& subject);
-// The article's References, a blank and its Message-ID, unless the two are
-// together longer than 254 characters.
-std::string followUpReferences(const std::string& references, const std::string& messageId);

@@ -182,6 +182,26 @@ TEST_F(SendMailTest, NonAsciiMailGoesOutAsUtf8UnderMimeHeaders)
     EXPECT_EQ(mailDir.read("POST.LOG"), log);
 }
 
+// A Latin-1 signature and body (files another program wrote) go out as the
+// display shows them, converted to the UTF-8 they are labelled with; a UTF-8
+// line beside them stays as it is.
+TEST_F(SendMailTest, Latin1BodyAndSignatureAreConvertedBeforeTheyAreLabelledUtf8)
+{
+    mailDir.write("body.txt",
+        crlfLines({ "Gr\xFC\xDF"
+                    "e",
+            "caf\xC3\xA9" }));
+    mailDir.write("sig.txt", crlfLines({ "-- ", "J\xF6rg \x93quoted\x94" }));
+    const std::vector<std::string> data = { "To: user1@site1", "From: user0@site0", "Subject: Lunch", dateLine(),
+        messageIdLine(1), "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+        "Content-Transfer-Encoding: 8bit", "", "Grüße", "café", "-- ", "Jörg “quoted”", "." };
+    std::string script = Envelope + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\n";
+    for (const std::string& line : data)
+        script += "C: " + line + "\n";
+    script += "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, "user1@site1", ""));
+}
+
 // Names in To and cc are encoded words; the envelope and the addresses stay bare.
 TEST_F(SendMailTest, NonAsciiRecipientNamesGoOutAsEncodedWords)
 {
@@ -237,6 +257,91 @@ TEST_F(SendMailTest, LongFieldsAndLinesGoOutWholeWithTheirHeadersFolded)
         log += line + "\r\n";
     EXPECT_EQ(mailDir.read("POST.LOG"), log);
 }
+
+// The recipients come from a real address-list parse: a comma in a quoted
+// name does not split it, a group gives its members, and what a hostile
+// header puts after an address stays out of the envelope. The header lines
+// keep the lists as typed.
+struct RecipientCase {
+    const char* name;
+    std::string to, cc;
+    std::vector<std::string> recipients;
+};
+
+class Recipients : public SendMailTest, public ::testing::WithParamInterface<RecipientCase> { };
+
+TEST_P(Recipients, EachAddressOfTheListsGetsOneRcpt)
+{
+    const RecipientCase& c = GetParam();
+    mailDir.write("body.txt", crlfLines({ "plain" }));
+    std::string script = Envelope;
+    for (const std::string& address : c.recipients)
+        script += "C: RCPT TO:<" + address + ">\nS: 250 Ok\n";
+    script
+        += "C: DATA\nS: 354 go\nC: To: " + c.to + "\nC: From: user0@site0\nC: Subject: Lunch\nC: " + dateLine() + "\n";
+    if (!c.cc.empty())
+        script += "C: cc: " + removeBlanks(c.cc) + "\n";
+    script += "C: " + messageIdLine(1) + "\nC:\nC: plain\nC: .\nS: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    EXPECT_TRUE(send(script, c.to, c.cc, false));
+    EXPECT_TRUE(errors.empty());
+}
+
+const RecipientCase recipientCases[] = {
+    { "QuotedNameWithComma", "\"Last, First\" <last@site1>", "", { "last@site1" } },
+    { "QuotedNameWithCommaInCc", "user1@site1", "\"Last, First\" <last@site1>, user2@site2",
+        { "user1@site1", "last@site1", "user2@site2" } },
+    { "CommentWithComma", "user1@site1 (Room 2, East)", "", { "user1@site1" } },
+    { "Group", "Team: user1@site1, \"B, A\" <user2@site2>;", "", { "user1@site1", "user2@site2" } },
+    { "ParametersFromAHostileFromStayOut", "eve@evil.example> NOTIFY=SUCCESS ORCPT=rfc822;x@y", "",
+        { "eve@evil.example" } },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Recipients, ::testing::ValuesIn(recipientCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value that would split a line, or an address the envelope cannot carry,
+// is refused before anything is sent: the server never sees a connection,
+// so no half-sent mail and no smuggled command can reach it.
+struct RefusedCase {
+    const char* name;
+    std::string to, subject, cc, fullname, user;
+};
+
+class RefusedValues : public SendMailTest, public ::testing::WithParamInterface<RefusedCase> { };
+
+TEST_P(RefusedValues, NothingReachesTheServer)
+{
+    const RefusedCase& c = GetParam();
+    settings().fullname = c.fullname;
+    settings().user = c.user;
+    mailDir.write("POST.LOG", "");
+    const AnyAddressListener listener;
+    settings().smtpHost = "127.0.0.1:" + std::to_string(listener.port());
+    settings().timeout = 1; // a client that did connect waits for no greeting
+    bool sent;
+    {
+        FastClock clock(2);
+        sent = SendMail(c.to, c.subject, c.cc, bodyPath, true);
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(listener.attempted()) << "no connection";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nothing was sent"), std::string::npos) << errors[0];
+    EXPECT_EQ(mailDir.read("POST.LOG"), "");
+    EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID")));
+}
+
+const RefusedCase refusedCases[] = {
+    { "SubjectWithLineBreaks", "user1@site1", "Lunch\r\n.\r\nMAIL FROM:<eve@x>", "", "", "user0" },
+    { "SubjectWithControlCharacter", "user1@site1", "Lunch\x1B", "", "", "user0" },
+    { "ToWithLineBreak", "user1@site1\r\nRCPT TO:<eve@x>", "Lunch", "", "", "user0" },
+    { "CcWithLoneCarriageReturn", "user1@site1", "Lunch", "user2@site2\rRCPT TO:<eve@x>", "", "user0" },
+    { "FullNameWithLineFeed", "user1@site1", "Lunch", "", "Eve\nBcc: eve@x", "user0" },
+    { "QuotedBlankInAddress", "\"eve NOTIFY=SUCCESS\"@evil.example", "Lunch", "", "", "user0" },
+    { "NoAddressInTo", "a b@c", "Lunch", "", "", "user0" },
+    { "OwnAddressWithAngleBracket", "user1@site1", "Lunch", "", "", "user0> NOTIFY=NEVER" },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedValues, ::testing::ValuesIn(refusedCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendMailTest, RecipientAnswered251FailsBeforeData)
 {

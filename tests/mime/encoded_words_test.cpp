@@ -41,6 +41,14 @@ const DecodeCase decodeCases[] = {
     { "WordsAndTextKeepTheirBlanks", "Re: =?UTF-8?Q?J=C3=B6rg?= and more", "Re: Jörg and more" },
     { "FromWithAddress", "=?ISO-8859-1?Q?J=F6rg_M=FCller?= <jm@example.test>", "Jörg Müller <jm@example.test>" },
     { "NotAWordStaysText", "2 =? 3 and =?broken", "2 =? 3 and =?broken" },
+    // Text someone else chose never splits the field or list line it goes
+    // into: every control character, decoded or plain, becomes a blank.
+    { "EncodedLineBreaksBecomeBlanks", "=?UTF-8?Q?Lunch=0D=0A.=0D=0APOST?=", "Lunch  .  POST" },
+    { "Base64LineBreaksBecomeBlanks", "=?UTF-8?B?YQ0KYg==?=", "a  b" },
+    { "Latin1ControlsBecomeBlanks", "=?ISO-8859-1?Q?a=09b=1Bc=7Fd?=", "a b c d" },
+    { "ControlsBesideAWordBecomeBlanks", "x\t=?UTF-8?Q?y?=\x01z", "x y z" },
+    { "PlainTabsAndControlsBecomeBlanks", "a\tb\x1B[2Jc\r\nd", "a b [2Jc  d" },
+    { "WordInAnotherCharsetWithLineBreak", "=?KOI8-R?Q?a=0Ab?=", "a b" },
 };
 INSTANTIATE_TEST_SUITE_P(
     Words, Decode, ::testing::ValuesIn(decodeCases), [](const auto& info) { return std::string(info.param.name); });
@@ -226,6 +234,9 @@ const EncodeCase encodeCases[] = {
     // Parentheses inside the encoded part are hidden by base64, so the text
     // can stand in a From comment.
     { "ParenthesesEncoded", "Jörg (Müller)", "=?UTF-8?B?SsO2cmcgKE3DvGxsZXIp?=" },
+    // Words are labelled UTF-8: Latin-1 bytes (a full name in the settings
+    // file) are read as the display reads them first.
+    { "Latin1ReadAsShown", "J\xF6rg \x80", "=?UTF-8?B?SsO2cmcg4oKs?=" },
 };
 INSTANTIATE_TEST_SUITE_P(
     Words, Encode, ::testing::ValuesIn(encodeCases), [](const auto& info) { return std::string(info.param.name); });

@@ -4,11 +4,11 @@
 
 namespace {
 
-TEST(ArticleHeaders, TheTenNamesMatchAsTheExactStartOfALine)
+TEST(ArticleHeaders, TheElevenNamesMatchAsTheExactStartOfALine)
 {
     struct Row {
         const char* line;
-        std::string ArticleHeaders::*value; // nullptr: no header of the ten
+        std::string ArticleHeaders::*value; // nullptr: no header of the eleven
         bool shownInArticle;
         bool shownInMessage;
     };
@@ -23,6 +23,7 @@ TEST(ArticleHeaders, TheTenNamesMatchAsTheExactStartOfALine)
         { "References: <a@b>", &ArticleHeaders::references, false, false },
         { "Distribution: world", &ArticleHeaders::distribution, false, false },
         { "Message-ID: <a@b>", &ArticleHeaders::messageId, false, false },
+        { "Followup-To: poster", &ArticleHeaders::followupTo, false, false },
         // The exact start, case included: a longer name matches its prefix.
         { "Fromage: cheese", &ArticleHeaders::from, true, true },
         { "from: ann", nullptr, false, false },

@@ -1562,11 +1562,60 @@ const Utf8PostCase utf8PostCases[] = {
     { "BodyOnly", "Test User", "Hello", "Привет\n",
         { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
             "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Привет", "." } },
+    // A body that is not UTF-8 (written by another program) is converted as
+    // the display reads it before it is labelled UTF-8.
+    { "Latin1BodyConverted", "Test User", "Hello",
+        "Gr\xFC\xDF"
+        "e \x80\n",
+        { "From: tester@test.lan (Test User)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "Grüße €", "." } },
+    { "Latin1FullNameEncodedAsUtf8", "J\xF6rg", "Hello", "plain body\n",
+        { "From: tester@test.lan (=?UTF-8?B?SsO2cmc=?=)", "Subject: Hello", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", "plain body", "." } },
     { "PureAsciiUnchanged", "Test User", "Hello", "plain body\n",
         { "From: tester@test.lan (Test User)", "Subject: Hello", "", "plain body", "." } },
 };
 INSTANTIATE_TEST_SUITE_P(
     Mime, Utf8Post, ::testing::ValuesIn(utf8PostCases), [](const auto& info) { return std::string(info.param.name); });
+
+// A header value that would split its line (a Subject being answered that
+// decoded to CR LF, a full name from the settings) or a body line holding a
+// carriage return is refused before POST: the server sees no POST at all,
+// so no stub article goes out and nothing is run as a command.
+struct RefusedPostCase {
+    const char* name;
+    PostHeaders headers;
+    std::string fullname;
+    std::string body;
+};
+
+class RefusedPost : public Post, public ::testing::WithParamInterface<RefusedPostCase> { };
+
+TEST_P(RefusedPost, SendsNoPost)
+{
+    const RefusedPostCase& c = GetParam();
+    settings().fullname = c.fullname;
+    dir.write("body.txt", c.body);
+    dir.write("POST.LOG", "");
+    serve(lines({ Greeting, Quit }));
+    openOk();
+    EXPECT_FALSE(session.post(c.headers, dir.file("body.txt")));
+    finish();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nothing was posted"), std::string::npos) << errors[0];
+    EXPECT_EQ(dir.read("POST.LOG"), "");
+    EXPECT_FALSE(fileExists(dir.file("NEWS.ID")));
+}
+
+const RefusedPostCase refusedPostCases[] = {
+    { "SubjectWithLineBreaks", { "misc.test", "Re: Lunch\r\n.\r\nPOST", "", "", "", "", "" }, "", "body\r\n" },
+    { "NewsgroupsWithLineFeed", { "misc.test\nControl: rmgroup misc.test", "Hi", "", "", "", "", "" }, "", "" },
+    { "ReferencesWithControlCharacter", { "misc.test", "Hi", "", "", "<a@b>\x1B", "", "" }, "", "" },
+    { "FullNameWithLineBreak", { "misc.test", "Hi", "", "", "", "", "" }, "Eve\r\nApproved: yes", "" },
+    { "BodyLineWithCarriageReturn", { "misc.test", "Hi", "", "", "", "", "" }, "", "one\rtwo\r\n" },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedPost, ::testing::ValuesIn(refusedPostCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Post, PostingNotAllowedSendsNothing)
 {

@@ -1,7 +1,7 @@
 // The post and mail dialogs without a real server: the pre-filled fields and
-// quoting of each mode, the References rule, the 65520-byte quoting buffer,
-// long lines quoted whole, and a server that refuses the post or a body file
-// that cannot be written, after which nothing typed is lost.
+// quoting of each mode, Followup-To, the References rule, the 65520-byte
+// quoting buffer, long lines quoted whole, and a server that refuses the post
+// or a body file that cannot be written, after which nothing typed is lost.
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -51,18 +51,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, Subjects,
         // Encoded words are shown decoded, and a decoded "Re:" counts.
         TextCase { "EncodedWords", "=?UTF-8?B?S8O2bG4=?=", "Re: Köln", "Re: Köln" },
         TextCase { "ReBeforeEncodedWords", "Re: =?ISO-8859-1?Q?K=F6ln?=", "Re: Köln", "Re: Köln" },
-        TextCase { "EncodedRe", "=?UTF-8?Q?Re=3A_K=C3=B6ln?=", "Re: Köln", "Re: Köln" }),
+        TextCase { "EncodedRe", "=?UTF-8?Q?Re=3A_K=C3=B6ln?=", "Re: Köln", "Re: Köln" },
+        // A line break encoded in the Subject answered cannot reach the field.
+        TextCase {
+            "EncodedLineBreaks", "=?UTF-8?Q?Lunch=0D=0A.=0D=0APOST?=", "Re: Lunch  .  POST", "Re: Lunch  .  POST" }),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FollowUpReferences, TheMessageIdIsAppendedWhileBothFitIn254)
-{
-    EXPECT_EQ(followUpReferences("", "<a@b>"), " <a@b>") << "no References: a blank first";
-    EXPECT_EQ(followUpReferences("<r@x>", "<a@b>"), "<r@x> <a@b>");
-    const std::string longReferences(250, 'r'), id = "<12345678>";
-    EXPECT_EQ(followUpReferences(longReferences, id), longReferences) << "250 + 10 is too long";
-    EXPECT_EQ(followUpReferences(std::string(244, 'r'), id), std::string(244, 'r') + " " + id) << "exactly 254";
-    EXPECT_EQ(followUpReferences(std::string(245, 'r'), id), std::string(245, 'r'));
-}
 
 ArticleText article(const std::vector<std::string>& lines)
 {
@@ -256,6 +249,81 @@ TEST_F(DialogTest, AFollowUpTakesTheArticlesFieldsQuotesItAndRefersToIt)
     EXPECT_EQ(headers.references, "<r0@test.lan> <m1@test.lan>");
     EXPECT_EQ(headers.control, "");
     dialog.done = true;
+}
+
+// Followup-To naming groups fills Newsgroups with them; the References
+// keep the parent deep in a thread.
+TEST_F(DialogTest, AFollowUpGoesWhereFollowupToSays)
+{
+    loadArticle();
+    ArticleHeaders& h = session.articleText().headers;
+    h.followupTo = "misc.other , alt.other";
+    h.references = "<start@test.lan>";
+    for (int i = 0; i < 20; ++i)
+        h.references += " <middle" + std::to_string(i) + "@test.lan>";
+    PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::FollowUp);
+    dialog.create();
+    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.other,alt.other");
+    const std::string references = dialog.postHeaders().references;
+    EXPECT_EQ(references.rfind("<start@test.lan> ", 0), 0u) << references;
+    const std::string newest = " <middle19@test.lan> <m1@test.lan>";
+    ASSERT_GT(references.size(), newest.size());
+    EXPECT_EQ(references.substr(references.size() - newest.size()), newest) << references;
+    EXPECT_LE(references.size(), 254u);
+    dialog.done = true;
+}
+
+// "Followup-To: poster": the follow-up command offers a mail reply to the
+// author instead; No leaves it at that, Yes opens the reply.
+TEST_F(DialogTest, FollowupToPosterOffersAMailReplyInstead)
+{
+    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
+    auto* news = new NewsWindow(*frame);
+    frame->addChild(news, true);
+    frame->show();
+    NewsSession& own = news->session();
+    auto group = std::make_unique<GroupEntry>("misc.test");
+    group->setSubscribed(true);
+    GroupEntry* raw = group.get();
+    own.allGroups().insert(group);
+    own.subscribedGroups().insert(raw);
+    own.selectGroup(0);
+    ArticleText& text = own.articleText();
+    text.headers.from = "Author <author@test.lan>";
+    text.headers.messageId = "<m1@test.lan>";
+    text.headers.newsgroups = "misc.test";
+    text.headers.subject = "lunch";
+    text.headers.followupTo = "poster";
+    text.addLine("Mail me.");
+
+    DialogAnswerer answerer(log);
+    std::vector<std::string> replies;
+    answerer.answer("Mail Article", [&replies](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        replies.push_back(std::to_string(dialog->mode) + " " + dialog->GetField(MailDialog::ToId) + " / "
+            + dialog->GetField(MailDialog::SubjectId));
+        dialog->done = true;
+        dialog->closeWindow();
+    });
+    // A follow-up dialog is not expected; should one open, it is closed.
+    answerer.answer("Post Article", [](QWidget* window) {
+        if (auto* dialog = dynamic_cast<PostDialog*>(window)) {
+            dialog->done = true;
+            dialog->closeWindow();
+        }
+    });
+    for (const char* answer : { "No", "Yes" }) {
+        answerer.answer("Follow Up", DialogAnswerer::pressMessageBoxButton(answer));
+        news->command(505);
+    }
+    EXPECT_EQ(replies,
+        std::vector<std::string> { std::to_string(MailDialog::Reply) + " Author <author@test.lan> / Re: lunch" });
+    const DialogAnswerer::Message offer { "Follow Up",
+        "The author asks for replies by mail, not in the newsgroups. Reply by mail instead?" };
+    EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { offer, offer }));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "dialog:Post Article"), 0) << "no follow-up dialog";
+    delete frame;
 }
 
 struct MailCase {
