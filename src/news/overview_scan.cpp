@@ -141,7 +141,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
     std::string reply;
     if (requestAhead) {
         ahead = rangeFrom(int64_t(current.to) + 1);
-        reply = sendCommand(m_connection, request(current) + "\r\n" + request(ahead));
+        reply = sendCommands(m_connection, { request(current), request(ahead) });
     } else {
         reply = sendCommand(m_connection, request(current));
     }

@@ -1,12 +1,9 @@
 #include "news/post_log.h"
 
-#include <string_view>
-
 #include "net/connection.h"
 #include "net/user_feedback.h"
 #include "platform/files/host_path.h"
 #include "text/fileutil.h"
-#include "text/line_end.h"
 
 PostLogWriter::PostLogWriter(Connection& connection, const std::string& maildir)
     : m_connection(connection)
@@ -35,16 +32,5 @@ void PostLogWriter::send(const std::string& line, uint8_t flag)
 
 void PostLogWriter::sendStuffed(const std::string& line)
 {
-    // A line break inside a body line (a lone CR from a file) is kept as a
-    // break between lines: the connection sends no line holding one.
-    std::string_view rest = line;
-    for (;;) {
-        const size_t length = findLineEnd(rest.data(), rest.size());
-        const std::string piece(rest.substr(0, length));
-        send(!piece.empty() && piece[0] == '.' ? "." + piece : piece);
-        if (length == rest.size())
-            return;
-        const bool crLf = rest.substr(length, 2) == "\r\n";
-        rest.remove_prefix(length + (crLf ? 2 : 1));
-    }
+    send(!line.empty() && line[0] == '.' ? "." + line : line);
 }

@@ -33,9 +33,14 @@ std::vector<std::string> fileLines(const std::string& path)
     int c;
     while ((c = std::getc(file)) != EOF) {
         open = true;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        // CR LF, a lone LF and a lone CR each end a line: the connection
+        // sends no line that holds a line break.
+        if (c == '\r') {
+            const int next = std::getc(file);
+            if (next != '\n' && next != EOF)
+                std::ungetc(next, file);
+        }
+        if (c == '\n' || c == '\r') {
             lines.push_back(std::move(line));
             line.clear();
             open = false;
@@ -43,11 +48,8 @@ std::vector<std::string> fileLines(const std::string& path)
             line += char(c);
         }
     }
-    if (open && !std::ferror(file)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    if (open && !std::ferror(file))
         lines.push_back(std::move(line));
-    }
     std::fclose(file);
     return lines;
 }

@@ -1458,14 +1458,16 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     settings().fullname = "Test User";
     settings().organization = "Corvane Testers";
     settings().signame = dir.file("sig.txt");
-    dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\n");
+    // A lone CR ends a line as CR LF does: sent inside a line, it would
+    // split it on the wire behind the Lines count.
+    dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\nlone\r.cr\n");
     dir.write("sig.txt", "-- \r\nsig\r\n");
     std::vector<std::string> sent
         = { "Path: test.lan!tester", "Newsgroups: misc.test,alt.test", "From: tester@test.lan (Test User)",
-              "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 6",
+              "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 8",
               "Keywords: k", "Summary: s", "References: <r@x>", "Organization: Corvane Testers", "Distribution: local",
               "Control: cancel <c@x>", "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..",
-              "..dot text", "  blanks", "-- ", "sig", "." };
+              "..dot text", "  blanks", "lone", "..cr", "-- ", "sig", "." };
     serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
     PostHeaders headers { "misc.test,alt.test", "Hello", "k", "s", "<r@x>", "local", "cancel <c@x>" };
