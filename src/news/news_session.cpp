@@ -78,10 +78,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     }
 
-    bool complete = false;
-    bool read = m_connection.readLine(result.text, 255, complete);
+    // Read as any reply: a greeting longer than a line is read to its end
+    // (up to the bound), so its rest is never taken for the next reply.
+    readReply(m_connection, result.text);
     showStatus(result.text);
-    if (!read || replyCode(result.text) / 100 != 2)
+    if (replyCode(result.text) / 100 != 2)
         return result;
     if (!m_connection.isConnected())
         return result;
@@ -226,7 +227,7 @@ NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
     const std::optional<int32_t> first = takeCheckedNumber(numbers);
     const std::optional<int32_t> last = takeCheckedNumber(numbers);
     if (!count || !first || !last) {
-        reportError("The server's group numbers are out of range: " + reply);
+        reportError("The server's group numbers cannot be read: " + reply);
         return result;
     }
     result.count = *count;

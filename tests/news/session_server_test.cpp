@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mime/attachments.h"
+#include "net/command_exchange.h"
 #include "net/date_text.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
@@ -98,6 +99,18 @@ const GreetingCase greetingCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A greeting without end is read up to a bound, not for as long as the
+// server sends, and open fails with the reason instead of a cut greeting.
+TEST_F(SessionServer, AGreetingWithoutEndFailsTheOpenWithAMessage)
+{
+    serve("R: 200 " + std::string(100000, 'g') + "\n-- silent\n");
+    NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, ReplyTooLong);
+    EXPECT_FALSE(connection.isConnected());
+    finish();
+}
 
 TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
 {
@@ -343,6 +356,28 @@ TEST_F(SessionServer, RenumberedServerLowersReadToAndEmptyGroupAsksNothing)
     EXPECT_EQ(session.articles().count(), 0);
     EXPECT_EQ(empty.readState()->readTo, 0);
     finish();
+}
+
+// Group numbers that do not fit 32 bits are a protocol error, reported
+// once; wrapped, they made a scan of another range (or none, silently).
+TEST_F(SessionServer, GroupNumbersOutOfRangeAreReportedAndScanNothing)
+{
+    for (const char* numbers : { "4 100 4294967396", "4 100 99999999999999999999", "2147483648 100 112", "4 100" }) {
+        SCOPED_TRACE(numbers);
+        errors.clear();
+        NewsSession fresh { connection };
+        GroupEntry& group = addGroup(fresh, "misc.test", true, 50);
+        const std::string reply = std::string("211 ") + numbers + " misc.test";
+        serve(lines({ Greeting, "C: GROUP misc.test", "S: " + reply, Quit }));
+        ASSERT_TRUE(fresh.open().ok);
+        fresh.selectGroup(0);
+        fresh.scanGroup();
+        fresh.close();
+        EXPECT_EQ(server->problems(), "");
+        EXPECT_EQ(errors, std::vector<std::string> { "The server's group numbers cannot be read: " + reply });
+        EXPECT_EQ(fresh.articles().count(), 0);
+        EXPECT_EQ(group.readState()->readTo, 50);
+    }
 }
 
 TEST_F(SessionServer, NoSuchGroupIsReportedAndChangesNothing)
