@@ -34,7 +34,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // address in network byte order, port in host byte order. Connects within
-    // 30 seconds or fails; a hard error writes "error : <n>" to the trace
+    // 30 seconds (or until a Cancel during the wait) or fails; a hard error
+    // writes "error : <n>" to the trace
     // when the trace is on. A still-open socket is released first. Address 0
     // (none) fails at once without a socket.
     virtual bool open(uint32_t address, uint16_t port);
