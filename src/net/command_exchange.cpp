@@ -98,39 +98,51 @@ void readReplyLines(Connection& conn, std::string& reply, std::vector<std::strin
             break;
         if (lines.size() >= MaxContinuationLines || kept >= MaxReplyBytes) {
             reply = replyInstead(conn, LineRead::TooLong);
-            lines.clear();
             break;
         }
     }
     traceReceived(reply);
 }
 
-std::string sendCommand(Connection& conn, const std::string& command)
+namespace {
+
+// Writes a command whose reply is read next. A fault left by an earlier
+// exchange (a block read cancelled, say) is not this command's: dropped.
+void writeCommand(Connection& conn, const std::string& command, const std::string& traced)
 {
-    traceCommand(command);
+    traceCommand(traced);
+    conn.clearFault();
     conn.writeLine(command, 1);
+}
+
+std::string replyRead(Connection& conn)
+{
     std::string reply;
     readReply(conn, reply);
     return reply;
+}
+
+} // namespace
+
+std::string sendCommand(Connection& conn, const std::string& command)
+{
+    writeCommand(conn, command, command);
+    return replyRead(conn);
 }
 
 std::string sendCommands(Connection& conn, const std::vector<std::string>& commands)
 {
     for (const std::string& command : commands)
         traceCommand(command);
+    conn.clearFault();
     conn.writeLines(commands);
-    std::string reply;
-    readReply(conn, reply);
-    return reply;
+    return replyRead(conn);
 }
 
 std::string sendSecret(Connection& conn, const std::string& line)
 {
-    traceCommand("****");
-    conn.writeLine(line, 1);
-    std::string reply;
-    readReply(conn, reply);
-    return reply;
+    writeCommand(conn, line, "****");
+    return replyRead(conn);
 }
 
 std::string sendCommandShown(Connection& conn, const std::string& command)
@@ -144,8 +156,7 @@ std::string sendCommandShown(Connection& conn, const std::string& command)
 std::string sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines)
 {
     showStatus(command);
-    traceCommand(command);
-    conn.writeLine(command, 1);
+    writeCommand(conn, command, command);
     std::string reply;
     readReplyLines(conn, reply, lines);
     showStatus(reply);

@@ -42,7 +42,8 @@ std::string sendCommandShown(Connection& conn, const std::string& command);
 bool checkReply(const std::string& reply, int32_t expected);
 
 // As readReply, and lines receives every line of the reply, continuation
-// lines included (the SMTP EHLO reply lists the server's extensions).
+// lines included (the SMTP EHLO reply lists the server's extensions); past
+// a bound, the lines read up to it.
 void readReplyLines(Connection& conn, std::string& reply, std::vector<std::string>& lines);
 // Several commands written at once (a batch); the reply to the first is
 // read and given, the others follow with readReply.

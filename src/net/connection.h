@@ -35,9 +35,9 @@ public:
 
     // address in network byte order, port in host byte order. Connects within
     // 30 seconds (or until a Cancel during the wait) or fails; a hard error
-    // writes "error : <n>" to the trace
-    // when the trace is on. A still-open socket is released first. Address 0
-    // (none) fails at once without a socket.
+    // writes "error : <n>" to the trace when the trace is on. A still-open
+    // socket is released first. Address 0 (none) fails at once without a
+    // socket.
     virtual bool open(uint32_t address, uint16_t port);
     virtual void close();
     // Reads one line without its line end. Not connected: line := "580 Not

@@ -138,10 +138,9 @@ TEST_F(CommandExchange, EndlessContinuationLinesEndTheSessionWithAMessage)
     struct Row {
         const char* name;
         std::string script;
-        size_t maxLines;
     } rows[] = {
-        { "ShortLines", repeated("S: 250-x\n", 2000), 300 },
-        { "LongLines", repeated("S: 250-" + std::string(251, 'x') + "\n", 600), 65536 / 255 + 1 },
+        { "ShortLines", repeated("S: 250-x\n", 2000) },
+        { "LongLines", repeated("S: 250-" + std::string(251, 'x') + "\n", 2000) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -154,7 +153,12 @@ TEST_F(CommandExchange, EndlessContinuationLinesEndTheSessionWithAMessage)
         std::vector<std::string> lines;
         readReplyLines(conn, reply, lines);
         EXPECT_EQ(reply, ReplyTooLong);
-        EXPECT_LE(lines.size(), row.maxLines);
+        // What was kept stays within a few hundred lines and 64 KB.
+        size_t bytes = 0;
+        for (const std::string& line : lines)
+            bytes += line.size();
+        EXPECT_LE(lines.size(), 300u);
+        EXPECT_LE(bytes, 65536u + 255u);
         EXPECT_FALSE(conn.isConnected());
         EXPECT_TRUE(checkReply(reply, 250));
         EXPECT_EQ(errors, std::vector<std::string> { ReplyTooLong });
@@ -227,6 +231,24 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         setAbortHook([] { return true; }); // pressed before the command
         EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test");
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+    {
+        // A block read cut by Cancel ends the session; the next operation's
+        // command finds it closed, not cancelled again.
+        ScriptedServer server("C: LIST\nS: 215 list follows\nS: misc.test 3 1 y\n-- silent\n");
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        EXPECT_EQ(sendCommand(conn, "LIST"), "215 list follows");
+        int queries = 0;
+        setAbortHook([&queries] { return ++queries > 1; });
+        TextBlockReader block(conn, LineTrace::Off);
+        std::string line;
+        EXPECT_EQ(block.readLine(line), BlockRead::Line);
+        EXPECT_EQ(block.readLine(line), BlockRead::TimedOut);
+        setAbortHook({});
+        EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
         conn.close();
         EXPECT_EQ(server.problems(), "");
     }
