@@ -222,6 +222,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         EXPECT_FALSE(conn.isConnected()) << "a late reply must not answer the next command";
         EXPECT_TRUE(checkReply(reply, 211));
         EXPECT_TRUE(errors.empty());
+        setAbortHook({});
         conn.close();
         EXPECT_EQ(server.problems(), "");
     }
@@ -231,6 +232,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         setAbortHook([] { return true; }); // pressed before the command
         EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test");
+        setAbortHook({});
         conn.close();
         EXPECT_EQ(server.problems(), "");
     }
