@@ -36,12 +36,14 @@ std::string capabilityLabel(const std::string& line)
     return upperCase(firstWord(line));
 }
 
-// A reply that never came is reported once and ends the scan.
+// A reply that never came is reported once (a cancelled one not: the user
+// knows) and ends the scan.
 bool neverCame(const std::string& reply)
 {
     if (!replyNeverCame(reply))
         return false;
-    reportError(reply);
+    if (reply != ReplyCancelled)
+        reportError(reply);
     return true;
 }
 

@@ -1042,6 +1042,37 @@ TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Cancel while the server keeps the reply back: the wait ends, the scan
+// stops there without a report, and the session is not made again behind
+// the user's back (nor overview given up for a refusal).
+TEST_F(OverviewScan, CancelWhileAReplyIsAwaitedStopsTheScanUnreported)
+{
+    settings().trace = true;
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        "-- silent" }));
+    openOk();
+    session.selectGroup(0);
+    // Cancel comes once the client waits for the first OVER reply: the
+    // first query of that wait (nothing traced since) answers no, the next
+    // one yes.
+    size_t seen = 0;
+    setAbortHook([this, &seen] {
+        if (trace.size() != seen) {
+            seen = trace.size();
+            return false;
+        }
+        return trace.back() == "C: OVER 1100-2099";
+    });
+    session.scanGroup();
+    setAbortHook({});
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(listedNumbers().empty());
+    EXPECT_EQ(group.readState()->readTo, 99);
+    EXPECT_EQ(trace.back(), std::string("S: ") + ReplyCancelled);
+}
+
 TEST_F(OverviewScan, LowMemoryCutsTheListAndPassesOverTheRest)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
