@@ -4,12 +4,41 @@
 #   - a library links only libraries of folders above its own (so no cycle
 #     can form either),
 #   - a file includes headers only from its own folder or folders above it,
+#     named from src/ (no ".." step),
 #   - the core side (CORVANE_CORE_LAYERS) neither links Qt nor includes a Qt
 #     header.
 
 function(corvane_layer_index name out)
   list(FIND CORVANE_LAYERS "${name}" index)
   set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+# Appends to the list named `out` what breaks the include rules in `file`,
+# a file of src/<folder> (`shown` is its path under src/). A path with a
+# ".." step is refused whatever it leads to: "../mail/x.h" or
+# "news/../mail/x.h" would reach any folder past the order check.
+function(corvane_check_includes folder file shown out)
+  corvane_layer_index(${folder} own)
+  list(FIND CORVANE_CORE_LAYERS ${folder} core)
+  set(errors ${${out}})
+  file(STRINGS ${file} includes REGEX "^#include [<\"]")
+  foreach(line IN LISTS includes)
+    set(path "")
+    if(line MATCHES "^#include \"([^\"]*)\"")
+      set(path "${CMAKE_MATCH_1}")
+    endif()
+    if(path MATCHES "(^|/)\\.\\.(/|$)")
+      list(APPEND errors "src/${shown} includes \"${path}\", a path with a .. step")
+    elseif(path MATCHES "^([a-z]+)/")
+      corvane_layer_index(${CMAKE_MATCH_1} index)
+      if(index GREATER own)
+        list(APPEND errors "src/${shown} includes ${CMAKE_MATCH_1}/, below ${folder}/")
+      endif()
+    elseif(core GREATER -1 AND line MATCHES "^#include <Q")
+      list(APPEND errors "src/${shown} includes a Qt header; the core must not")
+    endif()
+  endforeach()
+  set(${out} ${errors} PARENT_SCOPE)
 endfunction()
 
 function(corvane_check_layers)
@@ -55,18 +84,8 @@ function(corvane_check_layers)
 
     file(GLOB_RECURSE files ${CORVANE_SRC}/${folder}/*.h ${CORVANE_SRC}/${folder}/*.cpp)
     foreach(file IN LISTS files)
-      file(STRINGS ${file} includes REGEX "^#include [<\"]")
       file(RELATIVE_PATH shown ${CORVANE_SRC} ${file})
-      foreach(line IN LISTS includes)
-        if(line MATCHES "^#include \"([a-z]+)/")
-          corvane_layer_index(${CMAKE_MATCH_1} index)
-          if(index GREATER own)
-            list(APPEND errors "src/${shown} includes ${CMAKE_MATCH_1}/, below ${folder}/")
-          endif()
-        elseif(core GREATER -1 AND line MATCHES "^#include <Q")
-          list(APPEND errors "src/${shown} includes a Qt header; the core must not")
-        endif()
-      endforeach()
+      corvane_check_includes(${folder} ${file} ${shown} errors)
     endforeach()
   endforeach()
 

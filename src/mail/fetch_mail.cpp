@@ -285,11 +285,19 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = positive(reply);
     }
     if (ok) {
-        std::string rest = sendCommandShown(conn, "STAT");
+        const std::string reply = sendCommandShown(conn, "STAT");
+        std::string rest = reply;
         std::string word;
         splitFirstWord(word, rest);
         ok = word == "+OK";
-        n = takeNumber(rest);
+        // A count that does not fit, or none, is no count: taken as it came
+        // it wrapped to "no mail" or to a run of RETRs that never ends.
+        const std::optional<int32_t> count = takeCheckedNumber(rest);
+        if (ok && (!count || *count < 0)) {
+            reportError("The POP3 server's message count is not a number: " + reply);
+            ok = false;
+        }
+        n = ok ? *count : 0;
     }
 
     // Read-only: the unique ids of the messages, where the server has UIDL,

@@ -34,7 +34,8 @@ uint16_t smtpPort = 25;
 
 Connection& mailConnection()
 {
-    static Connection connection;
+    // SMTP replies have "nnn-" continuation lines (EHLO lists the extensions).
+    static Connection connection(ReplyLines::Continued);
     return connection;
 }
 

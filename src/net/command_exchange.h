@@ -10,11 +10,25 @@ class Connection;
 
 inline constexpr const char* ReplyTimeOut = "599 Command time out";
 inline constexpr const char* ReplyNotConnected = "580 Not connected";
+// The user cancelled while the reply was awaited; checkReply does not report
+// it (the user knows).
+inline constexpr const char* ReplyCancelled = "599 Cancelled";
+// The server sent a reply line that does not end, or more continuation lines
+// than a reply has (see the bounds in command_exchange.cpp).
+inline constexpr const char* ReplyTooLong = "599 Reply too long, connection closed";
+// A command or text line held a line break and was not sent
+// (Connection::writeLine).
+inline constexpr const char* ReplyLineRefused = "599 A line to send held a line break, connection closed";
 
-// Reads past continuation lines ("nnn-...") and gives the last line; a line
-// that never came (time-out, closed connection) is "599 Command time out",
-// and the connection is then closed, so a late reply can never be taken for
-// the answer to the next command: that command gets "580 Not connected".
+// Reads one reply and gives its last line. Only a conversation framed with
+// ReplyLines::Continued (SMTP) has "nnn-" continuation lines before it, read
+// past up to a bound; elsewhere a reply is one line. A reply line is read to
+// its end and its first 255 characters kept, up to a bound on its length.
+// A reply that never came (time-out, closed connection) is "599 Command time
+// out", a Cancel during the wait gives ReplyCancelled, a bound passed
+// ReplyTooLong, a line that was refused before it ReplyLineRefused; the
+// connection is then closed, so a late reply can never be taken for the
+// answer to the next command: that command gets "580 Not connected".
 // The final line goes to the trace. Text blocks are read with
 // TextBlockReader (net/text_block.h).
 void readReply(Connection& conn, std::string& reply);
@@ -24,12 +38,16 @@ std::string sendCommand(Connection& conn, const std::string& command);
 // Never for a command that carries a password.
 std::string sendCommandShown(Connection& conn, const std::string& command);
 // True when the reply's first number differs from expected: the reply was
-// wrong and has been reported with reportError.
+// wrong and has been reported with reportError (ReplyCancelled is not).
 bool checkReply(const std::string& reply, int32_t expected);
 
 // As readReply, and lines receives every line of the reply, continuation
-// lines included (the SMTP EHLO reply lists the server's extensions).
+// lines included (the SMTP EHLO reply lists the server's extensions); past
+// a bound, the lines read up to it.
 void readReplyLines(Connection& conn, std::string& reply, std::vector<std::string>& lines);
+// Several commands written at once (a batch); the reply to the first is
+// read and given, the others follow with readReply.
+std::string sendCommands(Connection& conn, const std::vector<std::string>& commands);
 // As sendCommandShown, with every line of the reply in lines (readReplyLines).
 std::string sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines);
 // A line that is nothing but a secret (an AUTH LOGIN answer): traced as

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "net/user_feedback.h"
-#include "platform/clock/tick_clock.h"
+#include "net/wait_limit.h"
 #include "settings/settings.h"
 #include "text/line_end.h"
 
@@ -15,6 +16,11 @@ constexpr char LF = '\n';
 
 // Lines shorter than this go out with their CR LF in one block.
 constexpr size_t OneBlockLimit = 253;
+
+bool holdsLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
 
 } // namespace
 
@@ -29,6 +35,7 @@ bool Connection::open(uint32_t address, uint16_t port)
 {
     if (!socketLayerReady())
         return false;
+    m_fault = ConnectionFault::None;
     // Reconnecting without a close in between must not leak the old socket.
     m_tls.reset();
     if (m_endpoint.handle >= 0)
@@ -113,20 +120,21 @@ bool Connection::readLine(std::string& line, uint8_t max, bool& complete)
     // The clock is read only once the line did not come at once: a line that
     // is already buffered costs no clock read. The deadline then starts at
     // most one wait slice (10 ms) late.
-    bool timing = false;
-    Ticks deadline = 0;
+    std::optional<WaitLimit> limit;
     for (;;) {
         readPiece(line, max - std::min<size_t>(line.size(), max), complete);
         // A line that has fully arrived is handed out even when the peer
         // closed right behind it.
         if (complete || line.size() >= max)
             return true;
-        if (!timing) {
-            deadline = deadlineAfterSeconds(settings().timeout);
-            timing = true;
-        }
-        if (expired(deadline) || m_endpoint.state != EndpointState::Connected)
+        if (!limit)
+            limit.emplace(settings().timeout);
+        if (m_endpoint.state != EndpointState::Connected || limit->expired())
             return false;
+        if (limit->cancelled()) {
+            m_fault = ConnectionFault::Cancelled;
+            return false;
+        }
     }
 }
 
@@ -221,35 +229,76 @@ bool Connection::afterTlsStep(TlsIo outcome)
     return false;
 }
 
-void Connection::writeLine(const std::string& text, uint8_t flag)
+bool Connection::writeLine(const std::string& text, uint8_t flag)
 {
     (void)flag;
     if (!socketLayerReady() || !isConnected())
-        return;
+        return false;
+    if (holdsLineBreak(text))
+        return refuseLine();
     if (text.size() < OneBlockLimit) {
         std::string block = text;
         block += "\r\n";
-        sendBlock(block.data(), block.size());
-    } else {
-        sendBlock(text.data(), text.size());
-        sendBlock("\r\n", 2);
+        return sendBlock(block.data(), block.size());
     }
+    return sendBlock(text.data(), text.size()) && sendBlock("\r\n", 2);
 }
 
-void Connection::sendBlock(const char* data, size_t length)
+bool Connection::writeLines(const std::vector<std::string>& lines)
+{
+    if (!socketLayerReady() || !isConnected())
+        return false;
+    std::string block;
+    for (const std::string& line : lines) {
+        if (holdsLineBreak(line))
+            return refuseLine();
+        block += line;
+        block += "\r\n";
+    }
+    return sendBlock(block.data(), block.size());
+}
+
+bool Connection::refuseLine()
+{
+    // What went out before may be half a command or half a text: nothing
+    // may follow it on this connection.
+    close();
+    m_fault = ConnectionFault::LineRefused;
+    return false;
+}
+
+bool Connection::sendBlock(const char* data, size_t length)
 {
     SocketEndpoint& e = m_endpoint;
     size_t sent = 0;
+    // Started at the first wait only, as for a read.
+    std::optional<WaitLimit> limit;
+    // After a wait slice: false, with the connection closed, once the peer
+    // has taken nothing for the `timeout` setting or the user cancelled.
+    auto keepWaiting = [&]() {
+        if (!limit)
+            limit.emplace(settings().timeout);
+        if (limit->cancelled())
+            m_fault = ConnectionFault::Cancelled;
+        else if (!limit->expired())
+            return true;
+        // Part of the line may be out: the conversation is out of step.
+        close();
+        return false;
+    };
     while (sent < length) {
         pumpMessages();
         if (e.state != EndpointState::Connected)
-            return;
+            return false;
         if (m_tls) {
             // Retries after a wait pass the same bytes again, as TLS needs.
             int put = 0;
             const int rest = static_cast<int>(std::min<size_t>(length - sent, 16384));
-            if (afterTlsStep(m_tls->write(data + sent, rest, put)))
+            const TlsIo outcome = m_tls->write(data + sent, rest, put);
+            if (afterTlsStep(outcome))
                 sent += static_cast<size_t>(put);
+            else if (outcome != TlsIo::Closed && !keepWaiting())
+                return false;
             continue;
         }
         const size_t rest = std::min<size_t>(length - sent, 32767);
@@ -259,8 +308,11 @@ void Connection::sendBlock(const char* data, size_t length)
         if (put == 0) {
             // A hard error drops the rest; the next reply read then fails.
             if (e.lastError != 0)
-                return;
+                return false;
             waitForSocket(e.handle, true, WaitSliceMs);
+            if (!keepWaiting())
+                return false;
         }
     }
+    return true;
 }

@@ -9,43 +9,74 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/socket_endpoint.h"
 #include "net/tls_layer.h"
 
+// How the replies of a conversation are framed: one line each (NNTP, POP3,
+// whose "+OK-" is no continuation), or a last line after "nnn-"
+// continuation lines (SMTP). Read by the command exchange.
+enum class ReplyLines : uint8_t { One, Continued };
+
+// Why the last read or write failed, where a time-out or a closed
+// connection does not say it.
+enum class ConnectionFault : uint8_t { None, Cancelled, LineRefused };
+
 class Connection {
 public:
-    Connection() = default;
+    explicit Connection(ReplyLines replyLines = ReplyLines::One)
+        : m_replyLines(replyLines)
+    {
+    }
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // address in network byte order, port in host byte order. Connects within
-    // 30 seconds or fails; a hard error writes "error : <n>" to the trace
-    // when the trace is on. A still-open socket is released first. Address 0
-    // (none) fails at once without a socket.
+    // 30 seconds (or until a Cancel during the wait) or fails; a hard error
+    // writes "error : <n>" to the trace when the trace is on. A still-open
+    // socket is released first. Address 0 (none) fails at once without a
+    // socket.
     virtual bool open(uint32_t address, uint16_t port);
     virtual void close();
     // Reads one line without its line end. Not connected: line := "580 Not
     // connected", true, complete false, at every call; so a loop that reads
     // until a line end or a "." never ends on a closed connection: text blocks
     // are read with TextBlockReader (net/text_block.h), which ends there.
-    // Otherwise waits at most the `timeout` setting: false on time-out or a
-    // closed connection; true with complete telling whether the line end was
-    // reached (false when max characters came first; the rest of the line
-    // follows in the next call). A line ends at the first CR or LF: CR LF, a
-    // lone LF, or a CR followed by anything else. A time-out leaves the
-    // connection open; readReply and TextBlockReader close it.
+    // Otherwise waits at most the `timeout` setting: false on time-out, on a
+    // Cancel given while it waited (fault() then tells Cancelled; see
+    // WaitLimit) or a closed connection; true with complete telling whether
+    // the line end was reached (false when max characters came first; the
+    // rest of the line follows in the next call). A line ends at the first
+    // CR or LF: CR LF, a lone LF, or a CR followed by anything else. A
+    // time-out leaves the connection open; readReply and TextBlockReader
+    // close it.
     virtual bool readLine(std::string& line, uint8_t max, bool& complete);
     // Sends text and CR LF (in two blocks from 253 characters on). flag is 1
     // for command lines and the final "." of a text, 0 otherwise; not used.
-    // Does nothing when not connected; a hard write error or a closed
-    // connection drops the rest of the line.
-    virtual void writeLine(const std::string& text, uint8_t flag);
+    // True when the whole line went out. Does nothing when not connected; a
+    // hard write error, a closed connection, a peer that takes nothing
+    // within the `timeout` setting or a Cancel drops the rest of the line
+    // (the last two close the connection).
+    // Text holding a CR or LF is never sent: it would be two lines, the
+    // second one chosen by whoever filled the text. Nothing of it goes out,
+    // the connection is closed (a text half sent must not be ended with its
+    // "."), and fault() tells LineRefused, which the next reply read turns
+    // into its message.
+    virtual bool writeLine(const std::string& text, uint8_t flag);
+    // Command lines written in one block (a batch whose replies are read one
+    // after another): all or none, with the checks of writeLine.
+    bool writeLines(const std::vector<std::string>& lines);
     virtual void poll();
     virtual bool isConnected();
 
     SocketEndpoint& endpoint() { return m_endpoint; }
+    ReplyLines replyLines() const { return m_replyLines; }
+    // The fault of the last failed read or write, kept until the next open
+    // or clearFault.
+    ConnectionFault fault() const { return m_fault; }
+    void clearFault() { m_fault = ConnectionFault::None; }
 
     // Encrypts the rest of the conversation: on an implicit-TLS port right
     // after open, after a STARTTLS/STLS reply otherwise. hostName is the name
@@ -65,10 +96,13 @@ private:
     // Done: true. Otherwise waits one slice for what the TLS layer wants, or
     // marks the connection closed; false.
     bool afterTlsStep(TlsIo outcome);
-    void sendBlock(const char* data, size_t length);
+    bool sendBlock(const char* data, size_t length);
+    bool refuseLine();
 
     void endTls();
 
     SocketEndpoint m_endpoint;
     std::unique_ptr<TlsLayer> m_tls;
+    ReplyLines m_replyLines;
+    ConnectionFault m_fault = ConnectionFault::None;
 };

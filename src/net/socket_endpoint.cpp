@@ -5,6 +5,7 @@
 
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
+#include "net/wait_limit.h"
 #include "platform/clock/tick_clock.h"
 #include "text/textutil.h"
 
@@ -157,9 +158,12 @@ bool tcpConnect(uint32_t remoteAddress, uint16_t remotePort, SocketEndpoint& end
     endpoint.tail = 0;
     if (!endpointOpen(remoteAddress, 0, remotePort, SocketStream, endpoint))
         return false;
-    const Ticks deadline = deadlineAfterSeconds(ConnectLimitSeconds);
-    while (endpoint.state == EndpointState::Connecting && !expired(deadline))
+    const WaitLimit limit(ConnectLimitSeconds);
+    while (endpoint.state == EndpointState::Connecting && !limit.expired()) {
+        if (limit.cancelled())
+            return false;
         connectStep(endpoint);
+    }
     connectStep(endpoint);
     return endpoint.state == EndpointState::Connected;
 }

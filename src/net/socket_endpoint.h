@@ -42,7 +42,8 @@ int32_t bytesAvailable(SocketEndpoint& endpoint);
 void endpointRead(SocketEndpoint& endpoint, void* buffer, uint16_t count, uint16_t& got);
 void endpointWrite(SocketEndpoint& endpoint, const void* buffer, uint16_t count, uint16_t& put);
 
-// TCP connect with the 30-second limit; head and tail start at 0.
+// TCP connect with the 30-second limit, or until the user cancels (see
+// WaitLimit); head and tail start at 0.
 bool tcpConnect(uint32_t remoteAddress, uint16_t remotePort, SocketEndpoint& endpoint);
 bool udpOpen(uint32_t remoteAddress, uint16_t localPort, uint16_t remotePort, SocketEndpoint& endpoint);
 bool udpSend(SocketEndpoint& endpoint, const void* data, uint16_t length);

@@ -5,9 +5,9 @@
 //
 // Contract: every read ends. A read answers End at the line ".", Lost when
 // the connection is closed (by the peer or before the read), TimedOut when
-// nothing came within the `timeout` setting; the reader then closes the
-// connection, because whatever of the block comes later would be taken for
-// the reply to the next command. After End, Lost or TimedOut every further
+// nothing came within the `timeout` setting or the user cancelled the wait
+// (see WaitLimit); the reader then closes the connection, because whatever
+// of the block comes later would be taken for the reply to the next command. After End, Lost or TimedOut every further
 // read answers the same and reads nothing. Nothing beyond the "." line is
 // read, so the next reply stays for readReply.
 #include <cstddef>

@@ -71,7 +71,8 @@ void reportError(const std::string& text);
 ClearLoginAnswer askClearLogin(const ClearLoginQuestion& question);
 
 // Set by the busy dialog's Cancel button; cleared by every showBusy. Long
-// loops test it (through abortQuery) between steps; it never interrupts a wait.
+// loops test it (through abortQuery) between steps, and a network wait that
+// is under way when it is set ends (net/wait_limit.h).
 extern bool AbortRequested;
 bool abortQuery();
 

@@ -106,12 +106,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     bool batched = settings().batching;
     std::string reply;
     if (batched) {
-        std::string requests;
-        for (int h = 0; h < 5; ++h) {
-            if (h)
-                requests += "\r\n";
-            requests += HeaderWords[h] + range;
-        }
+        std::vector<std::string> requests;
+        for (int h = 0; h < 5; ++h)
+            requests.push_back(HeaderWords[h] + range);
         reply = command(requests);
     } else {
         reply = command(HeaderWords[0] + range);

@@ -121,10 +121,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         return result;
     }
 
-    bool complete = false;
-    bool read = m_connection.readLine(result.text, 255, complete);
+    // Read as any reply: a greeting longer than a line is read to its end
+    // (up to the bound), so its rest is never taken for the next reply.
+    readReply(m_connection, result.text);
     showStatus(result.text);
-    if (!read || replyCode(result.text) / 100 != 2)
+    if (replyCode(result.text) / 100 != 2)
         return result;
     if (!m_connection.isConnected())
         return result;
@@ -203,13 +204,21 @@ bool NewsSession::connectionLost(const std::string& reply)
 
 std::string NewsSession::command(const std::string& line, Shown shown)
 {
-    auto send = [this, &line, shown] {
-        return shown == Shown::Yes ? sendCommandShown(m_connection, line) : sendCommand(m_connection, line);
+    return command(std::vector<std::string> { line }, shown);
+}
+
+std::string NewsSession::command(const std::vector<std::string>& lines, Shown shown)
+{
+    auto send = [this, &lines, shown] {
+        if (lines.size() > 1)
+            return sendCommands(m_connection, lines);
+        return shown == Shown::Yes ? sendCommandShown(m_connection, lines.front())
+                                   : sendCommand(m_connection, lines.front());
     };
     std::string reply = send();
     if (!m_sessionOpen || !connectionLost(reply))
         return reply;
-    if (!reconnect(line, reply))
+    if (!reconnect(lines.front(), reply))
         return reply;
     reply = send();
     if (connectionLost(reply)) {
@@ -256,10 +265,20 @@ NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
     if (checkReply(reply, 211))
         return result;
     m_serverGroup = group.name();
-    takeNumber(reply);
-    result.count = takeNumber(reply);
-    result.first = takeNumber(reply);
-    result.last = takeNumber(reply);
+    std::string numbers = reply;
+    takeNumber(numbers);
+    // Numbers that do not fit are no numbers: wrapped, they made a scan of
+    // the wrong range.
+    const std::optional<int32_t> count = takeCheckedNumber(numbers);
+    const std::optional<int32_t> first = takeCheckedNumber(numbers);
+    const std::optional<int32_t> last = takeCheckedNumber(numbers);
+    if (!count || !first || !last) {
+        reportError("The server's group numbers cannot be read: " + reply);
+        return result;
+    }
+    result.count = *count;
+    result.first = *first;
+    result.last = *last;
     result.ok = true;
     return result;
 }

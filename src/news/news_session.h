@@ -9,6 +9,7 @@
 // currentArticle refers to an item of articles.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "news/article_index.h"
 #include "news/article_text.h"
@@ -147,6 +148,9 @@ private:
     // again; when that fails too the reply is ReplyServerLost. Never for a
     // reply that follows lines the caller already read.
     std::string command(const std::string& line, Shown shown = Shown::No);
+    // As command, for a batch written at once; the reply is the first
+    // command's, the others follow with readReply.
+    std::string command(const std::vector<std::string>& lines, Shown shown = Shown::No);
     bool connectionLost(const std::string& reply);
     // The steps of open, also used to reconnect; lost tells that the server
     // closed the connection after its greeting.

@@ -36,12 +36,14 @@ std::string capabilityLabel(const std::string& line)
     return upperCase(firstWord(line));
 }
 
-// A reply that never came is reported once and ends the scan.
+// A reply that never came is reported once (a cancelled one not: the user
+// knows) and ends the scan.
 bool neverCame(const std::string& reply)
 {
     if (!replyNeverCame(reply))
         return false;
-    reportError(reply);
+    if (reply != ReplyCancelled)
+        reportError(reply);
     return true;
 }
 
@@ -141,7 +143,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
     std::string reply;
     if (requestAhead) {
         ahead = rangeFrom(int64_t(current.to) + 1);
-        reply = sendCommand(m_connection, request(current) + "\r\n" + request(ahead));
+        reply = sendCommands(m_connection, { request(current), request(ahead) });
     } else {
         reply = sendCommand(m_connection, request(current));
     }

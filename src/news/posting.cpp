@@ -34,9 +34,14 @@ std::vector<std::string> fileLines(const std::string& path)
     int c;
     while ((c = std::getc(file)) != EOF) {
         open = true;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        // CR LF, a lone LF and a lone CR each end a line: the connection
+        // sends no line that holds a line break.
+        if (c == '\r') {
+            const int next = std::getc(file);
+            if (next != '\n' && next != EOF)
+                std::ungetc(next, file);
+        }
+        if (c == '\n' || c == '\r') {
             lines.push_back(std::move(line));
             line.clear();
             open = false;
@@ -44,11 +49,8 @@ std::vector<std::string> fileLines(const std::string& path)
             line += char(c);
         }
     }
-    if (open && !std::ferror(file)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    if (open && !std::ferror(file))
         lines.push_back(std::move(line));
-    }
     std::fclose(file);
     return lines;
 }
@@ -58,13 +60,12 @@ int32_t replyCode(const std::string& reply)
     return toNumber(firstWord(reply));
 }
 
-// Every header value of the article and every line of its text, checked
-// before POST: a value from outside (a Subject being answered) must not
-// split its header line, and a line the connection refused half way would
-// leave half an article. False, with the reason reported, when one is
-// refused.
-bool checkOutgoing(
-    const PostHeaders& headers, const std::string& path, const std::vector<const std::vector<std::string>*>& texts)
+// Every header value of the article, checked before POST: a value from
+// outside (a Subject being answered) must not split its header line, and a
+// line the connection refused half way would leave half an article (body
+// lines cannot hold a line break: fileLines ends a line at each). False,
+// with the reason reported, when one is refused.
+bool checkOutgoing(const PostHeaders& headers, const std::string& path)
 {
     const Settings& s = settings();
     const std::string_view broken = firstValueNotOneLine({ { "Newsgroups", headers.newsgroups },
@@ -75,16 +76,6 @@ bool checkOutgoing(
     if (!broken.empty()) {
         reportError("The " + std::string(broken) + " holds a line break or a control character; nothing was posted");
         return false;
-    }
-    // A body line ends at LF; a carriage return left inside one would be
-    // refused by the connection once the article is under way.
-    for (const auto* lines : texts) {
-        for (const std::string& line : *lines) {
-            if (line.find('\r') != std::string::npos) {
-                reportError("A line of the article holds a carriage return inside it; nothing was posted");
-                return false;
-            }
-        }
     }
     return true;
 }
@@ -105,7 +96,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     std::vector<std::string> signature;
     if (!s.signame.empty() && fileExists(s.signame))
         signature = fileLines(s.signame);
-    if (!checkOutgoing(headers, path, { &body, &signature }))
+    if (!checkOutgoing(headers, path))
         return false;
 
     std::string reply = command("POST", Shown::Yes);

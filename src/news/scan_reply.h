@@ -14,11 +14,11 @@ inline std::string headerValue(const std::string& rest)
 }
 
 // The texts that stand for a reply that never came: the connection is gone
-// or out of step (and could not be made again), so no later command of the
-// scan can be answered.
+// or out of step (and could not be made again, or the user cancelled the
+// wait), so no later command of the scan can be answered.
 inline bool replyNeverCame(const std::string& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost;
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost || reply == ReplyCancelled;
 }
 
 // A line of a block that did not come is a reply that never came too: one

@@ -1,5 +1,6 @@
 #include "text/textutil.h"
 
+#include <charconv>
 #include <cstring>
 
 std::string bounded(std::string_view s, size_t limit)
@@ -100,7 +101,7 @@ void splitAt(std::string& part, std::string& s, char ch)
     s.erase(0, at + 1);
 }
 
-int32_t takeNumber(std::string& s)
+std::optional<int32_t> takeCheckedNumber(std::string& s)
 {
     size_t i = 0;
     bool negative = false;
@@ -110,20 +111,26 @@ int32_t takeNumber(std::string& s)
     }
     while (i < s.size() && s[i] == ' ')
         ++i;
-    uint32_t value = 0;
-    bool digits = false;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        value = value * 10u + uint32_t(s[i] - '0');
-        digits = true;
+    const size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
         ++i;
-    }
+    const bool digits = i > start;
+    uint32_t magnitude = 0;
+    // A run of digits too long for 32 bits is out of range, however long.
+    const bool fits = digits && std::from_chars(s.data() + start, s.data() + i, magnitude).ec == std::errc();
     if (digits)
         while (i < s.size() && s[i] == ' ')
             ++i;
     s.erase(0, i);
-    if (!digits)
-        return 0;
-    return int32_t(negative ? 0u - value : value);
+    const uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    if (!fits || magnitude > limit)
+        return std::nullopt;
+    return int32_t(negative ? 0u - magnitude : magnitude);
+}
+
+int32_t takeNumber(std::string& s)
+{
+    return takeCheckedNumber(s).value_or(0);
 }
 
 int32_t toNumber(std::string_view s)

@@ -3,6 +3,7 @@
 // Texts are byte strings; a "blank" is the space character unless a function
 // says tabs count too. None of these functions does I/O.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,13 @@ std::string restAfterFirstWord(std::string_view s);
 void splitFirstWord(std::string& word, std::string& s);
 void splitAt(std::string& part, std::string& s, char ch);
 
+// An optional "-", blanks, decimal digits and the blanks after them are
+// taken from the start of s. No digits, or a value outside the 32-bit range,
+// gives 0 (never a wrapped value).
 int32_t takeNumber(std::string& s);
+// As takeNumber, for a number a peer sent, where 0 is a value like any
+// other: nullopt when there were no digits or the value does not fit.
+std::optional<int32_t> takeCheckedNumber(std::string& s);
 int32_t toNumber(std::string_view s);
 std::string numberText(int32_t v);
 std::string zeroPadded(int32_t v, int width);

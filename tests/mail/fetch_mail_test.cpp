@@ -122,6 +122,21 @@ TEST_F(FetchMailTest, EmptyMailbox)
     EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
 }
 
+// A message count that does not fit 32 bits, or is no count, is a protocol
+// error, reported once: taken as it came it wrapped to "no mail" or to a run
+// of RETRs without end. Nothing is fetched and the session ends with QUIT.
+TEST_F(FetchMailTest, AStatCountOutOfRangeIsReportedAndNothingIsFetched)
+{
+    for (const char* count : { "2147483648 1", "99999999999999999999 1", "-1 0", "many" }) {
+        SCOPED_TRACE(count);
+        errors.clear();
+        const std::string stat = std::string("+OK ") + count;
+        EXPECT_EQ(fetch(Login + "C: STAT\nS: " + stat + "\nC: QUIT\nS: +OK\n"), "");
+        EXPECT_EQ(errors, std::vector<std::string> { "The POP3 server's message count is not a number: " + stat });
+        EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
+    }
+}
+
 // Without UIDL only a "Status: RO" header keeps a message from being fetched
 // again.
 TEST_F(FetchMailTest, ReadOnlyWithoutUidlSkipsMarkedMessagesAndDeletesNothing)

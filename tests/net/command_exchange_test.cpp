@@ -32,7 +32,7 @@ TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
             R: \n
         )",
             feed, 3);
-        Connection conn;
+        Connection conn(ReplyLines::Continued);
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         std::string reply;
         readReply(conn, reply);
@@ -47,7 +47,7 @@ TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
 TEST_F(CommandExchange, ShortReplyEndsTheReply)
 {
     ScriptedServer server("S: 2-\nS: ok\nS: 12\n");
-    Connection conn;
+    Connection conn(ReplyLines::Continued);
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     std::string reply;
     readReply(conn, reply);
@@ -74,14 +74,216 @@ TEST_F(CommandExchange, AnOverlongReplyLineDoesNotSpillIntoTheNextReply)
         conn.close();
         EXPECT_EQ(server.problems(), "") << feedName(feed);
     }
-    // The peer closes in the middle of the rest: the reply still comes back.
-    ScriptedServer closing("R: " + longGreeting + "\n");
+    // The peer closes in the middle of the rest: the reply still comes back,
+    // and the session is over.
+    ScriptedServer closing("R: " + longGreeting + "\n-- close\n");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), closing.port()));
     std::string reply;
     readReply(conn, reply);
     EXPECT_EQ(reply, longGreeting.substr(0, 255));
+    EXPECT_FALSE(conn.isConnected());
     conn.close();
+    EXPECT_EQ(closing.problems(), "");
+}
+
+// Only SMTP frames a reply with "nnn-" lines: an NNTP or POP3 reply is its
+// first line, whatever follows its code.
+TEST_F(CommandExchange, OnlyAnSmtpConversationHasContinuationLines)
+{
+    struct Row {
+        const char* name;
+        ReplyLines framing;
+        const char* script;
+        std::vector<std::string> replies;
+    } rows[] = {
+        { "NntpHyphen", ReplyLines::One, "S: 200-news.test.lan ready\nS: 211 3 1 3 misc.test\n",
+            { "200-news.test.lan ready", "211 3 1 3 misc.test" } },
+        { "Pop3Hyphen", ReplyLines::One, "S: +OK- ready\nS: +OK 2 320\n", { "+OK- ready", "+OK 2 320" } },
+        { "SmtpCode", ReplyLines::Continued, "S: 250-mail.test.lan\nS: 250-SIZE\nS: 250 HELP\nS: 221 bye\n",
+            { "250 HELP", "221 bye" } },
+        // Only three digits before the hyphen make a continuation line.
+        { "SmtpNotACode", ReplyLines::Continued, "S: +OK-x\nS: 25-x\nS: 2500-x\n", { "+OK-x", "25-x", "2500-x" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script);
+        Connection conn(row.framing);
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        for (const std::string& want : row.replies) {
+            std::string reply;
+            readReply(conn, reply);
+            EXPECT_EQ(reply, want);
+        }
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+}
+
+std::string repeated(const std::string& step, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += step;
+    return out;
+}
+
+// A server that sends continuation lines without end: the reply stops at a
+// bound of lines and of bytes, the session ends and the reply says why.
+TEST_F(CommandExchange, EndlessContinuationLinesEndTheSessionWithAMessage)
+{
+    settings().trace = true;
+    settings().timeout = 1;
+    FastClock clock(2);
+    struct Row {
+        const char* name;
+        std::string script;
+    } rows[] = {
+        { "ShortLines", repeated("S: 250-x\n", 2000) },
+        { "LongLines", repeated("S: 250-" + std::string(251, 'x') + "\n", 2000) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        trace.clear();
+        errors.clear();
+        ScriptedServer server(row.script + "-- silent\n");
+        Connection conn(ReplyLines::Continued);
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        std::string reply;
+        std::vector<std::string> lines;
+        readReplyLines(conn, reply, lines);
+        EXPECT_EQ(reply, ReplyTooLong);
+        // What was kept stays within a few hundred lines and 64 KB.
+        size_t bytes = 0;
+        for (const std::string& line : lines)
+            bytes += line.size();
+        EXPECT_LE(lines.size(), 300u);
+        EXPECT_LE(bytes, 65536u + 255u);
+        EXPECT_FALSE(conn.isConnected());
+        EXPECT_TRUE(checkReply(reply, 250));
+        EXPECT_EQ(errors, std::vector<std::string> { ReplyTooLong });
+        EXPECT_EQ(trace, std::vector<std::string> { std::string("S: ") + ReplyTooLong });
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+}
+
+// One line without end: read up to a bound and no further; the session ends
+// with a message instead of a cut greeting taken for the reply. A long line
+// that ends within the bound is a reply like any other.
+TEST_F(CommandExchange, AReplyLineWithoutEndEndsTheSessionWithAMessage)
+{
+    const std::string endless = "200 " + std::string(70000, 'g');
+    const std::string long60k = "200 " + std::string(60000, 'g');
+    struct Row {
+        const char* name;
+        std::string script;
+        Feed feed;
+        std::string reply;
+        bool connected;
+    } rows[] = {
+        { "EndlessWhole", "R: " + endless + "\n-- silent\n", Feed::Whole, ReplyTooLong, false },
+        { "EndlessInChunks", "R: " + endless + "\n-- silent\n", Feed::RandomChunks, ReplyTooLong, false },
+        { "EndlessThenClose", "R: " + endless + "\n-- close\n", Feed::Whole, ReplyTooLong, false },
+        { "LongButEnded", "S: " + long60k + "\nC: QUIT\nS: 205 bye\n", Feed::Whole, long60k.substr(0, 255), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script, row.feed, 9);
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        std::string reply;
+        readReply(conn, reply);
+        EXPECT_EQ(reply, row.reply);
+        EXPECT_EQ(conn.isConnected(), row.connected);
+        if (row.connected) {
+            EXPECT_EQ(sendCommand(conn, "QUIT"), "205 bye");
+        }
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+}
+
+// Cancel ends a wait that it comes in, and is not reported (the user asked
+// for it); a Cancel given before the wait began leaves it to finish: the
+// reply to a request already sent is read, so the session stays in step.
+TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
+{
+    settings().timeout = 1;
+    FastClock clock(2);
+    {
+        ScriptedServer server("C: GROUP misc.test\n-- silent\n");
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        int queries = 0;
+        setAbortHook([&queries] { return ++queries > 1; }); // pressed once the wait is on
+        const std::string reply = sendCommand(conn, "GROUP misc.test");
+        EXPECT_EQ(reply, ReplyCancelled);
+        EXPECT_FALSE(conn.isConnected()) << "a late reply must not answer the next command";
+        EXPECT_TRUE(checkReply(reply, 211));
+        EXPECT_TRUE(errors.empty());
+        setAbortHook({});
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+    {
+        ScriptedServer server("C: GROUP misc.test\nS: 211 3 1 3 misc.test\n");
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        setAbortHook([] { return true; }); // pressed before the command
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test");
+        setAbortHook({});
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+    {
+        // A block read cut by Cancel ends the session; the next operation's
+        // command finds it closed, not cancelled again.
+        ScriptedServer server("C: LIST\nS: 215 list follows\nS: misc.test 3 1 y\n-- silent\n");
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        EXPECT_EQ(sendCommand(conn, "LIST"), "215 list follows");
+        int queries = 0;
+        setAbortHook([&queries] { return ++queries > 1; });
+        TextBlockReader block(conn, LineTrace::Off);
+        std::string line;
+        EXPECT_EQ(block.readLine(line), BlockRead::Line);
+        EXPECT_EQ(block.readLine(line), BlockRead::TimedOut);
+        setAbortHook({});
+        EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+}
+
+// A text holding a line break is never sent: nothing of it reaches the peer,
+// the session ends, and the next reply says why, once.
+TEST_F(CommandExchange, ALineHoldingALineBreakIsNeverSent)
+{
+    const char* texts[] = { "GROUP misc.test\r\nPOST", "QUIT\nPOST", "ARTICLE 1\rDELE 1", "QUIT\r\n" };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        errors.clear();
+        ScriptedServer server(""); // expects nothing at all
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        const std::string reply = sendCommand(conn, text);
+        EXPECT_EQ(reply, ReplyLineRefused);
+        EXPECT_TRUE(checkReply(reply, 211));
+        EXPECT_EQ(errors, std::vector<std::string> { ReplyLineRefused });
+        EXPECT_FALSE(conn.isConnected());
+        EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+    }
+    // A batch goes out whole or not at all.
+    ScriptedServer server("");
+    Connection conn;
+    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+    EXPECT_FALSE(conn.writeLines({ "XHDR subject 1-10", "XHDR from 1-10\r\nPOST" }));
+    EXPECT_FALSE(conn.writeLine("more", 0)) << "nothing follows a refused line";
+    conn.close();
+    EXPECT_EQ(server.problems(), "");
 }
 
 TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)

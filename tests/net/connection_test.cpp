@@ -179,6 +179,29 @@ TEST_F(ConnectionTest, WriteAfterPeerResetStopsInsteadOfRetrying)
     EXPECT_FALSE(conn.isConnected());
 }
 
+// A peer that takes nothing (its connection never accepted, its buffers
+// full): the write ends at the time-out, or at a Cancel given while it
+// waits, with the connection closed, since part of the line may be out.
+TEST_F(ConnectionTest, AWriteThePeerNeverTakesEndsAtTheTimeOutOrACancel)
+{
+    settings().timeout = 1;
+    const std::string huge(64 * 1024 * 1024, 'w'); // more than the socket buffers hold
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "Cancel" : "TimeOut");
+        AnyAddressListener listener;
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), listener.port()));
+        FastClock clock(2);
+        int queries = 0;
+        if (cancel)
+            setAbortHook([&queries] { return ++queries > 1; });
+        EXPECT_FALSE(conn.writeLine(huge, 0));
+        EXPECT_FALSE(conn.isConnected());
+        EXPECT_EQ(conn.fault(), cancel ? ConnectionFault::Cancelled : ConnectionFault::None);
+        setAbortHook({});
+    }
+}
+
 TEST_F(ConnectionTest, AddressZeroIsNeverConnectedTo)
 {
     // Address 0 on a port where this machine listens on every address: a

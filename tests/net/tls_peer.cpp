@@ -92,6 +92,8 @@ TestCertificates::TestCertificates()
     m_expired = makeCertificate(m_serverKey, "news.test.lan", names, -730, -365, m_ca, m_caKey, false);
     m_otherName = makeCertificate(m_serverKey, "other.test.lan", "DNS:other.test.lan", -1, 365, m_ca, m_caKey, false);
     m_selfSigned = makeCertificate(m_serverKey, "news.test.lan", names, -1, 365, nullptr, nullptr, false);
+    m_wildcard = makeCertificate(m_serverKey, "*.test.lan", "DNS:*.test.lan", -1, 365, m_ca, m_caKey, false);
+    m_partialWildcard = makeCertificate(m_serverKey, "n*.test.lan", "DNS:n*.test.lan", -1, 365, m_ca, m_caKey, false);
     FILE* file = std::fopen(caFile().c_str(), "w");
     PEM_write_X509(file, m_ca);
     std::fclose(file);
@@ -99,7 +101,7 @@ TestCertificates::TestCertificates()
 
 TestCertificates::~TestCertificates()
 {
-    for (X509* x : { m_ca, m_good, m_expired, m_otherName, m_selfSigned })
+    for (X509* x : { m_ca, m_good, m_expired, m_otherName, m_selfSigned, m_wildcard, m_partialWildcard })
         X509_free(x);
     EVP_PKEY_free(m_caKey);
     EVP_PKEY_free(m_serverKey);
@@ -117,6 +119,10 @@ x509_st* TestCertificates::certificate(CertKind kind) const
         return m_otherName;
     case CertKind::SelfSigned:
         return m_selfSigned;
+    case CertKind::Wildcard:
+        return m_wildcard;
+    case CertKind::PartialWildcard:
+        return m_partialWildcard;
     }
     return m_good;
 }

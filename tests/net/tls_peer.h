@@ -23,7 +23,7 @@
 struct evp_pkey_st;
 struct x509_st;
 
-enum class CertKind { Good, Expired, OtherName, SelfSigned, GoodTls12Only };
+enum class CertKind { Good, Expired, OtherName, SelfSigned, GoodTls12Only, Wildcard, PartialWildcard };
 
 class TestCertificates {
 public:
@@ -35,7 +35,8 @@ public:
     std::string caFile() const { return m_dir.file("ca.pem"); }
     // Good and Expired name news.test.lan and 127.0.0.1; OtherName only
     // other.test.lan; SelfSigned names news.test.lan and 127.0.0.1 but no CA
-    // in caFile signed it.
+    // in caFile signed it. Wildcard names *.test.lan, PartialWildcard
+    // n*.test.lan (a wildcard inside a label, which must match nothing).
     x509_st* certificate(CertKind kind) const;
     evp_pkey_st* key() const { return m_serverKey; }
 
@@ -49,6 +50,8 @@ private:
     x509_st* m_expired = nullptr;
     x509_st* m_otherName = nullptr;
     x509_st* m_selfSigned = nullptr;
+    x509_st* m_wildcard = nullptr;
+    x509_st* m_partialWildcard = nullptr;
 };
 
 class TlsScriptedServer {

@@ -71,6 +71,13 @@ const CheckCase checkCases[] = {
         .kind = CertKind::OtherName,
         .hostName = "news.test.lan",
         .expected = "news.test.lan: certificate is for another host name" },
+    { .name = "WildcardForTheName", .kind = CertKind::Wildcard, .hostName = "news.test.lan", .expected = "TLS 1.3" },
+    // A wildcard inside a label ("n*") matches no name, not even one it
+    // would fit.
+    { .name = "PartialWildcard",
+        .kind = CertKind::PartialWildcard,
+        .hostName = "news.test.lan",
+        .expected = "news.test.lan: certificate is for another host name" },
     // The certificate names 127.0.0.1; the user gave another address.
     { .name = "OtherAddress",
         .kind = CertKind::Good,

@@ -154,6 +154,8 @@ const LineCase lineCases[] = {
     { "LongReferencesDoNotHideXref", "18\tS\tF\tD\tM\t" + std::string(5000, 'r') + "\t1\t2\tXref: h g:18",
         { 18, "S", "F", "2", "D", "h g:18" } },
     { "NotANumber", "abc\tS\tF", { 0, "S", "F", "", "", "" } },
+    // 2^32 + 100 once wrapped to article 100; out of range it is no number.
+    { "NumberOutOfRange", "4294967396\tS\tF", { 0, "S", "F", "", "", "" } },
 };
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lines, ::testing::ValuesIn(lineCases), [](const auto& info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 
 #include "mime/attachments.h"
 #include "mime/encoded_words.h"
+#include "net/command_exchange.h"
 #include "net/date_text.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
@@ -99,6 +100,18 @@ const GreetingCase greetingCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Replies, Greetings, ::testing::ValuesIn(greetingCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A greeting without end is read up to a bound, not for as long as the
+// server sends, and open fails with the reason instead of a cut greeting.
+TEST_F(SessionServer, AGreetingWithoutEndFailsTheOpenWithAMessage)
+{
+    serve("R: 200 " + std::string(100000, 'g') + "\n-- silent\n");
+    NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, ReplyTooLong);
+    EXPECT_FALSE(connection.isConnected());
+    finish();
+}
 
 TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
 {
@@ -344,6 +357,28 @@ TEST_F(SessionServer, RenumberedServerLowersReadToAndEmptyGroupAsksNothing)
     EXPECT_EQ(session.articles().count(), 0);
     EXPECT_EQ(empty.readState()->readTo, 0);
     finish();
+}
+
+// Group numbers that do not fit 32 bits are a protocol error, reported
+// once; wrapped, they made a scan of another range (or none, silently).
+TEST_F(SessionServer, GroupNumbersOutOfRangeAreReportedAndScanNothing)
+{
+    for (const char* numbers : { "4 100 4294967396", "4 100 99999999999999999999", "2147483648 100 112", "4 100" }) {
+        SCOPED_TRACE(numbers);
+        errors.clear();
+        NewsSession fresh { connection };
+        GroupEntry& group = addGroup(fresh, "misc.test", true, 50);
+        const std::string reply = std::string("211 ") + numbers + " misc.test";
+        serve(lines({ Greeting, "C: GROUP misc.test", "S: " + reply, Quit }));
+        ASSERT_TRUE(fresh.open().ok);
+        fresh.selectGroup(0);
+        fresh.scanGroup();
+        fresh.close();
+        EXPECT_EQ(server->problems(), "");
+        EXPECT_EQ(errors, std::vector<std::string> { "The server's group numbers cannot be read: " + reply });
+        EXPECT_EQ(fresh.articles().count(), 0);
+        EXPECT_EQ(group.readState()->readTo, 50);
+    }
 }
 
 TEST_F(SessionServer, NoSuchGroupIsReportedAndChangesNothing)
@@ -1008,6 +1043,37 @@ TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Cancel while the server keeps the reply back: the wait ends, the scan
+// stops there without a report, and the session is not made again behind
+// the user's back (nor overview given up for a refusal).
+TEST_F(OverviewScan, CancelWhileAReplyIsAwaitedStopsTheScanUnreported)
+{
+    settings().trace = true;
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        "-- silent" }));
+    openOk();
+    session.selectGroup(0);
+    // Cancel comes once the client waits for the first OVER reply: the
+    // first query of that wait (nothing traced since) answers no, the next
+    // one yes.
+    size_t seen = 0;
+    setAbortHook([this, &seen] {
+        if (trace.size() != seen) {
+            seen = trace.size();
+            return false;
+        }
+        return trace.back() == "C: OVER 1100-2099";
+    });
+    session.scanGroup();
+    setAbortHook({});
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(listedNumbers().empty());
+    EXPECT_EQ(group.readState()->readTo, 99);
+    EXPECT_EQ(trace.back(), std::string("S: ") + ReplyCancelled);
+}
+
 TEST_F(OverviewScan, LowMemoryCutsTheListAndPassesOverTheRest)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
@@ -1476,14 +1542,16 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
     settings().fullname = "Test User";
     settings().organization = "Corvane Testers";
     settings().signame = dir.file("sig.txt");
-    dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\n");
+    // A lone CR ends a line as CR LF does: sent inside a line, it would
+    // split it on the wire behind the Lines count.
+    dir.write("body.txt", "first\r\n.\r\n.dot text\r\n  blanks\nlone\r.cr\n");
     dir.write("sig.txt", "-- \r\nsig\r\n");
     std::vector<std::string> sent
         = { "Path: test.lan!tester", "Newsgroups: misc.test,alt.test", "From: tester@test.lan (Test User)",
-              "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 6",
+              "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 8",
               "Keywords: k", "Summary: s", "References: <r@x>", "Organization: Corvane Testers", "Distribution: local",
               "Control: cancel <c@x>", "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..",
-              "..dot text", "  blanks", "-- ", "sig", "." };
+              "..dot text", "  blanks", "lone", "..cr", "-- ", "sig", "." };
     serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
     PostHeaders headers { "misc.test,alt.test", "Hello", "k", "s", "<r@x>", "local", "cancel <c@x>" };
@@ -1612,7 +1680,6 @@ const RefusedPostCase refusedPostCases[] = {
     { "NewsgroupsWithLineFeed", { "misc.test\nControl: rmgroup misc.test", "Hi", "", "", "", "", "" }, "", "" },
     { "ReferencesWithControlCharacter", { "misc.test", "Hi", "", "", "<a@b>\x1B", "", "" }, "", "" },
     { "FullNameWithLineBreak", { "misc.test", "Hi", "", "", "", "", "" }, "Eve\r\nApproved: yes", "" },
-    { "BodyLineWithCarriageReturn", { "misc.test", "Hi", "", "", "", "", "" }, "", "one\rtwo\r\n" },
 };
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedPost, ::testing::ValuesIn(refusedPostCases),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,11 +13,38 @@ TEST(TakeNumber, TakesSignedDecimalAndTrailingBlanks)
     } rows[] = {
         { "-12 abc", -12, "abc" }, { "42", 42, "" }, { "- 7x", -7, "x" }, { "  15  16", 15, "16" }, { "abc", 0, "abc" },
         { "-  abc", 0, "abc" }, // only the leading "-" and the blanks it passed go
-        { "", 0, "" }, { "4294967297", 1, "" }, // accumulates in 32 bits
+        { "", 0, "" }, { "4294967297 x", 0, "x" }, // out of range: 0, never the wrapped 1
     };
     for (const Row& row : rows) {
         std::string s = row.text;
         EXPECT_EQ(takeNumber(s), row.value) << row.text;
+        EXPECT_EQ(s, row.rest) << row.text;
+    }
+}
+
+// Numbers a server sends (a POP3 STAT count, a GROUP reply's numbers): a
+// value that does not fit is told apart from 0, and never wraps.
+TEST(TakeCheckedNumber, GivesNothingForNoDigitsOrAValueOutOfRange)
+{
+    struct Row {
+        const char* text;
+        std::optional<int32_t> value;
+        const char* rest;
+    } rows[] = {
+        { "0 1", 0, "1" },
+        { "2147483647 1", INT32_MAX, "1" },
+        { "2147483648 1", std::nullopt, "1" },
+        { "-2147483648", INT32_MIN, "" },
+        { "-2147483649", std::nullopt, "" },
+        { "4294967296", std::nullopt, "" },
+        { "99999999999999999999 1", std::nullopt, "1" },
+        { "000000000000000000007 x", 7, "x" }, // leading zeros are not a big number
+        { "messages", std::nullopt, "messages" },
+        { "", std::nullopt, "" },
+    };
+    for (const Row& row : rows) {
+        std::string s = row.text;
+        EXPECT_EQ(takeCheckedNumber(s), row.value) << row.text;
         EXPECT_EQ(s, row.rest) << row.text;
     }
 }
