@@ -6,11 +6,22 @@
 #include "net/command_exchange.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "text/textutil.h"
 
 // A LINES, DATE or XREF value: "(none)" stands for no value.
 inline std::string headerValue(const std::string& rest)
 {
     return rest == "(none)" ? std::string() : rest;
+}
+
+// OVER (and on some servers XHDR) answers a range that holds no articles,
+// expired or cancelled ones, with 423 and no block: nothing to list there,
+// and the scan goes on with the next range.
+inline constexpr int32_t NoArticlesInRange = 423;
+
+inline bool noArticlesInRange(const std::string& reply)
+{
+    return toNumber(firstWord(reply)) == NoArticlesInRange;
 }
 
 // The texts that stand for a reply that never came: the connection is gone

@@ -26,6 +26,15 @@ std::string lines(std::initializer_list<std::string> items)
     return out;
 }
 
+// The numbers of the scanned articles in list order.
+std::vector<int32_t> listedNumbers(NewsSession& session)
+{
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < session.articles().count(); ++i)
+        numbers.push_back(session.articles().at(i).number);
+    return numbers;
+}
+
 // The session sends MODE READER right after every greeting it accepts.
 const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
 const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
@@ -747,26 +756,48 @@ TEST_F(SessionServer, CrossPostAfterAMissingXrefLineIsStillMarkedInTheOtherGroup
 TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
 {
     addGroup(session, "misc.test", true, 99);
-    std::string longSubject = "101 " + std::string(251, 'x') + ".";
+    std::string longSubject = "103 " + std::string(251, 'x') + ".";
     BatchReplies batch = { "100-109",
         { "105 second", "101 first", "999 not asked for", "junk without number", "0 zero", longSubject,
-            "102 " + std::string(400, 'y') },
+            "102 " + std::string(400, 'y'), "105 repeated", "101 repeated" },
         { "101 Out Of Order", "105 Bee <b@x>" }, {}, {}, {} };
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", batchScript(batch, true), Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    std::vector<int32_t> numbers;
-    for (int i = 0; i < session.articles().count(); ++i)
-        numbers.push_back(session.articles().at(i).number);
-    EXPECT_EQ(numbers, (std::vector<int32_t> { 105, 101, 101, 102 }));
-    EXPECT_EQ(session.articles().at(0).author, "Bee");
-    EXPECT_EQ(session.articles().at(1).author, "");
+    // Each number once, in ascending order, with the line that came first.
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 101, 102, 103, 105 }));
+    EXPECT_EQ(session.articles().at(0).subject, "first");
+    EXPECT_EQ(session.articles().at(0).author, "Out Of Order");
+    EXPECT_EQ(session.articles().at(1).subject, std::string(251, 'y'));
     // The line of 256 characters is cut to 255; its last "." does not end the reply.
     EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'x'));
-    EXPECT_EQ(session.articles().at(3).subject, std::string(251, 'y'));
+    EXPECT_EQ(session.articles().at(3).subject, "second");
+    EXPECT_EQ(session.articles().at(3).author, "Bee");
+    EXPECT_EQ(runs(session.currentGroup()->readState()->unread), "101-103 105");
     EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
+}
+
+// Some servers answer XHDR on a range with no articles 423, as OVER does:
+// nothing there, and no message for it.
+TEST_F(SessionServer, XhdrRangeWithNoArticlesIsPassedOverSilently)
+{
+    addGroup(session, "misc.test", true, 99);
+    std::string nothing;
+    for (const char* word : { "SUBJECT", "FROM", "LINES", "DATE", "XREF" })
+        nothing += std::string("C: XHDR ") + word + " 100-109\n";
+    for (int h = 0; h < 5; ++h)
+        nothing += "S: 423 No articles in 100-109\n";
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3 100 112 misc.test", nothing, batchScript(SecondBatch, true),
+        Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 112 });
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 112);
 }
 
 TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
@@ -808,13 +839,6 @@ protected:
     {
         SessionServer::SetUp();
         settings().overview = true;
-    }
-    std::vector<int32_t> listedNumbers()
-    {
-        std::vector<int32_t> numbers;
-        for (int i = 0; i < session.articles().count(); ++i)
-            numbers.push_back(session.articles().at(i).number);
-        return numbers;
     }
     // Every field of every item, and the NEWS.INI line the scan left.
     std::string scanResult()
@@ -922,14 +946,14 @@ TEST_F(OverviewScan, EachRequestIsWrittenBeforeTheReplyAheadOfItIsRead)
     openOk();
     session.selectGroup(0);
     session.scanGroup();
-    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107, 2112, 1500 }));
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 2112, 1500 }));
     EXPECT_EQ(session.articles().at(4).author, "Eve");
     EXPECT_EQ(session.articles().at(4).xref, "h misc.test:1500");
     EXPECT_EQ(group.readState()->readTo, 2112);
     EXPECT_EQ(runs(group.readState()->unread), "100 103 107 1500 2112");
     session.selectGroup(1);
     session.scanGroup();
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 5 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 5 });
     finish();
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(statuses.back(), "");
@@ -964,12 +988,12 @@ TEST_P(Refusals, HandTheRestToTheHeaderBatches)
     openOk();
     session.selectGroup(0);
     session.scanGroup();
-    EXPECT_EQ(listedNumbers(), c.listed);
+    EXPECT_EQ(listedNumbers(session), c.listed);
     EXPECT_EQ(group.readState()->readTo, c.readTo);
     EXPECT_TRUE(errors.empty()) << errors.front();
     session.scanGroup();
     finish();
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { c.readTo + 1 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { c.readTo + 1 });
 }
 
 const Refusal refusals[] = {
@@ -1002,7 +1026,7 @@ TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    EXPECT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107 }));
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107 }));
     EXPECT_EQ(group.readState()->readTo, 1099);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -1020,7 +1044,7 @@ TEST_F(OverviewScan, LowMemoryCutsTheListAndPassesOverTheRest)
     setReserveInUseHook({});
     finish();
     EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - please read some articles first" });
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 100 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 100 });
     EXPECT_EQ(group.readState()->readTo, 102);
     EXPECT_EQ(runs(group.readState()->unread), "100");
 }
@@ -1031,20 +1055,49 @@ TEST_F(OverviewScan, HostileLinesListOnlyTheRangeAskedFor)
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", OverOffered, "C: OVER 100-109",
         overviewReply({ "105\tsecond\tBee <b@x>", "101\tfirst", "999\tnot asked for", "junk without number", "0\tzero",
             "102\t" + std::string(400, 'y') + "\tFrom",
-            "103\tS\tF\tD\tM\t" + std::string(3000, 'r') + "\t1\t7\tXref: h misc.test:103", "104" }),
+            "103\tS\tF\tD\tM\t" + std::string(3000, 'r') + "\t1\t7\tXref: h misc.test:103", "104",
+            "105\trepeated\tNot Bee", "101\trepeated" }),
         Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 105, 101, 102, 103, 104 }));
-    EXPECT_EQ(session.articles().at(0).author, "Bee");
-    EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'y')) << "cut as a 255-character XHDR line";
-    EXPECT_EQ(session.articles().at(2).author, "From");
-    EXPECT_EQ(session.articles().at(3).lines, "7");
-    EXPECT_EQ(session.articles().at(3).xref, "h misc.test:103");
-    EXPECT_EQ(session.articles().at(4).subject, "");
+    // Each number once, in ascending order, with the line that came first.
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 101, 102, 103, 104, 105 }));
+    EXPECT_EQ(session.articles().at(0).subject, "first");
+    EXPECT_EQ(session.articles().at(1).subject, std::string(251, 'y')) << "cut as a 255-character XHDR line";
+    EXPECT_EQ(session.articles().at(1).author, "From");
+    EXPECT_EQ(session.articles().at(2).lines, "7");
+    EXPECT_EQ(session.articles().at(2).xref, "h misc.test:103");
+    EXPECT_EQ(session.articles().at(3).subject, "");
+    EXPECT_EQ(session.articles().at(4).subject, "second");
+    EXPECT_EQ(session.articles().at(4).author, "Bee");
+    EXPECT_EQ(runs(session.currentGroup()->readState()->unread), "101-105");
     EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
+}
+
+// INN answers OVER on a range with no articles (all expired or cancelled)
+// "423 No articles in that range": the scan goes on with the next range, and
+// later scans on the connection still use the overview.
+TEST_F(OverviewScan, ARangeWithNoArticlesGoesOnWithTheNextRange)
+{
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    addGroup(session, "misc.two", true, 4);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        overviewReply(overviewOf({ &FirstBatch })), "C: OVER 2100-2112", "S: 423 No articles in 1100-2099",
+        overviewReply({ "2112\tLast one\tFrank\tD\t<f>\t\t9\t1\tXref: h misc.test:2112" }), "C: GROUP misc.two",
+        "S: 211 1 5 5 misc.two", "C: OVER 5-5", "S: 423 No articles in 5-5", Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 2112 }));
+    EXPECT_EQ(group.readState()->readTo, 2112);
+    session.selectGroup(1);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(listedNumbers(session).empty());
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 5);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(SessionServer, CatchUpTakesTheLastArticleOfTheServer)
@@ -1647,14 +1700,6 @@ TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
 }
 
 // --- Threads by References ------------------------------------------------------
-
-std::vector<int32_t> listedNumbers(NewsSession& session)
-{
-    std::vector<int32_t> numbers;
-    for (int i = 0; i < session.articles().count(); ++i)
-        numbers.push_back(session.articles().at(i).number);
-    return numbers;
-}
 
 TEST_F(SessionServer, ThreadsByReferencesAskOnceForTheListedRange)
 {
