@@ -281,13 +281,21 @@ void NewsWindow::OpenItem()
     ItemChanged();
     if (m_session->currentArticle()) {
         const Settings& s = settings();
-        showBusy("Loading article", false);
-        m_session->fetchArticle(s.wordWrap ? Wrap::On : Wrap::Off, s.fullHeaders ? Headers::Full : Headers::Short,
-            s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
+        // The look-up and the connect a lost connection needs first can be
+        // cancelled.
+        showBusy("Loading article", true);
+        const NewsSession::Fetched fetched = m_session->fetchArticle(s.wordWrap ? Wrap::On : Wrap::Off,
+            s.fullHeaders ? Headers::Full : Headers::Short, s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
         hideBusy();
-        m_session->markArticle(ItemsPane->selIndex(), true);
-        refreshItemLine();
+        // Read only once the user has seen it whole: an article that never
+        // came, or came cut off, stays unread.
+        if (fetched == NewsSession::Fetched::Whole) {
+            m_session->markArticle(ItemsPane->selIndex(), true);
+            refreshItemLine();
+        }
         showArticleStatus();
+        if (fetched == NewsSession::Fetched::CutOff)
+            StatusLine->setText(ArticleCutOffNotice);
     }
     ArticlePane->SetLines(&m_session->articleText());
     if (!Viewing)

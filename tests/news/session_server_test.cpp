@@ -1278,25 +1278,6 @@ TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
     EXPECT_TRUE(session.articleText().empty());
 }
 
-TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
-{
-    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S:", "S: first line",
-        "S: second line", "-- close" }));
-    openOk();
-    selectArticle100();
-    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
-    EXPECT_FALSE(connection.isConnected());
-    EXPECT_EQ(session.close(), "");
-    EXPECT_EQ(server->problems(), "");
-    // No message of its own: the text so far is shown, and the progress
-    // display is left standing, not cleared as after a whole article.
-    EXPECT_TRUE(errors.empty());
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
-    std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "first line", "second line" }));
-}
-
 TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
 {
     serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: big", "S:", "S: one", "S: two",
@@ -1391,23 +1372,99 @@ const MimeViewCase mimeViewCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Mime, FetchMime, ::testing::ValuesIn(mimeViewCases), [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
+// An article whose end never comes (the connection closed or went silent):
+// what came is shown, then a line that says it was cut off, which is also
+// the status; no message box, and the progress display goes.
+struct CutCase {
+    const char* name;
+    std::vector<std::string> sent; // after the 220 line
+    const char* end; // "-- close" or "-- silent"
+    Wrap wrap;
+    std::vector<std::string> shown; // before the notice
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
 {
-    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S: MIME-Version: 1.0",
-        "S: Content-Transfer-Encoding: quoted-printable", "S:", "S: caf=C3=A9", "S: second", "-- close" }));
+    *out << c.name;
+}
+
+class CutArticles : public ArticleServer, public ::testing::WithParamInterface<CutCase> { };
+
+TEST_P(CutArticles, ShowWhatCameAndSayItWasCutOff)
+{
+    const CutCase& c = GetParam();
+    std::string script = Greeting + "\nC: ARTICLE 100\nS: 220 100 <a@b> article\n";
+    for (const std::string& line : c.sent)
+        script += line + "\n";
+    serve(script + c.end + "\n");
     openOk();
     selectArticle100();
-    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    settings().timeout = 1; // the silent peer
+    EXPECT_EQ(session.fetchArticle(c.wrap, Headers::Short, Rot13::Off, 80), NewsSession::Fetched::CutOff);
     EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
-    // No message of its own: the text so far is shown, and the progress
-    // display is left standing, not cleared as after a whole article.
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
+    EXPECT_EQ(statuses.back(), ArticleCutOffNotice);
+    std::vector<std::string> want = c.shown;
+    want.push_back("");
+    want.push_back(ArticleCutOffNotice);
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
+    EXPECT_EQ(got, want);
+}
+
+const CutCase cutCases[] = {
+    { "PlainBody", { "S: Subject: cut", "S:", "S: first line", "S: second line" }, "-- close", Wrap::Off,
+        { "Subject: cut", "", "first line", "second line" } },
+    { "SilentInThePlainBody", { "S: Subject: cut", "S:", "S: first line" }, "-- silent", Wrap::Off,
+        { "Subject: cut", "", "first line" } },
+    { "InsideTheHeader", { "S: Subject: cut", "S: Keywords: one" }, "-- close", Wrap::Off,
+        { "Subject: cut", "Keywords: one" } },
+    // The part of a long line handed out before the close is shown, wrapped
+    // as the rest: its first piece of 255 characters.
+    { "InsideAWrappedLongLine", { "S: Subject: cut", "S:", "R: " + std::string(300, 'x') }, "-- close", Wrap::On,
+        { "Subject: cut", "", std::string(80, 'x'), std::string(80, 'x'), std::string(80, 'x'),
+            std::string(15, 'x') } },
+    { "MimeBody",
+        { "S: Subject: cut", "S: MIME-Version: 1.0", "S: Content-Transfer-Encoding: quoted-printable",
+            "S:", "S: caf=C3=A9", "S: second" },
+        "-- close", Wrap::Off, { "Subject: cut", "", "café", "second" } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Cut, CutArticles, ::testing::ValuesIn(cutCases), [](const auto& info) { return std::string(info.param.name); });
+
+// A MIME article is held whole while it is decoded: past the limit the rest
+// is not fetched, the text says so first, and the next command connects
+// again, so nothing of the rest is taken for its reply.
+TEST_F(ArticleServer, MimeArticleOverTheLimitStopsThereWithANotice)
+{
+    const std::string base64Line(76, 'A');
+    const size_t lineCount = (MimeBodyLimitMegabytes << 20) / (base64Line.size() + 1) + 1000;
+    std::string script = Greeting
+        + "\nC: ARTICLE 100\nS: 220 100 <big@test.lan> article\nS: Subject: big\nS: MIME-Version: 1.0\n"
+          "S: Content-Type: multipart/mixed; boundary=\"b\"\nS:\nS: --b\nS:\nS: the text\nS: --b\n"
+          "S: Content-Type: application/octet-stream; name=\"big.bin\"\nS: Content-Transfer-Encoding: base64\nS:\n";
+    script.reserve(script.size() + lineCount * (base64Line.size() + 4));
+    for (size_t i = 0; i < lineCount; ++i)
+        script += "S: " + base64Line + "\n";
+    script += "S: --b--\nS: .\n-- accept\n" + Greeting
+        + "\nC: ARTICLE 100\nS: 423 No such article number in this group\n" + Quit;
+    serve(script);
+    openOk();
+    selectArticle100();
+    EXPECT_EQ(session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80), NewsSession::Fetched::Whole);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const ArticleText& text = session.articleText();
+    ASSERT_GE(text.count(), 4);
+    EXPECT_EQ(text.line(0), "Subject: big");
+    EXPECT_EQ(text.line(2), articleOverLimitNotice());
+    EXPECT_EQ(text.line(4), "the text");
+    EXPECT_LE(text.mimeSource.size(), (MimeBodyLimitMegabytes << 20) + 200) << "the header and the body's limit";
+    EXPECT_GT(text.mimeSource.size(), (MimeBodyLimitMegabytes << 20) - 100);
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string> { "423 No such article number in this group" });
 }
 
 // The article as it came (dots unstuffed, lines ending in LF) is kept with
