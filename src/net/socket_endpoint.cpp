@@ -6,6 +6,7 @@
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
 #include "platform/clock/tick_clock.h"
+#include "settings/settings.h"
 #include "text/textutil.h"
 
 namespace {
@@ -89,6 +90,7 @@ void connectStep(SocketEndpoint& endpoint)
         // Only into a trace the user asked for: with the trace off the GUI
         // would open a trace window for this line alone.
         traceNote("error : " + numberText(error));
+        endpoint.lastError = static_cast<uint16_t>(error);
         endpoint.state = EndpointState::Closed;
         return;
     }
@@ -155,12 +157,35 @@ bool tcpConnect(uint32_t remoteAddress, uint16_t remotePort, SocketEndpoint& end
 {
     endpoint.head = 0;
     endpoint.tail = 0;
-    if (!endpointOpen(remoteAddress, 0, remotePort, SocketStream, endpoint))
+    // Refused at once (nothing listens on a port of this machine) or refused
+    // later: the same to the user.
+    auto failedOutcome = [&endpoint] {
+        return endpoint.lastError == ErrorConnectionRefused ? ConnectOutcome::Refused : ConnectOutcome::Failed;
+    };
+    if (!endpointOpen(remoteAddress, 0, remotePort, SocketStream, endpoint)) {
+        endpoint.connectOutcome = failedOutcome();
         return false;
-    const Ticks deadline = deadlineAfterSeconds(ConnectLimitSeconds);
-    while (endpoint.state == EndpointState::Connecting && !expired(deadline))
+    }
+    // Never longer than the configured time-out; Cancel ends the wait.
+    const int32_t timeout = settings().timeout;
+    const Ticks deadline
+        = deadlineAfterSeconds(timeout > 0 && timeout < ConnectLimitSeconds ? timeout : ConnectLimitSeconds);
+    bool cancelled = false;
+    while (endpoint.state == EndpointState::Connecting && !expired(deadline)) {
+        if (abortQuery()) {
+            cancelled = true;
+            break;
+        }
         connectStep(endpoint);
-    connectStep(endpoint);
+    }
+    if (!cancelled)
+        connectStep(endpoint);
+    if (endpoint.state == EndpointState::Connected)
+        endpoint.connectOutcome = ConnectOutcome::Connected;
+    else if (endpoint.state == EndpointState::Connecting)
+        endpoint.connectOutcome = cancelled ? ConnectOutcome::Cancelled : ConnectOutcome::TimedOut;
+    else
+        endpoint.connectOutcome = failedOutcome();
     return endpoint.state == EndpointState::Connected;
 }
 

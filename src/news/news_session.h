@@ -13,6 +13,7 @@
 #include "news/article_index.h"
 #include "news/article_text.h"
 #include "news/group_list.h"
+#include "news/open_failure.h"
 #include "news/overview.h"
 
 class Connection;
@@ -59,6 +60,9 @@ public:
     struct OpenResult {
         bool ok = false;
         std::string text; // the greeting, "Not allowed to connect" or the last line received
+        // Unless ok: what to tell the user (see openFailureText); empty when
+        // the user cancelled.
+        std::string failure = "Unable to open NNTP";
     };
     // Connects to the nntp-host setting and checks the greeting, sends MODE
     // READER at once (it switches a transit server to reading and starts the

@@ -29,7 +29,7 @@ inline bool noArticlesInRange(const std::string& reply)
 // scan can be answered.
 inline bool replyNeverCame(const std::string& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost;
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost || reply == ReplyNotOpen;
 }
 
 // A line of a block that did not come is a reply that never came too: one

@@ -119,16 +119,18 @@ void NewsWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void NewsWindow::OpenNews()
+bool NewsWindow::OpenNews()
 {
     NewsSession::OpenResult result = m_session->open();
     if (result.ok) {
         StatusLine->setText(result.text);
-    } else {
-        // The progress texts of the attempt go; the window stays usable.
-        StatusLine->setText("");
-        reportError("Unable to open NNTP");
+        return true;
     }
+    // The progress texts of the attempt go; the window stays usable.
+    StatusLine->setText("");
+    if (!result.failure.empty())
+        reportError(result.failure);
+    return false;
 }
 
 void NewsWindow::CloseNews()
@@ -197,7 +199,7 @@ void NewsWindow::openGroupLink(const std::string& name)
 void NewsWindow::showArticleLink(const std::string& messageId)
 {
     const Settings& s = settings();
-    showBusy("Loading article", false);
+    showBusy("Loading article", true);
     const NewsSession::Lookup found = m_session->fetchArticleById(messageId, s.wordWrap ? Wrap::On : Wrap::Off,
         s.fullHeaders ? Headers::Full : Headers::Short, s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
     hideBusy();
@@ -356,7 +358,7 @@ void NewsWindow::reconnectCommand()
     ItemsPane->clearStrings();
     emptyArticleIndex();
     ArticlePane->Clear();
-    showBusy("Reconnecting", false);
+    showBusy("Reconnecting", true);
     CloseNews();
     OpenNews();
     hideBusy();

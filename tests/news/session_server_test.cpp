@@ -804,8 +804,9 @@ TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true), Quit }));
-    setAbortHook([] { return true; });
     openOk();
+    // Cancel while the scan runs: a connect would take it as its own.
+    setAbortHook([] { return true; });
     session.selectGroup(0);
     session.scanGroup();
     finish();
@@ -1021,8 +1022,9 @@ TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
         overviewReply(overviewOf({ &FirstBatch })), overviewReply({ "1500\tnot wanted any more" }), Quit }));
-    setAbortHook([] { return true; });
     openOk();
+    // Cancel while the scan runs: a connect would take it as its own.
+    setAbortHook([] { return true; });
     session.selectGroup(0);
     session.scanGroup();
     finish();
