@@ -118,6 +118,88 @@ TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
     EXPECT_EQ(result.text, "Not allowed to connect");
 }
 
+// What the user is told when the server cannot be opened: which step failed,
+// with the host and the port, and what to do. The session reports nothing
+// itself; the window shows the text once.
+enum class NameServer { None, NoSuchName, Silent };
+
+struct OpenFailureCase {
+    const char* name;
+    std::string host; // PORT stands for the port of the peer
+    NameServer nameServer;
+    std::vector<std::string> said;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OpenFailures : public SessionServer, public ::testing::WithParamInterface<OpenFailureCase> { };
+
+TEST_P(OpenFailures, SayWhatFailedWithTheHostAndPort)
+{
+    const OpenFailureCase& c = GetParam();
+    const RefusingPort refusing;
+    const FullListener full;
+    ScriptedUdpServer dns([&c](const std::vector<uint8_t>& query) {
+        std::vector<uint8_t> answer = query;
+        if (c.nameServer == NameServer::Silent || answer.size() < 12)
+            return std::vector<std::vector<uint8_t>> {};
+        answer[2] = 0x81; // an answer: no such name
+        answer[3] = 0x83;
+        return std::vector<std::vector<uint8_t>> { answer };
+    });
+    setNameServerPort(dns.port());
+    settings().net.setNameServer(1, ScriptedServer::loopback());
+    settings().timeout = 1;
+    std::string host = c.host;
+    if (const size_t at = host.find("PORT"); at != std::string::npos) {
+        const uint16_t port = std::string(c.name) == "ConnectTimedOut" ? full.port() : refusing.port();
+        ASSERT_NE(port, 0);
+        host.replace(at, 4, std::to_string(port));
+    }
+    settings().nntpHost = host;
+    const NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (std::string said : c.said) {
+        if (const size_t at = said.find("PORT"); at != std::string::npos)
+            said.replace(at, 4, host.substr(host.find(':') + 1));
+        EXPECT_NE(result.failure.find(said), std::string::npos) << "\"" << said << "\" in " << result.failure;
+    }
+    EXPECT_EQ(result.failure.find("580"), std::string::npos);
+}
+
+const OpenFailureCase openFailureCases[] = {
+    { "NoHost", "", NameServer::None, { "no news server is set up", "File, Setup" } },
+    { "NameNotFound", "nosuch.test.lan.", NameServer::NoSuchName,
+        { "the name nosuch.test.lan. was not found", "nosuch.test.lan. port 119", "File, Reconnect" } },
+    { "NameServerSilent", "news.test.lan.:8119", NameServer::Silent,
+        { "no name server answered", "news.test.lan. port 8119", "File, Network Setup" } },
+    { "ConnectionRefused", "127.0.0.1:PORT", NameServer::None,
+        { "127.0.0.1 port PORT refused the connection", "File, Reconnect" } },
+    { "ConnectTimedOut", "127.0.0.1:PORT", NameServer::None,
+        { "the connection to 127.0.0.1 port PORT timed out", "File, Reconnect" } },
+};
+INSTANTIATE_TEST_SUITE_P(Open, OpenFailures, ::testing::ValuesIn(openFailureCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a failed connection a command is not answered with the raw
+// "580 Not connected" but with how to connect again.
+TEST_F(SessionServer, CommandAfterAFailedOpenSaysHowToConnectAgain)
+{
+    const RefusingPort refusing;
+    settings().nntpHost = "127.0.0.1:" + std::to_string(refusing.port());
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    ASSERT_FALSE(session.open().ok);
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_FALSE(session.groupCommand(group).ok);
+    EXPECT_EQ(errors, (std::vector<std::string> { ReplyNotOpen, ReplyNotOpen }));
+    EXPECT_NE(std::string(ReplyNotOpen).find("File, Reconnect"), std::string::npos);
+}
+
 TEST_F(SessionServer, CloseAfterTheServerWentAwaySendsNothing)
 {
     serve(lines({ Greeting, "-- close" }));
