@@ -281,6 +281,7 @@ void NewsWindow::refreshItemLine()
 void NewsWindow::OpenItem()
 {
     ItemChanged();
+    bool failed = false;
     if (m_session->currentArticle()) {
         const Settings& s = settings();
         // The look-up and the connect a lost connection needs first can be
@@ -298,8 +299,13 @@ void NewsWindow::OpenItem()
         showArticleStatus();
         if (fetched == NewsSession::Fetched::CutOff)
             StatusLine->setText(ArticleCutOffNotice);
+        failed = fetched == NewsSession::Fetched::Failed;
     }
     ArticlePane->SetLines(&m_session->articleText());
+    // Nothing came (reported): the list stays, and view mode does not ask
+    // again for the empty article at once.
+    if (failed && !Viewing)
+        return;
     if (!Viewing)
         SetViewMode(true);
     ArticlePane->setFocus();
