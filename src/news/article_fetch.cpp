@@ -64,8 +64,8 @@ constexpr size_t MaxMimeLine = 1 << 20;
 
 constexpr size_t MaxMimeBody = MimeBodyLimitMegabytes << 20;
 
-// The body lines kept when the limit is reached: at line ends only, so no
-// quoted-printable or base64 line is cut.
+// True when the next body line would take what is kept past the limit. Only
+// whole lines are kept, so no base64 or quoted-printable line is cut.
 bool pastMimeLimit(size_t kept, size_t line)
 {
     return kept + line + 1 > MaxMimeBody;

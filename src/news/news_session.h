@@ -163,7 +163,8 @@ private:
     // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
     // GROUP of the group the server had selected) and sends the command
     // again; when that fails too the reply is ReplyServerLost. Never for a
-    // reply that follows lines the caller already read.
+    // reply that follows lines the caller already read. On a session that is
+    // not open, "580 Not connected" becomes ReplyNotOpen.
     std::string command(const std::string& line, Shown shown = Shown::No);
     bool connectionLost(const std::string& reply);
     // The steps of open, also used to reconnect; lost tells that the server
