@@ -487,7 +487,7 @@ void NewsWindow::cancelCommand()
         if (messageBox(&frame(), "Do you wish to cancel the article", "Cancel Article", MB::OkCancel | MB::IconQuestion)
             != ID::Ok)
             return;
-        showBusy("Cancelling article", false);
+        showBusy("Cancelling article", true);
         const bool posted = m_session->post(cancel, "");
         hideBusy();
         if (posted)
