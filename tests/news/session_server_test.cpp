@@ -1165,6 +1165,7 @@ TEST_F(OverviewScan, HostileLinesListOnlyTheRangeAskedFor)
 // later scans on the connection still use the overview.
 TEST_F(OverviewScan, ARangeWithNoArticlesGoesOnWithTheNextRange)
 {
+    settings().timeout = 2; // a client that went to the header batches waits for their replies
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     addGroup(session, "misc.two", true, 4);
     serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
