@@ -412,12 +412,13 @@ void MainFrame::startUpConnection()
         m_services.startNetwork();
     else
         startNetwork();
-    showBusy("Connecting", false);
-    if (m_newsWindow)
-        m_newsWindow->OpenNews();
+    showBusy("Connecting", true);
+    const bool connected = m_newsWindow && m_newsWindow->OpenNews();
     hideBusy();
     if (m_newsWindow) {
-        if (firstRun)
+        // The group list comes from the server: without a connection the
+        // Subscribe dialog would be empty.
+        if (firstRun && connected)
             m_newsWindow->window()->command(405);
         m_newsWindow->focusGroupList();
         if (s.startLink)

@@ -14,6 +14,15 @@ bool startNetwork();
 // The configuration file startNetwork reads.
 std::string resolverConfigPath();
 
+// Why a look-up found no address: the name servers said there is no such
+// name, none answered in time, or the user pressed Cancel.
+enum class LookupOutcome { Found, NotFound, NoAnswer, Cancelled };
+
+// lookupHost without the report. The names tried share one deadline (the
+// configured time-out, 30 seconds at most), and once no name server answers
+// no further name is tried; the busy dialog's Cancel ends the wait at once.
+LookupOutcome resolveHost(const std::string& host, uint32_t& address, uint16_t& port);
+
 // Resolves host text (a dotted quad, a name, "name." for no domain suffix,
 // each optionally with ":port") into address, which is written only on
 // success. port keeps its value unless the text carries one. Reports
@@ -27,7 +36,8 @@ bool reverseLookup(uint32_t address, std::string& name);
 bool queryAddress(const std::string& name, uint32_t& address);
 
 // Sends the message to the name servers of NetConfig, from the slot named by
-// the name-server index, for at most 30 seconds; the answer replaces the
+// the name-server index, for at most 30 seconds (and the configured time-out)
+// or until Cancel; the answer replaces the
 // message. An answer counts only when its identifier equals the query's and it
 // comes from the server asked.
 bool exchangeWithNameServer(std::vector<uint8_t>& message);

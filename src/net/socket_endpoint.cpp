@@ -7,6 +7,7 @@
 #include "net/user_feedback.h"
 #include "net/wait_limit.h"
 #include "platform/clock/tick_clock.h"
+#include "settings/settings.h"
 #include "text/textutil.h"
 
 namespace {
@@ -90,6 +91,7 @@ void connectStep(SocketEndpoint& endpoint)
         // Only into a trace the user asked for: with the trace off the GUI
         // would open a trace window for this line alone.
         traceNote("error : " + numberText(error));
+        endpoint.lastError = static_cast<uint16_t>(error);
         endpoint.state = EndpointState::Closed;
         return;
     }
@@ -156,15 +158,34 @@ bool tcpConnect(uint32_t remoteAddress, uint16_t remotePort, SocketEndpoint& end
 {
     endpoint.head = 0;
     endpoint.tail = 0;
-    if (!endpointOpen(remoteAddress, 0, remotePort, SocketStream, endpoint))
+    // Refused at once (nothing listens on a port of this machine) or refused
+    // later: the same to the user.
+    auto failedOutcome = [&endpoint] {
+        return endpoint.lastError == ErrorConnectionRefused ? ConnectOutcome::Refused : ConnectOutcome::Failed;
+    };
+    if (!endpointOpen(remoteAddress, 0, remotePort, SocketStream, endpoint)) {
+        endpoint.connectOutcome = failedOutcome();
         return false;
-    const WaitLimit limit(ConnectLimitSeconds);
+    }
+    // Never longer than the configured time-out; Cancel ends the wait.
+    const int32_t timeout = settings().timeout;
+    const WaitLimit limit(timeout > 0 && timeout < ConnectLimitSeconds ? timeout : ConnectLimitSeconds);
+    bool cancelled = false;
     while (endpoint.state == EndpointState::Connecting && !limit.expired()) {
-        if (limit.cancelled())
-            return false;
+        if (limit.cancelled()) {
+            cancelled = true;
+            break;
+        }
         connectStep(endpoint);
     }
-    connectStep(endpoint);
+    if (!cancelled)
+        connectStep(endpoint);
+    if (endpoint.state == EndpointState::Connected)
+        endpoint.connectOutcome = ConnectOutcome::Connected;
+    else if (endpoint.state == EndpointState::Connecting)
+        endpoint.connectOutcome = cancelled ? ConnectOutcome::Cancelled : ConnectOutcome::TimedOut;
+    else
+        endpoint.connectOutcome = failedOutcome();
     return endpoint.state == EndpointState::Connected;
 }
 

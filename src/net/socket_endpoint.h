@@ -6,6 +6,8 @@
 #include "platform/wlibsock/wlibsock.h"
 
 enum class EndpointState : uint8_t { Closed = 0, Connected = 1, Connecting = 2 };
+// How the last TCP connect ended, for telling the user why it failed.
+enum class ConnectOutcome : uint8_t { Connected, Refused, TimedOut, Cancelled, Failed };
 
 inline constexpr uint16_t ReceiveBufferSize = 1024;
 
@@ -17,6 +19,7 @@ struct SocketEndpoint {
     uint32_t remoteAddress = 0; // network byte order
     uint16_t remotePort = 0; // network byte order
     EndpointState state = EndpointState::Closed;
+    ConnectOutcome connectOutcome = ConnectOutcome::Failed; // set by tcpConnect
     SocketAddress socketAddress;
     uint8_t receiveBuffer[ReceiveBufferSize] = {};
     uint16_t head = 0; // first unread byte
@@ -42,8 +45,9 @@ int32_t bytesAvailable(SocketEndpoint& endpoint);
 void endpointRead(SocketEndpoint& endpoint, void* buffer, uint16_t count, uint16_t& got);
 void endpointWrite(SocketEndpoint& endpoint, const void* buffer, uint16_t count, uint16_t& put);
 
-// TCP connect with the 30-second limit, or until the user cancels (see
-// WaitLimit); head and tail start at 0.
+// TCP connect with the 30-second limit (or the configured time-out when it
+// is shorter), ended early by a Cancel given while it waits (see WaitLimit);
+// connectOutcome says how it ended. head and tail start at 0.
 bool tcpConnect(uint32_t remoteAddress, uint16_t remotePort, SocketEndpoint& endpoint);
 bool udpOpen(uint32_t remoteAddress, uint16_t localPort, uint16_t remotePort, SocketEndpoint& endpoint);
 bool udpSend(SocketEndpoint& endpoint, const void* data, uint16_t length);

@@ -47,8 +47,29 @@ void addDecodedText(ArticleText& text, std::string line, Wrap wrap, int width, R
     } while (!line.empty());
 }
 
+// Body text as it came: wrapped at `width` columns, or cut into display
+// lines of 255 characters.
+void addPlainText(ArticleText& text, std::string buffer, Wrap wrap, int width, Rot13 rot13)
+{
+    do {
+        std::string shown = wrap == Wrap::On ? takeWrappedLine(buffer, width) : takeDisplayLine(buffer, int(MaxText));
+        if (rot13 == Rot13::On)
+            rotate13(shown);
+        text.addLine(shown);
+    } while (!buffer.empty());
+}
+
 // How much of one body line of a MIME article is kept for decoding.
 constexpr size_t MaxMimeLine = 1 << 20;
+
+constexpr size_t MaxMimeBody = MimeBodyLimitMegabytes << 20;
+
+// True when the next body line would take what is kept past the limit. Only
+// whole lines are kept, so no base64 or quoted-printable line is cut.
+bool pastMimeLimit(size_t kept, size_t line)
+{
+    return kept + line + 1 > MaxMimeBody;
+}
 
 bool continuationLine(const std::string& line)
 {
@@ -57,15 +78,21 @@ bool continuationLine(const std::string& line)
 
 } // namespace
 
-void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
+std::string articleOverLimitNotice()
+{
+    return "[The article is longer than " + numberText(int32_t(MimeBodyLimitMegabytes))
+        + " MB: the rest was not fetched]";
+}
+
+NewsSession::Fetched NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
 {
     m_articleText.clear();
     if (!m_currentArticle)
-        return;
+        return Fetched::Failed;
     std::string reply = command("ARTICLE " + numberText(m_currentArticle->number));
     if (checkReply(reply, 220))
-        return;
-    readArticle(wrap, headers, rot13, width);
+        return Fetched::Failed;
+    return readArticle(wrap, headers, rot13, width) ? Fetched::Whole : Fetched::CutOff;
 }
 
 NewsSession::Lookup NewsSession::fetchArticleById(
@@ -77,11 +104,20 @@ NewsSession::Lookup NewsSession::fetchArticleById(
         return Lookup::Unknown;
     if (checkReply(reply, 220))
         return Lookup::Failed;
+    // Cut off or not, what came is shown, with word of a cut.
     readArticle(wrap, headers, rot13, width);
     return Lookup::Shown;
 }
 
-void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
+void NewsSession::showCutOff()
+{
+    m_articleText.addLine("");
+    m_articleText.addLine(ArticleCutOffNotice);
+    clearProgress();
+    showStatus(ArticleCutOffNotice);
+}
+
+bool NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
 {
     setProgress("Reading");
 
@@ -103,11 +139,13 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
         encodedShown.clear();
     };
     for (;;) {
-        // Stop at once when a line does not come; the progress display stays.
+        // Stop at once when a line does not come: what came is shown, and
+        // that the rest did not.
         const BlockRead read = block.readLine(whole, MaxText + MaxHeaderTail);
         if (read == BlockRead::Lost || read == BlockRead::TimedOut) {
             showEncoded();
-            return;
+            showCutOff();
+            return false;
         }
         stepProgress();
         if (read == BlockRead::End) {
@@ -161,10 +199,24 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
         const size_t bodyStart = source.size();
         std::string bodyLine;
         BlockRead read;
+        bool overLimit = false;
         while ((read = block.readLine(bodyLine, MaxMimeLine)) == BlockRead::Line) {
+            if (pastMimeLimit(source.size() - bodyStart, bodyLine.size())) {
+                // The rest is not read: the connection is closed, so nothing
+                // of it is taken for the next reply, and the next command
+                // connects again.
+                overLimit = true;
+                m_connection.close();
+                break;
+            }
             source += bodyLine;
             source += '\n';
             stepProgress();
+        }
+        // First, where it is seen even when the text runs past its line limit.
+        if (overLimit) {
+            m_articleText.addLine(articleOverLimitNotice());
+            m_articleText.addLine("");
         }
         if (auto decoded = mimeBodyLines(m_articleText.mimeSource)) {
             for (std::string& shown : *decoded)
@@ -174,20 +226,15 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
             std::string_view rest = std::string_view(source).substr(bodyStart);
             while (!rest.empty()) {
                 const size_t end = rest.find('\n');
-                std::string buffer(rest.substr(0, end));
+                addPlainText(m_articleText, std::string(rest.substr(0, end)), wrap, width, rot13);
                 rest.remove_prefix(end + 1);
-                do {
-                    std::string shown
-                        = wrap == Wrap::On ? takeWrappedLine(buffer, width) : takeDisplayLine(buffer, int(MaxText));
-                    if (rot13 == Rot13::On)
-                        rotate13(shown);
-                    m_articleText.addLine(shown);
-                } while (!buffer.empty());
             }
         }
-        // A body cut off keeps what was read, as for any article.
-        if (read != BlockRead::End)
-            return;
+        if (!overLimit && read != BlockRead::End) {
+            // A body cut off keeps what was read, as for any article.
+            showCutOff();
+            return false;
+        }
         ended = true;
     }
 
@@ -201,8 +248,10 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
                 ended = true;
                 break;
             }
-            if (read != BlockRead::Line)
-                return;
+            if (read != BlockRead::Line) {
+                showCutOff();
+                return false;
+            }
             std::string buffer = std::move(piece.text);
             bool complete = piece.complete;
             for (;;) {
@@ -215,8 +264,13 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
                 if (complete && buffer.empty())
                     break;
                 if (!complete && buffer.size() < MaxText) {
-                    if (block.readPiece(piece, MaxText - buffer.size()) != BlockRead::Line)
-                        return;
+                    if (block.readPiece(piece, MaxText - buffer.size()) != BlockRead::Line) {
+                        // The start of the line that came is shown too.
+                        if (!buffer.empty())
+                            addPlainText(m_articleText, std::move(buffer), wrap, width, rot13);
+                        showCutOff();
+                        return false;
+                    }
                     buffer += piece.text;
                     complete = piece.complete;
                 }
@@ -226,4 +280,5 @@ void NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
     clearProgress();
     if (m_articleText.takeOverflow() || reserveInUse())
         reportError("Low memory - unable to completely load article");
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/scan_reply.h"
+#include "news/scan_step.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
@@ -119,29 +120,43 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     std::string line;
     // checkReply has reported a reply that never came: that one report is
     // all, the scan stops and readTo stays.
-    bool refused = checkReply(reply, 221);
+    const bool empty = noArticlesInRange(reply);
+    bool refused = !empty && checkReply(reply, 221);
     if (refused && replyNeverCame(reply))
         return false;
-    if (!refused) {
+    if (!refused && !empty) {
+        ScanStep step(from, to);
+        // In ascending order, as the other headers' lines are matched; what
+        // came before a line was lost stays listed.
+        auto listStep = [&] {
+            for (std::unique_ptr<ArticleItem>& item : step.takeInOrder()) {
+                if (memoryLow)
+                    break;
+                ArticleItem* listed = listArticle(state, item, last, memoryLow);
+                if (listed && batchCount < 10)
+                    batch[batchCount++] = listed;
+            }
+        };
         TextBlockReader block(m_connection, LineTrace::On);
         for (;;) {
             const BlockRead read = block.readLine(line);
             if (read == BlockRead::End)
                 break;
-            if (read != BlockRead::Line)
+            if (read != BlockRead::Line) {
+                listStep();
                 return blockLineLost();
+            }
             stepProgress();
             int32_t number = takeNumber(line);
-            // Only numbers of the batch asked for are answers.
-            if (memoryLow || number < from || number > to || !isUnreadInScan(state, number))
+            // Only numbers of the batch asked for are answers, each once.
+            if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
                 continue;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = line;
-            ArticleItem* listed = listArticle(state, item, last, memoryLow);
-            if (listed && batchCount < 10)
-                batch[batchCount++] = listed;
+            step.take(std::move(item));
         }
+        listStep();
     }
 
     for (int h = 1; h < 5; ++h) {
@@ -149,6 +164,8 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             readReply(m_connection, reply);
         else
             reply = command(HeaderWords[h] + range);
+        if (noArticlesInRange(reply))
+            continue;
         if (checkReply(reply, 221)) {
             if (replyNeverCame(reply))
                 return false;

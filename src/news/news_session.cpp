@@ -96,25 +96,41 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     // Another connection may lead to another server.
     m_overviewOffer = OverviewOffer::Unknown;
     const std::string& host = newsServerHost(settings());
+    auto failed = [&](OpenFailure failure) {
+        result.failure = openFailureText(failure, host, m_serverPort);
+        return result;
+    };
     // No news host (a first start whose Setup was cancelled): nothing to look
     // up and nowhere to connect.
     if (host.empty())
-        return result;
+        return failed(OpenFailure::NoHost);
     showStatus("Looking up " + host);
-    lookupHost(host, m_serverAddress, m_serverPort);
+    // A name not found keeps the address found before, if any.
+    const LookupOutcome found = resolveHost(host, m_serverAddress, m_serverPort);
+    if (found == LookupOutcome::Cancelled)
+        return failed(OpenFailure::Cancelled);
     std::string where = host + " (" + addressText(m_serverAddress) + ")";
     const TlsMode tls = tlsModeInForce(settings().nntpTls, "nntp-tls", m_serverPort, NntpsPort);
     if (tls == TlsMode::Invalid) {
         result.text = "Not allowed to connect";
         return result;
     }
-    showStatus("Connecting to NNTP host " + where);
-    // Never found: the lookup has said so. Address 0 would reach whatever
-    // listens on this machine.
+    // Never found. Address 0 would reach whatever listens on this machine.
     if (m_serverAddress == 0)
-        return result;
-    if (!m_connection.open(m_serverAddress, m_serverPort) || !m_connection.isConnected())
-        return result;
+        return failed(found == LookupOutcome::NoAnswer ? OpenFailure::NameServerSilent : OpenFailure::NameNotFound);
+    showStatus("Connecting to NNTP host " + where);
+    if (!m_connection.open(m_serverAddress, m_serverPort) || !m_connection.isConnected()) {
+        switch (m_connection.endpoint().connectOutcome) {
+        case ConnectOutcome::Refused:
+            return failed(OpenFailure::Refused);
+        case ConnectOutcome::TimedOut:
+            return failed(OpenFailure::TimedOut);
+        case ConnectOutcome::Cancelled:
+            return failed(OpenFailure::Cancelled);
+        default:
+            return failed(OpenFailure::Unreachable);
+        }
+    }
     showStatus("Connected to NNTP host " + where);
     if (tls == TlsMode::Implicit && !secureConnection(m_connection, host)) {
         result.text = "Not allowed to connect";
@@ -216,7 +232,10 @@ std::string NewsSession::command(const std::vector<std::string>& lines, Shown sh
                                    : sendCommand(m_connection, lines.front());
     };
     std::string reply = send();
-    if (!m_sessionOpen || !connectionLost(reply))
+    // Never connected, or given up: say how to connect again.
+    if (!m_sessionOpen)
+        return reply == ReplyNotConnected ? ReplyNotOpen : reply;
+    if (!connectionLost(reply))
         return reply;
     if (!reconnect(lines.front(), reply))
         return reply;

@@ -14,6 +14,7 @@
 #include "news/article_index.h"
 #include "news/article_text.h"
 #include "news/group_list.h"
+#include "news/open_failure.h"
 #include "news/overview.h"
 
 class Connection;
@@ -22,6 +23,16 @@ class Connection;
 // one reconnect could not bring it back; like the stand-ins of the command
 // exchange it matches no reply code, so the caller's check shows it.
 inline constexpr const char* ReplyServerLost = "The news server closed the connection and could not be reached again";
+// The last line of an article whose end never came, and the status then.
+inline constexpr const char* ArticleCutOffNotice
+    = "[The article was cut off: the connection to the news server was lost]";
+// How much of a MIME article's body is kept for decoding and saving parts:
+// the whole body is held while it is decoded, so a body without bound would
+// take the machine's memory. A news article is seldom more than a few
+// megabytes; the rest of a longer one is not fetched.
+inline constexpr size_t MimeBodyLimitMegabytes = 16;
+// The last line of a MIME article longer than that.
+std::string articleOverLimitNotice();
 
 enum class Wrap { Off, On };
 enum class Headers { Short, Full };
@@ -51,6 +62,9 @@ public:
     struct OpenResult {
         bool ok = false;
         std::string text; // the greeting, "Not allowed to connect" or the last line received
+        // Unless ok: what to tell the user (see openFailureText); empty when
+        // the user cancelled.
+        std::string failure = "Unable to open NNTP";
     };
     // Connects to the nntp-host setting and checks the greeting, sends MODE
     // READER at once (it switches a transit server to reading and starts the
@@ -96,7 +110,12 @@ public:
     void threadArticles(ThreadBy by);
 
     // --- Article text ---------------------------------------------------------
-    void fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
+    // The current article into articleText. Whole: it came to its end.
+    // CutOff: the connection was lost or went silent on the way; what came is
+    // shown, followed by ArticleCutOffNotice, which is also the status.
+    // Failed: the server refused it (reported) or it never came.
+    enum class Fetched { Whole, CutOff, Failed };
+    Fetched fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
     enum class Lookup { Shown, Unknown, Failed };
     // ARTICLE by message ID (with its angle brackets), into articleText as
     // fetchArticle does; the current group and article stay as they are.
@@ -146,7 +165,8 @@ private:
     // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
     // GROUP of the group the server had selected) and sends the command
     // again; when that fails too the reply is ReplyServerLost. Never for a
-    // reply that follows lines the caller already read.
+    // reply that follows lines the caller already read. On a session that is
+    // not open, "580 Not connected" becomes ReplyNotOpen.
     std::string command(const std::string& line, Shown shown = Shown::No);
     // As command, for a batch written at once; the reply is the first
     // command's, the others follow with readReply.
@@ -160,7 +180,9 @@ private:
     bool reconnect(const std::string& line, std::string& reply);
     void emptyArticles();
     // Reads the article after its 220 reply into articleText.
-    void readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
+    // False when the article was cut off (see Fetched::CutOff).
+    bool readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
+    void showCutOff();
     // Adds an unread number, reporting a set that could not take it.
     void addUnread(ReadState& state, int32_t n);
     void markInGroup(GroupEntry& group, int32_t n, bool read);

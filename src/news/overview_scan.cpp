@@ -12,6 +12,7 @@
 #include "news/news_session.h"
 #include "news/overview.h"
 #include "news/scan_reply.h"
+#include "news/scan_step.h"
 #include "text/textutil.h"
 
 namespace {
@@ -152,7 +153,10 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
     for (;;) {
         if (neverCame(reply))
             return false;
-        if (!replyIs(reply, 224)) {
+        // A range that holds no articles (expired or cancelled ones) is
+        // answered 423 by OVER: nothing to list, and the scan goes on.
+        const bool empty = noArticlesInRange(reply);
+        if (!empty && !replyIs(reply, 224)) {
             // Refused: the header batches go on from this range, now and in
             // later scans. A request written behind it is answered first.
             m_overviewOffer = OverviewOffer::None;
@@ -161,18 +165,29 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             from = current.from;
             return true;
         }
+        ScanStep step(current.from, current.to);
+        // What came before a line was lost stays listed.
+        auto listStep = [&] {
+            for (std::unique_ptr<ArticleItem>& item : step.takeInOrder()) {
+                if (memoryLow)
+                    break;
+                listArticle(state, item, last, memoryLow);
+            }
+        };
         TextBlockReader block(m_connection, LineTrace::On);
-        for (;;) {
+        while (!empty) {
             const BlockRead read = block.readLine(line, OverviewLineLimit);
             if (read == BlockRead::End)
                 break;
-            if (read != BlockRead::Line)
+            if (read != BlockRead::Line) {
+                listStep();
                 return blockLineLost();
+            }
             stepProgress();
             OverviewValues values = parseOverviewLine(line, m_overviewFormat);
             const int32_t number = values.number;
-            // Only numbers of the range asked for are answers.
-            if (memoryLow || number < current.from || number > current.to || !isUnreadInScan(state, number))
+            // Only numbers of the range asked for are answers, each once.
+            if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
                 continue;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
@@ -181,8 +196,9 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             item->lines = headerValue(values.lines);
             item->date = headerValue(values.date);
             item->xref = headerValue(values.xref);
-            listArticle(state, item, last, memoryLow);
+            step.take(std::move(item));
         }
+        listStep();
         if (abortQuery())
             last = min32(last, current.to);
         if (!requestAhead) {

@@ -6,6 +6,7 @@
 #include "net/command_exchange.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "text/textutil.h"
 
 // A LINES, DATE or XREF value: "(none)" stands for no value.
 inline std::string headerValue(const std::string& rest)
@@ -13,12 +14,23 @@ inline std::string headerValue(const std::string& rest)
     return rest == "(none)" ? std::string() : rest;
 }
 
+// OVER (and on some servers XHDR) answers a range that holds no articles,
+// expired or cancelled ones, with 423 and no block: nothing to list there,
+// and the scan goes on with the next range.
+inline constexpr int32_t NoArticlesInRange = 423;
+
+inline bool noArticlesInRange(const std::string& reply)
+{
+    return toNumber(firstWord(reply)) == NoArticlesInRange;
+}
+
 // The texts that stand for a reply that never came: the connection is gone
 // or out of step (and could not be made again, or the user cancelled the
 // wait), so no later command of the scan can be answered.
 inline bool replyNeverCame(const std::string& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost || reply == ReplyCancelled;
+    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost || reply == ReplyCancelled
+        || reply == ReplyNotOpen;
 }
 
 // A line of a block that did not come is a reply that never came too: one

@@ -66,7 +66,7 @@ void archiveSelectedArticles(NewsWindow& window, ArchiveFolders& folders)
 
     const Settings& s = settings();
     bool fetched = false, failed = false;
-    showBusy("Archiving selected articles", false);
+    showBusy("Archiving selected articles", true);
     for (int index : *selected) {
         // The shown text serves as it is only when it already has every
         // header and no line broken by the viewer's wrap.

@@ -267,7 +267,7 @@ void MailWindow::fetchCommand()
         forget(typed);
     }
     std::string result;
-    showBusy("Fetching mail", false);
+    showBusy("Fetching mail", true);
     FetchMail(result, s.popReadonly != 0, *m_store);
     hideBusy();
     // A password typed for this fetch is never kept.

@@ -120,16 +120,18 @@ void NewsWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void NewsWindow::OpenNews()
+bool NewsWindow::OpenNews()
 {
     NewsSession::OpenResult result = m_session->open();
     if (result.ok) {
         StatusLine->setText(result.text);
-    } else {
-        // The progress texts of the attempt go; the window stays usable.
-        StatusLine->setText("");
-        reportError("Unable to open NNTP");
+        return true;
     }
+    // The progress texts of the attempt go; the window stays usable.
+    StatusLine->setText("");
+    if (!result.failure.empty())
+        reportError(result.failure);
+    return false;
 }
 
 void NewsWindow::CloseNews()
@@ -201,7 +203,7 @@ void NewsWindow::openGroupLink(const std::string& name)
 void NewsWindow::showArticleLink(const std::string& messageId)
 {
     const Settings& s = settings();
-    showBusy("Loading article", false);
+    showBusy("Loading article", true);
     const NewsSession::Lookup found = m_session->fetchArticleById(messageId, s.wordWrap ? Wrap::On : Wrap::Off,
         s.fullHeaders ? Headers::Full : Headers::Short, s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
     hideBusy();
@@ -283,17 +285,31 @@ void NewsWindow::refreshItemLine()
 void NewsWindow::OpenItem()
 {
     ItemChanged();
+    bool failed = false;
     if (m_session->currentArticle()) {
         const Settings& s = settings();
-        showBusy("Loading article", false);
-        m_session->fetchArticle(s.wordWrap ? Wrap::On : Wrap::Off, s.fullHeaders ? Headers::Full : Headers::Short,
-            s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
+        // The look-up and the connect a lost connection needs first can be
+        // cancelled.
+        showBusy("Loading article", true);
+        const NewsSession::Fetched fetched = m_session->fetchArticle(s.wordWrap ? Wrap::On : Wrap::Off,
+            s.fullHeaders ? Headers::Full : Headers::Short, s.rot13 ? Rot13::On : Rot13::Off, ArticleWidth);
         hideBusy();
-        m_session->markArticle(ItemsPane->selIndex(), true);
-        refreshItemLine();
+        // Read only once the user has seen it whole: an article that never
+        // came, or came cut off, stays unread.
+        if (fetched == NewsSession::Fetched::Whole) {
+            m_session->markArticle(ItemsPane->selIndex(), true);
+            refreshItemLine();
+        }
         showArticleStatus();
+        if (fetched == NewsSession::Fetched::CutOff)
+            StatusLine->setText(ArticleCutOffNotice);
+        failed = fetched == NewsSession::Fetched::Failed;
     }
     ArticlePane->SetLines(&m_session->articleText());
+    // Nothing came (reported): the list stays, and view mode does not ask
+    // again for the empty article at once.
+    if (failed && !Viewing)
+        return;
     if (!Viewing)
         SetViewMode(true);
     ArticlePane->setFocus();
@@ -352,7 +368,7 @@ void NewsWindow::reconnectCommand()
     ItemsPane->clearStrings();
     emptyArticleIndex();
     ArticlePane->Clear();
-    showBusy("Reconnecting", false);
+    showBusy("Reconnecting", true);
     CloseNews();
     OpenNews();
     hideBusy();
@@ -483,7 +499,7 @@ void NewsWindow::cancelCommand()
         if (messageBox(&frame(), "Do you wish to cancel the article", "Cancel Article", MB::OkCancel | MB::IconQuestion)
             != ID::Ok)
             return;
-        showBusy("Cancelling article", false);
+        showBusy("Cancelling article", true);
         const bool posted = m_session->post(cancel, "");
         hideBusy();
         if (posted)

@@ -43,7 +43,7 @@ public:
 
     // NewsWindowInterface
     MdiChild* window() override { return this; }
-    void OpenNews() override;
+    bool OpenNews() override;
     void CloseNews() override;
     void pollConnection() override;
     bool readStateModified() const override;

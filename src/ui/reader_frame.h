@@ -18,8 +18,9 @@ class NewsWindowInterface {
 public:
     virtual ~NewsWindowInterface() = default;
     virtual MdiChild* window() = 0;
-    // Connect to the news server; failures are reported by the window.
-    virtual void OpenNews() = 0;
+    // Connect to the news server; failures are reported by the window. True
+    // when connected.
+    virtual bool OpenNews() = 0;
     // QUIT; the reply shows in the window's status line.
     virtual void CloseNews() = 0;
     // The idle action: poll the session's connection.

@@ -24,9 +24,10 @@ std::string FakeNewsWindow::frameState() const
     return state;
 }
 
-void FakeNewsWindow::OpenNews()
+bool FakeNewsWindow::OpenNews()
 {
     m_log.push_back("OpenNews(" + frameState() + ")");
+    return connects;
 }
 
 void FakeNewsWindow::CloseNews()

@@ -13,7 +13,7 @@ public:
     FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log);
 
     MdiChild* window() override { return this; }
-    void OpenNews() override;
+    bool OpenNews() override;
     void CloseNews() override;
     void pollConnection() override
     {
@@ -27,6 +27,7 @@ public:
     void openLink(const StartLink& link) override;
 
     bool modified = false;
+    bool connects = true; // what OpenNews answers
     int polls = 0;
     std::function<void()> onPoll;
     std::string status; // the last WM_USER text

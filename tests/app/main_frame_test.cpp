@@ -58,6 +58,7 @@ struct StartUpCase {
     bool protect;
     std::vector<std::string> expected;
     const char* link = nullptr; // a command-line link, opened after the connection
+    bool connects = true;
 };
 
 class StartUpOrder : public FrameFixture, public testing::WithParamInterface<StartUpCase> { };
@@ -71,6 +72,8 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     s.protect = c.protect;
     if (c.link)
         s.startLink = parseStartLink(c.link);
+    makeFrame();
+    news->connects = c.connects;
     answerer.answer("Corvane Setup", [](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
         dialog->edit(101)->setText("news.test.lan");
@@ -108,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Frame, StartUpOrder,
             { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork", "dialog:Connecting",
                 "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList",
                 "openLink(mail:someone@test.lan,enabled)" },
-            "mailto:someone@test.lan" }),
+            "mailto:someone@test.lan" },
+        // A failed first connection is reported by the news window; no empty
+        // Subscribe dialog follows it.
+        StartUpCase { "FirstRunNotConnected", true, false,
+            { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork", "dialog:Connecting",
+                "OpenNews(disabled,busy:Connecting)", "focusGroupList" },
+            nullptr, false }),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameFixture, ProtectMakesTheSetupCommandsDoNothing)

@@ -70,9 +70,14 @@ protected:
     {
         Settings& s = settings();
         switch (client) {
-        case Client::News:
+        case Client::News: {
             s.nntpHost = host;
-            return session.open().ok;
+            // The session leaves the report to the window, which shows this.
+            const NewsSession::OpenResult result = session.open();
+            if (!result.ok)
+                errors.push_back(result.failure);
+            return result.ok;
+        }
         case Client::Pop: {
             s.popHost = host;
             std::string result = "unset";
@@ -105,6 +110,11 @@ TEST_P(NoServerAddress, ConnectsNowhere)
     EXPECT_FALSE(listener.attempted()) << "the client connected to address 0";
     EXPECT_FALSE(connection.isConnected());
     std::vector<std::string> want = { "Unable to locate " + host };
+    if (c.client == Client::News) {
+        want = { openFailureText(OpenFailure::NameNotFound, host, listener.port()) };
+        if (c.thenEmpty)
+            want.push_back(openFailureText(OpenFailure::NoHost, "", 0));
+    }
     EXPECT_EQ(errors, want);
     session.close();
 }

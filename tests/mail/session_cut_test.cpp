@@ -71,18 +71,18 @@ const CutRow cutRows[] = {
             + "C: ARTICLE 100\nS: 220 100 <a@b> article\n"
               "S: Subject: cut\nS:\nS: first line\nS: second line\n",
         .result = true,
-        .kept = { "Subject: cut", "", "first line", "second line" },
+        .kept = { "Subject: cut", "", "first line", "second line", "", ArticleCutOffNotice },
         .errors = {},
-        .lastStatus = "Reading" },
+        .lastStatus = ArticleCutOffNotice },
     { .name = "ArticleInsideTheHeader",
         .exchange = Exchange::Article,
         .script = Greeting
             + "C: ARTICLE 100\nS: 220 100 <a@b> article\n"
               "S: From: Ann <ann@test.lan>\nS: Path: not shown\n",
         .result = true,
-        .kept = { "From: Ann <ann@test.lan>" },
+        .kept = { "From: Ann <ann@test.lan>", "", ArticleCutOffNotice },
         .errors = {},
-        .lastStatus = "Reading" },
+        .lastStatus = ArticleCutOffNotice },
     // No date and no complete flag; what came is known, and NEWS.GRP is
     // written with it under the old date.
     { .name = "ListInsideTheList",

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 #include "dns_builder.h"
@@ -238,6 +240,68 @@ TEST_F(Resolver, NoNameServerFailsAfterTheDeadline)
     uint16_t port = 119;
     lookupHost("news.test.lan.", address, port);
     EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate news.test.lan." }));
+}
+
+// A name server that records every question and answers none.
+class SilentNameServer {
+public:
+    uint16_t port() const { return m_server.port(); }
+    std::vector<std::string> asked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_asked;
+    ScriptedUdpServer m_server { [this](const std::vector<uint8_t>& query) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asked.push_back(questionName(query));
+        return std::vector<std::vector<uint8_t>> {};
+    } };
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A name server that does not answer costs the configured time-out once for
+// the whole look-up, not the full wait for every name in a row, and gives
+// one report.
+TEST_F(Resolver, SilentNameServerEndsTheWholeLookUpWithinTheTimeOut)
+{
+    SilentNameServer dns;
+    useServer(dns.port());
+    settings().net.domain = "one.lan two.lan";
+    settings().timeout = 1;
+    uint32_t address = 0;
+    uint16_t port = 119;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolveHost("news", address, port), LookupOutcome::NoAnswer);
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_EQ(address, 0u);
+    const std::vector<std::string> asked = dns.asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), std::set<std::string> { "news.one.lan" })
+        << "no further name once none is answered";
+    lookupHost("news", address, port);
+    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to locate news" }));
+}
+
+TEST_F(Resolver, CancelEndsTheWaitForAnAnswerAtOnce)
+{
+    SilentNameServer dns;
+    useServer(dns.port());
+    const auto start = std::chrono::steady_clock::now();
+    setAbortHook([start] { return secondsSince(start) > 0.2; });
+    uint32_t address = 0;
+    uint16_t port = 119;
+    EXPECT_EQ(resolveHost("news.test.lan.", address, port), LookupOutcome::Cancelled);
+    setAbortHook({});
+    EXPECT_LT(secondsSince(start), 1.0) << "the time-out is " << settings().timeout << " s";
+    EXPECT_FALSE(dns.asked().empty());
 }
 
 TEST_F(Resolver, ReverseLookupTakesTheFirstPointer)

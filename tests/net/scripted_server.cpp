@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -232,6 +233,36 @@ RefusingPort::~RefusingPort()
 {
     if (m_socket >= 0)
         ::close(m_socket);
+}
+
+FullListener::FullListener()
+{
+    // A backlog of 0 holds one connection; the filler's is that one once its
+    // handshake is done.
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0
+        || ::listen(m_listener, 0) != 0)
+        return;
+    socklen_t size = sizeof in;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&in), &size);
+    m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_filler < 0)
+        return;
+    ::connect(m_filler, reinterpret_cast<sockaddr*>(&in), sizeof in);
+    pollfd wait { m_filler, POLLOUT, 0 };
+    if (::poll(&wait, 1, PeerWaitMs) == 1)
+        m_port = ntohs(in.sin_port);
+}
+
+FullListener::~FullListener()
+{
+    if (m_filler >= 0)
+        ::close(m_filler);
+    if (m_listener >= 0)
+        ::close(m_listener);
 }
 
 ScriptedUdpServer::ScriptedUdpServer(Handler handler)

@@ -97,6 +97,24 @@ private:
     uint16_t m_port = 0;
 };
 
+// A listener on 127.0.0.1 whose queue of connections not yet accepted is
+// full (one of its own fills it): a further connect is never answered and
+// times out, as to a host that drops the packets.
+class FullListener {
+public:
+    FullListener();
+    ~FullListener();
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    uint16_t m_port = 0;
+};
+
 class ScriptedUdpServer {
 public:
     using Handler = std::function<std::vector<std::vector<uint8_t>>(const std::vector<uint8_t>& request)>;

@@ -147,7 +147,9 @@ const CallerCase callerCases[] = {
             const std::vector<std::string> got = articleLines(t.session);
             ASSERT_FALSE(got.empty());
             EXPECT_EQ(got[0], "Subject: cut in the header");
-            EXPECT_LE(got.size(), 2u);
+            // What came of the cut line, then the notice of the cut.
+            EXPECT_LE(got.size(), 4u) << ::testing::PrintToString(got);
+            EXPECT_EQ(got.back(), ArticleCutOffNotice);
             for (const std::string& line : got)
                 EXPECT_EQ(line.find("580"), std::string::npos);
         } },
@@ -161,7 +163,9 @@ const CallerCase callerCases[] = {
             ASSERT_GE(got.size(), 3u);
             EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3),
                 (std::vector<std::string> { "Subject: cut in the body", "", "first line" }));
-            EXPECT_LE(got.size(), 5u);
+            // What came of the cut line, then the notice of the cut.
+            EXPECT_LE(got.size(), 7u) << ::testing::PrintToString(got);
+            EXPECT_EQ(got.back(), ArticleCutOffNotice);
             for (const std::string& line : got)
                 EXPECT_EQ(line.find("580"), std::string::npos);
         } },

@@ -164,7 +164,8 @@ TEST_F(ClosedSession, DoesNotReconnect)
     EXPECT_EQ(session.close(), "205 bye");
     EXPECT_FALSE(session.groupCommand(group).ok);
     EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(errors, (std::vector<std::string> { ReplyNotConnected }));
+    // Not the raw "580 Not connected": how to connect again.
+    EXPECT_EQ(errors, (std::vector<std::string> { ReplyNotOpen }));
 }
 
 } // namespace

@@ -28,6 +28,15 @@ std::string lines(std::initializer_list<std::string> items)
     return out;
 }
 
+// The numbers of the scanned articles in list order.
+std::vector<int32_t> listedNumbers(NewsSession& session)
+{
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < session.articles().count(); ++i)
+        numbers.push_back(session.articles().at(i).number);
+    return numbers;
+}
+
 // The session sends MODE READER right after every greeting it accepts.
 const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
 const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
@@ -121,6 +130,88 @@ TEST_F(SessionServer, NothingListeningIsNotAllowedToConnect)
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text, "Not allowed to connect");
+}
+
+// What the user is told when the server cannot be opened: which step failed,
+// with the host and the port, and what to do. The session reports nothing
+// itself; the window shows the text once.
+enum class NameServer { None, NoSuchName, Silent };
+
+struct OpenFailureCase {
+    const char* name;
+    std::string host; // PORT stands for the port of the peer
+    NameServer nameServer;
+    std::vector<std::string> said;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OpenFailures : public SessionServer, public ::testing::WithParamInterface<OpenFailureCase> { };
+
+TEST_P(OpenFailures, SayWhatFailedWithTheHostAndPort)
+{
+    const OpenFailureCase& c = GetParam();
+    const RefusingPort refusing;
+    const FullListener full;
+    ScriptedUdpServer dns([&c](const std::vector<uint8_t>& query) {
+        std::vector<uint8_t> answer = query;
+        if (c.nameServer == NameServer::Silent || answer.size() < 12)
+            return std::vector<std::vector<uint8_t>> {};
+        answer[2] = 0x81; // an answer: no such name
+        answer[3] = 0x83;
+        return std::vector<std::vector<uint8_t>> { answer };
+    });
+    setNameServerPort(dns.port());
+    settings().net.setNameServer(1, ScriptedServer::loopback());
+    settings().timeout = 1;
+    std::string host = c.host;
+    if (const size_t at = host.find("PORT"); at != std::string::npos) {
+        const uint16_t port = std::string(c.name) == "ConnectTimedOut" ? full.port() : refusing.port();
+        ASSERT_NE(port, 0);
+        host.replace(at, 4, std::to_string(port));
+    }
+    settings().nntpHost = host;
+    const NewsSession::OpenResult result = session.open();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (std::string said : c.said) {
+        if (const size_t at = said.find("PORT"); at != std::string::npos)
+            said.replace(at, 4, host.substr(host.find(':') + 1));
+        EXPECT_NE(result.failure.find(said), std::string::npos) << "\"" << said << "\" in " << result.failure;
+    }
+    EXPECT_EQ(result.failure.find("580"), std::string::npos);
+}
+
+const OpenFailureCase openFailureCases[] = {
+    { "NoHost", "", NameServer::None, { "no news server is set up", "File, Setup" } },
+    { "NameNotFound", "nosuch.test.lan.", NameServer::NoSuchName,
+        { "the name nosuch.test.lan. was not found", "nosuch.test.lan. port 119", "File, Reconnect" } },
+    { "NameServerSilent", "news.test.lan.:8119", NameServer::Silent,
+        { "no name server answered", "news.test.lan. port 8119", "File, Network Setup" } },
+    { "ConnectionRefused", "127.0.0.1:PORT", NameServer::None,
+        { "127.0.0.1 port PORT refused the connection", "File, Reconnect" } },
+    { "ConnectTimedOut", "127.0.0.1:PORT", NameServer::None,
+        { "the connection to 127.0.0.1 port PORT timed out", "File, Reconnect" } },
+};
+INSTANTIATE_TEST_SUITE_P(Open, OpenFailures, ::testing::ValuesIn(openFailureCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a failed connection a command is not answered with the raw
+// "580 Not connected" but with how to connect again.
+TEST_F(SessionServer, CommandAfterAFailedOpenSaysHowToConnectAgain)
+{
+    const RefusingPort refusing;
+    settings().nntpHost = "127.0.0.1:" + std::to_string(refusing.port());
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    ASSERT_FALSE(session.open().ok);
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_FALSE(session.groupCommand(group).ok);
+    EXPECT_EQ(errors, (std::vector<std::string> { ReplyNotOpen, ReplyNotOpen }));
+    EXPECT_NE(std::string(ReplyNotOpen).find("File, Reconnect"), std::string::npos);
 }
 
 TEST_F(SessionServer, CloseAfterTheServerWentAwaySendsNothing)
@@ -783,34 +874,57 @@ TEST_F(SessionServer, CrossPostAfterAMissingXrefLineIsStillMarkedInTheOtherGroup
 TEST_F(SessionServer, HostileXhdrLinesListOnlyTheBatchAskedFor)
 {
     addGroup(session, "misc.test", true, 99);
-    std::string longSubject = "101 " + std::string(251, 'x') + ".";
+    std::string longSubject = "103 " + std::string(251, 'x') + ".";
     BatchReplies batch = { "100-109",
         { "105 second", "101 first", "999 not asked for", "junk without number", "0 zero", longSubject,
-            "102 " + std::string(400, 'y') },
+            "102 " + std::string(400, 'y'), "105 repeated", "101 repeated" },
         { "101 Out Of Order", "105 Bee <b@x>" }, {}, {}, {} };
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", batchScript(batch, true), Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    std::vector<int32_t> numbers;
-    for (int i = 0; i < session.articles().count(); ++i)
-        numbers.push_back(session.articles().at(i).number);
-    EXPECT_EQ(numbers, (std::vector<int32_t> { 105, 101, 101, 102 }));
-    EXPECT_EQ(session.articles().at(0).author, "Bee");
-    EXPECT_EQ(session.articles().at(1).author, "");
+    // Each number once, in ascending order, with the line that came first.
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 101, 102, 103, 105 }));
+    EXPECT_EQ(session.articles().at(0).subject, "first");
+    EXPECT_EQ(session.articles().at(0).author, "Out Of Order");
+    EXPECT_EQ(session.articles().at(1).subject, std::string(251, 'y'));
     // The line of 256 characters is cut to 255; its last "." does not end the reply.
     EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'x'));
-    EXPECT_EQ(session.articles().at(3).subject, std::string(251, 'y'));
+    EXPECT_EQ(session.articles().at(3).subject, "second");
+    EXPECT_EQ(session.articles().at(3).author, "Bee");
+    EXPECT_EQ(runs(session.currentGroup()->readState()->unread), "101-103 105");
     EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
+}
+
+// Some servers answer XHDR on a range with no articles 423, as OVER does:
+// nothing there, and no message for it.
+TEST_F(SessionServer, XhdrRangeWithNoArticlesIsPassedOverSilently)
+{
+    addGroup(session, "misc.test", true, 99);
+    std::string nothing;
+    for (const char* word : { "SUBJECT", "FROM", "LINES", "DATE", "XREF" })
+        nothing += std::string("C: XHDR ") + word + " 100-109\n";
+    for (int h = 0; h < 5; ++h)
+        nothing += "S: 423 No articles in 100-109\n";
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3 100 112 misc.test", nothing, batchScript(SecondBatch, true),
+        Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 112 });
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 112);
 }
 
 TEST_F(SessionServer, CancelEndsTheScanAfterTheCurrentBatch)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 4 100 112 misc.test", batchScript(FirstBatch, true), Quit }));
-    setAbortHook([] { return true; });
     openOk();
+    // Cancel while the scan runs: a connect would take it as its own.
+    setAbortHook([] { return true; });
     session.selectGroup(0);
     session.scanGroup();
     finish();
@@ -844,13 +958,6 @@ protected:
     {
         SessionServer::SetUp();
         settings().overview = true;
-    }
-    std::vector<int32_t> listedNumbers()
-    {
-        std::vector<int32_t> numbers;
-        for (int i = 0; i < session.articles().count(); ++i)
-            numbers.push_back(session.articles().at(i).number);
-        return numbers;
     }
     // Every field of every item, and the NEWS.INI line the scan left.
     std::string scanResult()
@@ -958,14 +1065,14 @@ TEST_F(OverviewScan, EachRequestIsWrittenBeforeTheReplyAheadOfItIsRead)
     openOk();
     session.selectGroup(0);
     session.scanGroup();
-    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107, 2112, 1500 }));
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 2112, 1500 }));
     EXPECT_EQ(session.articles().at(4).author, "Eve");
     EXPECT_EQ(session.articles().at(4).xref, "h misc.test:1500");
     EXPECT_EQ(group.readState()->readTo, 2112);
     EXPECT_EQ(runs(group.readState()->unread), "100 103 107 1500 2112");
     session.selectGroup(1);
     session.scanGroup();
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 5 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 5 });
     finish();
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(statuses.back(), "");
@@ -1000,12 +1107,12 @@ TEST_P(Refusals, HandTheRestToTheHeaderBatches)
     openOk();
     session.selectGroup(0);
     session.scanGroup();
-    EXPECT_EQ(listedNumbers(), c.listed);
+    EXPECT_EQ(listedNumbers(session), c.listed);
     EXPECT_EQ(group.readState()->readTo, c.readTo);
     EXPECT_TRUE(errors.empty()) << errors.front();
     session.scanGroup();
     finish();
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { c.readTo + 1 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { c.readTo + 1 });
 }
 
 const Refusal refusals[] = {
@@ -1033,12 +1140,13 @@ TEST_F(OverviewScan, CancelEndsTheScanAfterTheStepAndPassesOverTheReplyAhead)
     GroupEntry& group = addGroup(session, "misc.test", true, 99);
     serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
         overviewReply(overviewOf({ &FirstBatch })), overviewReply({ "1500\tnot wanted any more" }), Quit }));
-    setAbortHook([] { return true; });
     openOk();
+    // Cancel while the scan runs: a connect would take it as its own.
+    setAbortHook([] { return true; });
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    EXPECT_EQ(listedNumbers(), (std::vector<int32_t> { 100, 103, 107 }));
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107 }));
     EXPECT_EQ(group.readState()->readTo, 1099);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -1069,7 +1177,7 @@ TEST_F(OverviewScan, CancelWhileAReplyIsAwaitedStopsTheScanUnreported)
     setAbortHook({});
     finish();
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_TRUE(listedNumbers().empty());
+    EXPECT_TRUE(listedNumbers(session).empty());
     EXPECT_EQ(group.readState()->readTo, 99);
     EXPECT_EQ(trace.back(), std::string("S: ") + ReplyCancelled);
 }
@@ -1087,7 +1195,7 @@ TEST_F(OverviewScan, LowMemoryCutsTheListAndPassesOverTheRest)
     setReserveInUseHook({});
     finish();
     EXPECT_EQ(errors, std::vector<std::string> { "Memory is low - please read some articles first" });
-    EXPECT_EQ(listedNumbers(), std::vector<int32_t> { 100 });
+    EXPECT_EQ(listedNumbers(session), std::vector<int32_t> { 100 });
     EXPECT_EQ(group.readState()->readTo, 102);
     EXPECT_EQ(runs(group.readState()->unread), "100");
 }
@@ -1098,20 +1206,50 @@ TEST_F(OverviewScan, HostileLinesListOnlyTheRangeAskedFor)
     serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 10 100 109 misc.test", OverOffered, "C: OVER 100-109",
         overviewReply({ "105\tsecond\tBee <b@x>", "101\tfirst", "999\tnot asked for", "junk without number", "0\tzero",
             "102\t" + std::string(400, 'y') + "\tFrom",
-            "103\tS\tF\tD\tM\t" + std::string(3000, 'r') + "\t1\t7\tXref: h misc.test:103", "104" }),
+            "103\tS\tF\tD\tM\t" + std::string(3000, 'r') + "\t1\t7\tXref: h misc.test:103", "104",
+            "105\trepeated\tNot Bee", "101\trepeated" }),
         Quit }));
     openOk();
     session.selectGroup(0);
     session.scanGroup();
     finish();
-    ASSERT_EQ(listedNumbers(), (std::vector<int32_t> { 105, 101, 102, 103, 104 }));
-    EXPECT_EQ(session.articles().at(0).author, "Bee");
-    EXPECT_EQ(session.articles().at(2).subject, std::string(251, 'y')) << "cut as a 255-character XHDR line";
-    EXPECT_EQ(session.articles().at(2).author, "From");
-    EXPECT_EQ(session.articles().at(3).lines, "7");
-    EXPECT_EQ(session.articles().at(3).xref, "h misc.test:103");
-    EXPECT_EQ(session.articles().at(4).subject, "");
+    // Each number once, in ascending order, with the line that came first.
+    ASSERT_EQ(listedNumbers(session), (std::vector<int32_t> { 101, 102, 103, 104, 105 }));
+    EXPECT_EQ(session.articles().at(0).subject, "first");
+    EXPECT_EQ(session.articles().at(1).subject, std::string(251, 'y')) << "cut as a 255-character XHDR line";
+    EXPECT_EQ(session.articles().at(1).author, "From");
+    EXPECT_EQ(session.articles().at(2).lines, "7");
+    EXPECT_EQ(session.articles().at(2).xref, "h misc.test:103");
+    EXPECT_EQ(session.articles().at(3).subject, "");
+    EXPECT_EQ(session.articles().at(4).subject, "second");
+    EXPECT_EQ(session.articles().at(4).author, "Bee");
+    EXPECT_EQ(runs(session.currentGroup()->readState()->unread), "101-105");
     EXPECT_EQ(session.currentGroup()->readState()->readTo, 109);
+}
+
+// INN answers OVER on a range with no articles (all expired or cancelled)
+// "423 No articles in that range": the scan goes on with the next range, and
+// later scans on the connection still use the overview.
+TEST_F(OverviewScan, ARangeWithNoArticlesGoesOnWithTheNextRange)
+{
+    settings().timeout = 2; // a client that went to the header batches waits for their replies
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    addGroup(session, "misc.two", true, 4);
+    serve(lines({ Greeting, "C: GROUP misc.test", ThreeSteps, OverOffered, "C: OVER 100-1099", "C: OVER 1100-2099",
+        overviewReply(overviewOf({ &FirstBatch })), "C: OVER 2100-2112", "S: 423 No articles in 1100-2099",
+        overviewReply({ "2112\tLast one\tFrank\tD\t<f>\t\t9\t1\tXref: h misc.test:2112" }), "C: GROUP misc.two",
+        "S: 211 1 5 5 misc.two", "C: OVER 5-5", "S: 423 No articles in 5-5", Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 100, 103, 107, 2112 }));
+    EXPECT_EQ(group.readState()->readTo, 2112);
+    session.selectGroup(1);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(listedNumbers(session).empty());
+    EXPECT_EQ(session.currentGroup()->readState()->readTo, 5);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(SessionServer, CatchUpTakesTheLastArticleOfTheServer)
@@ -1309,25 +1447,6 @@ TEST_F(Fetch, ExpiredArticleIsReportedAndLeavesTheTextEmpty)
     EXPECT_TRUE(session.articleText().empty());
 }
 
-TEST_F(Fetch, DroppedConnectionMidArticleKeepsWhatCame)
-{
-    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S:", "S: first line",
-        "S: second line", "-- close" }));
-    openOk();
-    selectArticle100();
-    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
-    EXPECT_FALSE(connection.isConnected());
-    EXPECT_EQ(session.close(), "");
-    EXPECT_EQ(server->problems(), "");
-    // No message of its own: the text so far is shown, and the progress
-    // display is left standing, not cleared as after a whole article.
-    EXPECT_TRUE(errors.empty());
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
-    std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "first line", "second line" }));
-}
-
 TEST_F(Fetch, LowMemoryDropsLinesAndReportsOnce)
 {
     serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: big", "S:", "S: one", "S: two",
@@ -1422,23 +1541,99 @@ const MimeViewCase mimeViewCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Mime, FetchMime, ::testing::ValuesIn(mimeViewCases), [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ArticleServer, MimeArticleCutOffShowsWhatCame)
+// An article whose end never comes (the connection closed or went silent):
+// what came is shown, then a line that says it was cut off, which is also
+// the status; no message box, and the progress display goes.
+struct CutCase {
+    const char* name;
+    std::vector<std::string> sent; // after the 220 line
+    const char* end; // "-- close" or "-- silent"
+    Wrap wrap;
+    std::vector<std::string> shown; // before the notice
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
 {
-    serve(lines({ Greeting, "C: ARTICLE 100", "S: 220 100 <a@b> article", "S: Subject: cut", "S: MIME-Version: 1.0",
-        "S: Content-Transfer-Encoding: quoted-printable", "S:", "S: caf=C3=A9", "S: second", "-- close" }));
+    *out << c.name;
+}
+
+class CutArticles : public ArticleServer, public ::testing::WithParamInterface<CutCase> { };
+
+TEST_P(CutArticles, ShowWhatCameAndSayItWasCutOff)
+{
+    const CutCase& c = GetParam();
+    std::string script = Greeting + "\nC: ARTICLE 100\nS: 220 100 <a@b> article\n";
+    for (const std::string& line : c.sent)
+        script += line + "\n";
+    serve(script + c.end + "\n");
     openOk();
     selectArticle100();
-    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    settings().timeout = 1; // the silent peer
+    EXPECT_EQ(session.fetchArticle(c.wrap, Headers::Short, Rot13::Off, 80), NewsSession::Fetched::CutOff);
     EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(session.close(), "");
     EXPECT_EQ(server->problems(), "");
-    // No message of its own: the text so far is shown, and the progress
-    // display is left standing, not cleared as after a whole article.
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back().substr(0, 7), "Reading") << statuses.back();
+    EXPECT_EQ(statuses.back(), ArticleCutOffNotice);
+    std::vector<std::string> want = c.shown;
+    want.push_back("");
+    want.push_back(ArticleCutOffNotice);
     std::vector<std::string> got(session.articleText().lines().begin(), session.articleText().lines().end());
-    EXPECT_EQ(got, (std::vector<std::string> { "Subject: cut", "", "café", "second" }));
+    EXPECT_EQ(got, want);
+}
+
+const CutCase cutCases[] = {
+    { "PlainBody", { "S: Subject: cut", "S:", "S: first line", "S: second line" }, "-- close", Wrap::Off,
+        { "Subject: cut", "", "first line", "second line" } },
+    { "SilentInThePlainBody", { "S: Subject: cut", "S:", "S: first line" }, "-- silent", Wrap::Off,
+        { "Subject: cut", "", "first line" } },
+    { "InsideTheHeader", { "S: Subject: cut", "S: Keywords: one" }, "-- close", Wrap::Off,
+        { "Subject: cut", "Keywords: one" } },
+    // The part of a long line handed out before the close is shown, wrapped
+    // as the rest: its first piece of 255 characters.
+    { "InsideAWrappedLongLine", { "S: Subject: cut", "S:", "R: " + std::string(300, 'x') }, "-- close", Wrap::On,
+        { "Subject: cut", "", std::string(80, 'x'), std::string(80, 'x'), std::string(80, 'x'),
+            std::string(15, 'x') } },
+    { "MimeBody",
+        { "S: Subject: cut", "S: MIME-Version: 1.0", "S: Content-Transfer-Encoding: quoted-printable",
+            "S:", "S: caf=C3=A9", "S: second" },
+        "-- close", Wrap::Off, { "Subject: cut", "", "café", "second" } },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Cut, CutArticles, ::testing::ValuesIn(cutCases), [](const auto& info) { return std::string(info.param.name); });
+
+// A MIME article is held whole while it is decoded: past the limit the rest
+// is not fetched, the text says so first, and the next command connects
+// again, so nothing of the rest is taken for its reply.
+TEST_F(ArticleServer, MimeArticleOverTheLimitStopsThereWithANotice)
+{
+    const std::string base64Line(76, 'A');
+    const size_t lineCount = (MimeBodyLimitMegabytes << 20) / (base64Line.size() + 1) + 1000;
+    std::string script = Greeting
+        + "\nC: ARTICLE 100\nS: 220 100 <big@test.lan> article\nS: Subject: big\nS: MIME-Version: 1.0\n"
+          "S: Content-Type: multipart/mixed; boundary=\"b\"\nS:\nS: --b\nS:\nS: the text\nS: --b\n"
+          "S: Content-Type: application/octet-stream; name=\"big.bin\"\nS: Content-Transfer-Encoding: base64\nS:\n";
+    script.reserve(script.size() + lineCount * (base64Line.size() + 4));
+    for (size_t i = 0; i < lineCount; ++i)
+        script += "S: " + base64Line + "\n";
+    script += "S: --b--\nS: .\n-- accept\n" + Greeting
+        + "\nC: ARTICLE 100\nS: 423 No such article number in this group\n" + Quit;
+    serve(script);
+    openOk();
+    selectArticle100();
+    EXPECT_EQ(session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80), NewsSession::Fetched::Whole);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const ArticleText& text = session.articleText();
+    ASSERT_GE(text.count(), 4);
+    EXPECT_EQ(text.line(0), "Subject: big");
+    EXPECT_EQ(text.line(2), articleOverLimitNotice());
+    EXPECT_EQ(text.line(4), "the text");
+    EXPECT_LE(text.mimeSource.size(), (MimeBodyLimitMegabytes << 20) + 200) << "the header and the body's limit";
+    EXPECT_GT(text.mimeSource.size(), (MimeBodyLimitMegabytes << 20) - 100);
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string> { "423 No such article number in this group" });
 }
 
 // The article as it came (dots unstuffed, lines ending in LF) is kept with
@@ -1811,14 +2006,6 @@ TEST_F(SessionServer, RefusedListIsReportedAndNothingIsMerged)
 }
 
 // --- Threads by References ------------------------------------------------------
-
-std::vector<int32_t> listedNumbers(NewsSession& session)
-{
-    std::vector<int32_t> numbers;
-    for (int i = 0; i < session.articles().count(); ++i)
-        numbers.push_back(session.articles().at(i).number);
-    return numbers;
-}
 
 TEST_F(SessionServer, ThreadsByReferencesAskOnceForTheListedRange)
 {

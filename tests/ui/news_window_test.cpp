@@ -588,8 +588,12 @@ TEST(NewsWindowOffline, AnUnreachableServerIsReported)
     auto* news = new NewsWindow(*frame);
     frame->addChild(news);
     frame->show();
-    news->OpenNews();
-    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to open NNTP" }));
+    EXPECT_FALSE(news->OpenNews());
+    // What failed, where, and what to do.
+    EXPECT_EQ(errors,
+        (std::vector<std::string> {
+            "Unable to open NNTP: 127.0.0.1 port 1 refused the connection - check File, Setup, then choose File, "
+            "Reconnect" }));
     EXPECT_EQ(news->StatusLine->text(), "");
     // Operations that need a current group do nothing without one.
     news->command(ReaderWindow::NextButtonId);
@@ -622,8 +626,9 @@ TEST(NewsWindowOffline, NoNewsHostConnectsNowhere)
     auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
     auto* news = new NewsWindow(*frame);
     frame->addChild(news);
-    news->OpenNews();
-    EXPECT_EQ(errors, (std::vector<std::string> { "Unable to open NNTP" }));
+    EXPECT_FALSE(news->OpenNews());
+    EXPECT_EQ(errors,
+        (std::vector<std::string> { "Unable to open NNTP: no news server is set up - enter one in File, Setup" }));
     EXPECT_FALSE(news->connection().isConnected());
     EXPECT_LT(news->connection().endpoint().handle, 0) << "no socket was made";
     news->CloseNews();

@@ -14,6 +14,7 @@ inline constexpr int16_t ErrorWouldBlock = 35;
 inline constexpr int16_t ErrorInProgress = 36;
 inline constexpr int16_t ErrorAlreadyInProgress = 37;
 inline constexpr int16_t ErrorAlreadyConnected = 56;
+inline constexpr int16_t ErrorConnectionRefused = 61;
 
 inline constexpr int32_t IoctlNonBlocking = 0x667E; // argument word 1 = on
 inline constexpr int32_t IoctlBytesAvailable = 0x667F; // count in the argument word
