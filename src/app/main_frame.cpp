@@ -395,6 +395,9 @@ void MainFrame::forwardStatus(intptr_t text)
 
 void MainFrame::startUpConnection()
 {
+    // A session end that came before the first message closed the frame.
+    if (m_closed)
+        return;
     Settings& s = settings();
     bool firstRun = s.newsIniPath.empty();
     if (m_newsWindow)
