@@ -92,11 +92,7 @@ void installSessionEnd(std::function<void()> endProgram, std::function<void()> s
         // sequence saves and closes the frame while it waits.
         g_commitData = QObject::connect(
             application, &QGuiApplication::commitDataRequest, application,
-            [](QSessionManager&) {
-                if (g_endProgram)
-                    g_endProgram();
-            },
-            Qt::DirectConnection);
+            [](QSessionManager&) { endWhenNotWaiting(); }, Qt::DirectConnection);
     }
 }
 
