@@ -143,9 +143,13 @@ protected:
 
     void startProgram()
     {
+        // In a sanitizer build: libdbus and fontconfig, which Qt's X platform
+        // opens, keep buffers to the end (and Qt's exit() when the display
+        // goes releases nothing) that the leak check would count as ours.
+        dir.write("lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\n");
         program = start({ CORVANE_PROGRAM, "-dbfile=" + trace },
             { "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "data",
-                "EXCELAN=" + stackValue("CORVANE_EXCELAN") });
+                "EXCELAN=" + stackValue("CORVANE_EXCELAN"), "LSAN_OPTIONS=suppressions=" + dir.file("lsan.supp") });
     }
 
     // `key` (an X key name) to the visible window named `name` (a regular
