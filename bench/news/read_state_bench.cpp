@@ -26,6 +26,7 @@
 #include "paired_ratio.h"
 #include "platform/files/replace_file.h"
 #include "ratio_reporter.h"
+#include "read_state_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,16 +52,7 @@ std::string sourcePath(const Source& source = Segment)
 
 void writeSource(const Source& source)
 {
-    std::string text;
-    for (int g = 0; g < source.groups; ++g) {
-        text += "comp.bench.group" + std::to_string(100000 + g) + " Y 100000";
-        for (int r = 0; r < 20; ++r) {
-            int first = 90000 + r * 97 + g % 13;
-            text += " " + std::to_string(first) + "-" + std::to_string(first + 1 + r % 5);
-        }
-        text += "\r\n";
-    }
-    directory().write(source.name, text);
+    directory().write(source.name, readStateSourceText(source.groups));
 }
 
 // The load alone: the session is released with the clock stopped, as the

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <cstdio>
 #include <iterator>
 
 #include "framework/busy_dialog.h"
@@ -24,6 +25,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
+#include "text/fileutil.h"
 #include "text/textutil.h"
 #include "ui/clear_login_question.h"
 #include "ui/operation_busy_dialog.h"
@@ -398,13 +400,22 @@ void MainFrame::forwardStatus(intptr_t text)
 
 void MainFrame::startUpConnection()
 {
+    // A session end that came before the first message closed the frame.
+    if (m_closed)
+        return;
     Settings& s = settings();
     bool firstRun = s.newsIniPath.empty();
     if (m_newsWindow)
         showChildMaximized(m_newsWindow->window());
+    // A session end while a start-up box shows has run the exit sequence:
+    // nothing more is started after the box.
     about();
+    if (m_closed)
+        return;
     if (firstRun)
         setupCommand(false);
+    if (m_closed)
+        return;
     checkMenuItem(601, s.fullHeaders);
     checkMenuItem(602, s.wordWrap);
     checkMenuItem(603, s.rot13);
@@ -415,11 +426,15 @@ void MainFrame::startUpConnection()
     showBusy("Connecting", true);
     const bool connected = m_newsWindow && m_newsWindow->OpenNews();
     hideBusy();
+    if (m_closed)
+        return;
     if (m_newsWindow) {
         // The group list comes from the server: without a connection the
         // Subscribe dialog would be empty.
         if (firstRun && connected)
             m_newsWindow->window()->command(405);
+        if (m_closed)
+            return;
         m_newsWindow->focusGroupList();
         if (s.startLink)
             m_newsWindow->openLink(*s.startLink);
@@ -432,8 +447,14 @@ void MainFrame::setupCommand(bool checkProtect)
     if (checkProtect && settings().protect)
         return;
     SetupDialog dialog(this, m_helpFile);
-    if (dialog.execute() == IDOK)
-        reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
+    if (dialog.execute() != IDOK)
+        return;
+    Settings& s = settings();
+    reportSaveResult(this, saveSettings(s, s.newsPrmPath));
+    // The read-state file tells the next start that Setup has been done; it
+    // is written now, not at the first Exit, which a crash may never reach.
+    if (m_newsWindow && (m_newsWindow->readStateModified() || !fileExists(s.newsIniSavePath)))
+        m_newsWindow->saveReadState(s.newsIniSavePath);
 }
 
 void MainFrame::networkSetupCommand()
@@ -445,19 +466,38 @@ void MainFrame::networkSetupCommand()
         reportSaveResult(this, saveSettings(settings(), settings().newsPrmPath));
 }
 
-void MainFrame::saveAll()
+SettingsSaveResult MainFrame::saveFiles()
 {
     Settings& s = settings();
     if (m_newsWindow && m_newsWindow->readStateModified())
         m_newsWindow->saveReadState(s.newsIniSavePath);
     storePlacement();
-    bool saved;
-    {
-        UserKeysScope userKeys(s); // in NetWare mode only the user's own keys
-        saved = reportSaveResult(this, saveSettings(s, s.newsPrmPath));
-    }
-    if (!saved)
+    UserKeysScope userKeys(s); // in NetWare mode only the user's own keys
+    return saveSettings(s, s.newsPrmPath);
+}
+
+void MainFrame::saveAll()
+{
+    if (!reportSaveResult(this, saveFiles()))
         messageBox(this, "Unable to save setup", "Corvane", MB::Ok | MB::IconWarning);
+}
+
+void MainFrame::saveWithoutDisplay()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // No window can be drawn or asked any more: the hooks go back to their
+    // defaults, which write errors to the standard error.
+    setStatusHook({});
+    setErrorHook({});
+    setBusyHooks({}, {});
+    setPumpHook({});
+    const SettingsSaveResult result = saveFiles();
+    for (const std::string& key : result.refusedKeys)
+        std::fprintf(stderr, "Corvane: unable to save %s - the value is too long\n", key.c_str());
+    if (!result)
+        std::fprintf(stderr, "Corvane: unable to save setup\n");
 }
 
 bool MainFrame::canClose()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/mdi_frame.h"
+#include "settings/settings_file.h"
 #include "ui/reader_frame.h"
 
 class BusyDialog;
@@ -41,6 +42,10 @@ public:
 
     // The exit sequence; always answers yes. Public so the session's end can ask.
     bool canClose() override;
+    // The exit sequence's saves when the display has gone (the program is
+    // ending and no window can be shown): nothing is drawn or asked, errors
+    // go to the standard error. Does nothing after the exit sequence.
+    void saveWithoutDisplay();
     bool handlesCommand(int number) const override;
 
 protected:
@@ -53,6 +58,8 @@ private:
     void startUpConnection();
     void setupCommand(bool checkProtect);
     void networkSetupCommand();
+    // The read state when it changed, the placement and the settings.
+    SettingsSaveResult saveFiles();
     void saveAll();
     void about();
     void applySavedPlacement();

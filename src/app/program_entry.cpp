@@ -108,11 +108,17 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
             handedOverLinks = std::make_unique<HandedOverLinks>(dataDirectory);
         CorvaneApplication application(std::move(windows));
         application.setHandedOverLinks(handedOverLinks.get());
-        // SIGTERM and the session's end close the frame as Exit does.
-        installSessionEnd([] {
-            if (MainFrame* frame = mainFrame())
-                frame->close();
-        });
+        // SIGTERM, SIGHUP and the session's end close the frame as Exit
+        // does; a display that went away leaves only the saves.
+        installSessionEnd(
+            [] {
+                if (MainFrame* frame = mainFrame())
+                    frame->close();
+            },
+            [] {
+                if (MainFrame* frame = mainFrame())
+                    frame->saveWithoutDisplay();
+            });
         result = application.run();
         uninstallSessionEnd();
     }

@@ -37,6 +37,8 @@ std::string articleOverLimitNotice();
 enum class Wrap { Off, On };
 enum class Headers { Short, Full };
 enum class Rot13 { Off, On };
+// A save while the user reads leaves the status line as it is.
+enum class SaveProgress { Shown, Quiet };
 
 // Header values of an article to post; empty ones are left out, except
 // Newsgroups and Subject, which are always sent. Each is sent whole, its
@@ -86,7 +88,9 @@ public:
 
     // --- Read state (NEWS.INI) ---------------------------------------------
     void loadReadState(const std::string& path);
-    void saveReadState(const std::string& path);
+    // Replaces the file in one step; a failure is reported and keeps the
+    // state modified, so the next save tries again. True when it was written.
+    bool saveReadState(const std::string& path, SaveProgress progress = SaveProgress::Shown);
     void readAll();
     // k <= 0: every article unread; otherwise the k articles below the oldest
     // unread one (or below readTo) become unread too.

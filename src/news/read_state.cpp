@@ -68,32 +68,39 @@ void NewsSession::loadReadState(const std::string& path)
     m_modified = false;
 }
 
-void NewsSession::saveReadState(const std::string& path)
+bool NewsSession::saveReadState(const std::string& path, SaveProgress progress)
 {
     ReplacementFile file(path);
     if (!file.open(0600)) {
         // The session's read marks would be lost without a word.
         reportError("Error - Unable to save news groups.");
-        return;
+        return false;
     }
-    setProgress("Saving");
+    const bool shown = progress == SaveProgress::Shown;
+    if (shown)
+        setProgress("Saving");
     std::string buffer;
     bool ok = true;
     for (const auto& entry : m_allGroups) {
         if (!appendReadStateLine(buffer, *entry))
             continue;
-        stepProgress();
+        if (shown)
+            stepProgress();
         if (buffer.size() >= 65536) {
             ok = file.write(buffer) && ok;
             buffer.clear();
         }
     }
     ok = file.write(buffer) && ok;
-    clearProgress();
+    if (shown)
+        clearProgress();
     // The old file is replaced in one step, or stays as it was.
-    if (!file.commit() || !ok)
+    if (!file.commit() || !ok) {
         reportError("Error - Unable to save news groups.");
+        return false;
+    }
     m_modified = false;
+    return true;
 }
 
 void NewsSession::readAll()

@@ -19,6 +19,7 @@
 #include "ui/choose_viewer_font.h"
 #include "ui/mail_dialog.h"
 #include "ui/post_dialog.h"
+#include "ui/read_state_autosave.h"
 #include "ui/reader_list_box.h"
 #include "ui/save_article.h"
 #include "ui/save_attachments.h"
@@ -29,6 +30,7 @@ NewsWindow::NewsWindow(MdiFrame& frame)
     : ReaderWindow(frame, "News")
     , m_connection(std::make_unique<Connection>())
     , m_session(std::make_unique<NewsSession>(*m_connection))
+    , m_autosave(std::make_unique<ReadStateAutosave>(*m_session))
 {
     addButton(105, "Skip all");
     addButton(106, "Post");
@@ -90,6 +92,7 @@ NewsWindow::~NewsWindow()
     // The abort hook is this window's; it goes with it.
     setAbortHook({});
     // The session goes before the connection it refers to.
+    m_autosave.reset();
     m_session.reset();
     m_connection.reset();
 }
@@ -219,6 +222,9 @@ void NewsWindow::showArticleLink(const std::string& messageId)
 
 void NewsWindow::GroupChanged()
 {
+    // Leaving a group: its marks go to disk.
+    if (m_session->currentGroup())
+        m_autosave->saveNow();
     ItemsPane->clearStrings();
     ArticlePane->Clear();
     StatusLine->setText("");
@@ -237,6 +243,7 @@ void NewsWindow::FillItems(bool rescan)
         m_session->scanGroup();
         if (threadsByReferences())
             m_session->threadArticles(ThreadBy::References);
+        m_autosave->saveNow();
     }
     ItemsPane->clearStrings();
     ArticleIndex& articles = m_session->articles();
@@ -347,6 +354,7 @@ void NewsWindow::subscribeCommand()
     bool showNewGroups = m_session->refreshGroupList();
     SubscribeDialog dialog(&frame(), "Subscribe_dlg", *this, showNewGroups);
     dialog.execute();
+    m_autosave->saveNow();
 }
 
 void NewsWindow::emptyArticleIndex()
@@ -386,14 +394,17 @@ void NewsWindow::zapCommand()
     m_session->zapSubscribed();
     // No current group is left, and no article index of one.
     m_session->selectGroup(-1);
+    m_autosave->saveNow();
 }
 
 void NewsWindow::discardCommand()
 {
     if (messageBox(&frame(), "Do you really want to discard all unsubscribed news groups?",
             "Discard Unsubscribed Groups", MB::YesNo | MB::IconWarning)
-        == ID::Yes)
-        m_session->discardUnsubscribed();
+        != ID::Yes)
+        return;
+    m_session->discardUnsubscribed();
+    m_autosave->saveNow();
 }
 
 void NewsWindow::readAllCommand()
@@ -422,6 +433,7 @@ void NewsWindow::unsubscribeCommand()
     if (index < 0)
         return;
     m_session->setSubscribed(GroupsPane->stringAt(index), false);
+    m_autosave->saveNow();
     GroupsPane->deleteString(index);
     GroupsPane->SetSelIndex(index);
     GroupChanged();

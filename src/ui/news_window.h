@@ -12,6 +12,7 @@
 class ArchiveFolders;
 class Connection;
 class NewsSession;
+class ReadStateAutosave;
 class StoreArchiveFolders;
 
 class NewsWindow : public ReaderWindow, public NewsWindowInterface {
@@ -34,6 +35,7 @@ public:
 
     Connection& connection() { return *m_connection; }
     NewsSession& session() { return *m_session; }
+    ReadStateAutosave& autosave() { return *m_autosave; }
 
     void FillItems(bool rescan) override;
     void GroupChanged() override;
@@ -118,6 +120,7 @@ private:
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<NewsSession> m_session;
+    std::unique_ptr<ReadStateAutosave> m_autosave; // refers to the session, goes before it
     std::function<ArchiveFolders*()> m_archiveFolders;
     std::unique_ptr<StoreArchiveFolders> m_ownFolders;
 };

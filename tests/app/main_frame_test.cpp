@@ -80,6 +80,10 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
         DialogAnswerer::clickButton(IDOK)(window);
     });
     startUp();
+    for (std::string& entry : log) {
+        if (entry == "saveReadState(" + dir.file("NEWS.INI") + ")")
+            entry = "saveReadState(NEWS.INI)";
+    }
     EXPECT_EQ(log, c.expected);
     // The About box is the only message box of a start-up.
     EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
@@ -92,8 +96,10 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     }
 }
 
-const std::vector<std::string> FirstRunOrder = { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork",
-    "dialog:Connecting", "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList" };
+// The read-state file is written after Setup, so a start after a crash is no
+// first run again.
+const std::vector<std::string> FirstRunOrder = { "dialog:Corvane", "dialog:Corvane Setup", "saveReadState(NEWS.INI)",
+    "startNetwork", "dialog:Connecting", "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList" };
 
 INSTANTIATE_TEST_SUITE_P(Frame, StartUpOrder,
     testing::Values(StartUpCase { "FirstRun", true, false, FirstRunOrder },
@@ -108,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(Frame, StartUpOrder,
                 "focusGroupList", "openLink(group:misc.test,enabled)" },
             "news:misc.test" },
         StartUpCase { "FirstRunWithMailLink", true, false,
-            { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork", "dialog:Connecting",
+            { "dialog:Corvane", "dialog:Corvane Setup", "saveReadState(NEWS.INI)", "startNetwork", "dialog:Connecting",
                 "OpenNews(disabled,busy:Connecting)", "Subscribe", "focusGroupList",
                 "openLink(mail:someone@test.lan,enabled)" },
             "mailto:someone@test.lan" },
         // A failed first connection is reported by the news window; no empty
         // Subscribe dialog follows it.
         StartUpCase { "FirstRunNotConnected", true, false,
-            { "dialog:Corvane", "dialog:Corvane Setup", "startNetwork", "dialog:Connecting",
+            { "dialog:Corvane", "dialog:Corvane Setup", "saveReadState(NEWS.INI)", "startNetwork", "dialog:Connecting",
                 "OpenNews(disabled,busy:Connecting)", "focusGroupList" },
             nullptr, false }),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });

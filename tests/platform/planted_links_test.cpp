@@ -145,11 +145,12 @@ bool saveSettingsFile(PlantedLinksSave&)
 }
 
 // The news files' saves report a failure as an error, if at all.
-bool saveNewsFile(PlantedLinksSave& test, void (NewsSession::*save)(const std::string&), const char* name)
+template <typename Save>
+bool saveNewsFile(PlantedLinksSave& test, Save save, const char* name)
 {
     Connection connection;
     NewsSession session(connection);
-    (session.*save)(settings().maildir + name);
+    save(session, settings().maildir + name);
     return test.reportedNoError();
 }
 
@@ -228,12 +229,20 @@ INSTANTIATE_TEST_SUITE_P(Files, PlantedLinksSave,
         row("SettingsFile", "NEWS.PRM", saveSettingsFile, true, "NEWS.PRM"),
         row(
             "ReadStateTwin", "NEWS.$$$",
-            [](PlantedLinksSave& test) { return saveNewsFile(test, &NewsSession::saveReadState, "NEWS.INI"); }, true,
-            "NEWS.INI"),
+            [](PlantedLinksSave& test) {
+                return saveNewsFile(
+                    test, [](NewsSession& session, const std::string& path) { session.saveReadState(path); },
+                    "NEWS.INI");
+            },
+            true, "NEWS.INI"),
         row(
             "KnownGroupsTwin", "NEWS.$$$",
-            [](PlantedLinksSave& test) { return saveNewsFile(test, &NewsSession::saveKnownGroups, "NEWS.GRP"); }, true,
-            "NEWS.GRP"),
+            [](PlantedLinksSave& test) {
+                return saveNewsFile(
+                    test, [](NewsSession& session, const std::string& path) { session.saveKnownGroups(path); },
+                    "NEWS.GRP");
+            },
+            true, "NEWS.GRP"),
         row("UnconfirmedDeletionsTwin", "POPDELE.$$$", recordUnconfirmedDeletion, true, UnconfirmedDeletesName),
         row("UnconfirmedDeletionsFile", UnconfirmedDeletesName, recordUnconfirmedDeletion, true,
             UnconfirmedDeletesName),

@@ -44,7 +44,7 @@ bool drain(int fd, std::string& out)
     }
 }
 
-DriverRun run(const std::vector<std::string>& args, int64_t killDelay)
+DriverRun run(const std::string& program, const std::vector<std::string>& args, int64_t killDelay)
 {
     DriverRun result;
     int pipeFds[2];
@@ -59,7 +59,7 @@ DriverRun run(const std::vector<std::string>& args, int64_t killDelay)
     if (child == 0) {
         ::dup2(pipeFds[1], 1);
         std::vector<char*> argv;
-        std::string driver = CORVANE_TRIAL_DRIVER;
+        std::string driver = program;
         argv.push_back(driver.data());
         std::vector<std::string> copies = args;
         for (std::string& arg : copies)
@@ -119,12 +119,18 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 
 DriverRun runDriver(const std::vector<std::string>& args)
 {
-    return run(args, -1);
+    return run(CORVANE_TRIAL_DRIVER, args, -1);
 }
 
 DriverRun runDriverKilledAfter(const std::vector<std::string>& args, int64_t delayMicroseconds)
 {
-    return run(args, delayMicroseconds < 0 ? 0 : delayMicroseconds);
+    return run(CORVANE_TRIAL_DRIVER, args, delayMicroseconds < 0 ? 0 : delayMicroseconds);
+}
+
+DriverRun runProgramKilledAfter(
+    const std::string& program, const std::vector<std::string>& args, int64_t delayMicroseconds)
+{
+    return run(program, args, delayMicroseconds < 0 ? 0 : delayMicroseconds);
 }
 
 int trialRuns(int fallback)
