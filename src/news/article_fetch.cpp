@@ -50,11 +50,6 @@ void addDecodedText(ArticleText& text, std::string line, Wrap wrap, int width, R
 // How much of one body line of a MIME article is kept for decoding.
 constexpr size_t MaxMimeLine = 1 << 20;
 
-bool continuationLine(const std::string& line)
-{
-    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
 } // namespace
 
 void NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13 rot13, int width)
