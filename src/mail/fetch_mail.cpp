@@ -388,7 +388,11 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     }
 
     if (conn.isConnected()) {
-        const bool quitAnswered = positive(sendCommandShown(conn, "QUIT"));
+        // After a refusal the status line keeps the server's reason, which
+        // "Error retrieving mail" does not give; the QUIT's "+OK" would
+        // replace it.
+        const std::string quitReply = ok ? sendCommandShown(conn, "QUIT") : sendCommand(conn, "QUIT");
+        const bool quitAnswered = positive(quitReply);
         // Whatever was deleted is gone from the server now.
         if (quitAnswered && !readOnly && !unconfirmed.empty() && !unconfirmed.forgetAll())
             ok = false;

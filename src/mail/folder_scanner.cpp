@@ -41,6 +41,7 @@ FolderScanner::Step FolderScanner::expectSeparator(std::string_view line, int64_
     // message of the file.
     splitSeparator(line, m_current.from, m_current.date);
     m_current.subject.clear();
+    m_foldedValue = nullptr;
     m_current.offset = position;
     m_current.deleted = isDeletedSeparator(line);
     m_state = State::Header;
@@ -49,13 +50,29 @@ FolderScanner::Step FolderScanner::expectSeparator(std::string_view line, int64_
 
 FolderScanner::Step FolderScanner::header(std::string_view line, int64_t position, bool last)
 {
-    std::string key = lowerCase(firstWord(line));
-    if (key == "from:")
-        m_current.from = ExtractName(restAfterFirstWord(line));
-    else if (key == "subject:")
-        m_current.subject = restAfterFirstWord(line);
-    else if (key == "date:")
-        m_current.date = restAfterFirstWord(line);
+    // A folded value (a long Subject, as sent, is folded between its words)
+    // goes on in its continuation lines, up to what a value holds; such a
+    // line is never a header of its own.
+    if (continuationLine(line)) {
+        if (m_foldedValue)
+            assignBounded(*m_foldedValue, *m_foldedValue + std::string(line), MaxText);
+        if (m_foldedValue == &m_fromValue)
+            m_current.from = ExtractName(m_fromValue);
+    } else {
+        m_foldedValue = nullptr;
+        std::string key = lowerCase(firstWord(line));
+        if (key == "from:") {
+            m_fromValue = restAfterFirstWord(line);
+            m_current.from = ExtractName(m_fromValue);
+            m_foldedValue = &m_fromValue;
+        } else if (key == "subject:") {
+            m_current.subject = restAfterFirstWord(line);
+            m_foldedValue = &m_current.subject;
+        } else if (key == "date:") {
+            m_current.date = restAfterFirstWord(line);
+            m_foldedValue = &m_current.date;
+        }
+    }
 
     if (line.empty()) {
         // The message is handed out only once its body has been read too: a

@@ -29,6 +29,11 @@ struct ScannedMessage {
 
 class FolderScanner {
 public:
+    FolderScanner() = default;
+    // It points into itself (the value a continuation line goes on).
+    FolderScanner(const FolderScanner&) = delete;
+    FolderScanner& operator=(const FolderScanner&) = delete;
+
     // What the caller does next.
     struct Step {
         // message() holds a message that just ended.
@@ -85,4 +90,8 @@ private:
     bool m_sawWholeFile = false;
     ScannedMessage m_current;
     ScannedMessage m_finished;
+    // The From value as written (the list shows only the name in it), and
+    // the value that a continuation line goes on, if any.
+    std::string m_fromValue;
+    std::string* m_foldedValue = nullptr;
 };

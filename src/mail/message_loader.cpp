@@ -9,11 +9,6 @@
 
 namespace {
 
-bool continuationLine(std::string_view line)
-{
-    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
 // Decoded text is UTF-8: a line longer than a display line goes on in the
 // next one, cut between characters, so no decoded text is lost.
 void addDecodedLine(ArticleText& text, std::string line)

@@ -71,11 +71,6 @@ bool pastMimeLimit(size_t kept, size_t line)
     return kept + line + 1 > MaxMimeBody;
 }
 
-bool continuationLine(const std::string& line)
-{
-    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
 } // namespace
 
 std::string articleOverLimitNotice()

@@ -13,6 +13,11 @@ void assignBounded(std::string& dest, std::string_view value, size_t limit)
     dest.assign(value.substr(0, limit));
 }
 
+bool continuationLine(std::string_view line)
+{
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
 std::string removeBlanks(std::string_view s)
 {
     std::string out;

@@ -14,6 +14,9 @@ std::string bounded(std::string_view s, size_t limit = MaxText);
 // dest := first `limit` bytes of value.
 void assignBounded(std::string& dest, std::string_view value, size_t limit);
 
+// A header line that goes on the value before it: it begins with a blank or a tab.
+bool continuationLine(std::string_view line);
+
 std::string removeBlanks(std::string_view s); // removes blanks and tabs
 std::string lowerCase(std::string_view s); // A-Z only
 std::string upperCase(std::string_view s); // a-z only

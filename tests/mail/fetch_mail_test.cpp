@@ -292,13 +292,31 @@ TEST_F(FetchMailTest, FailedSyncKeepsTheMessageOnTheServer)
     EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
 }
 
-TEST_F(FetchMailTest, WrongPasswordEndsTheFetch)
+// A refusal ends the fetch, and the status line still shows the server's
+// reason when "Error retrieving mail" comes up: the QUIT that follows does
+// not put its own "+OK" over it.
+TEST_F(FetchMailTest, ARefusalEndsTheFetchWithTheServersReplyShown)
 {
-    std::string result = fetch("S: +OK POP3 ready\nC: USER user1\nS: +OK\nC: PASS secret\n"
-                               "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n");
-    EXPECT_EQ(result, "");
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "-ERR [AUTH] Authentication failed."), statuses.end());
-    EXPECT_EQ(folder(), "/title Incoming Mail\r\n");
+    struct Row {
+        const char* name;
+        std::string script;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        { "WrongPassword",
+            "S: +OK POP3 ready\nC: USER user1\nS: +OK\nC: PASS secret\nS: -ERR [AUTH] Authentication failed.\n",
+            "-ERR [AUTH] Authentication failed." },
+        { "UnknownUser", "S: +OK POP3 ready\nC: USER user1\nS: -ERR no such user\n", "-ERR no such user" },
+        { "MailboxInUse", Login + "C: STAT\nS: -ERR [IN-USE] Mailbox locked\n", "-ERR [IN-USE] Mailbox locked" },
+        { "RetrRefused", Login + "C: STAT\nS: +OK 1 210\nC: RETR 1\nS: -ERR message gone\n", "-ERR message gone" },
+    };
+    for (const Row& row : rows) {
+        statuses.clear();
+        EXPECT_EQ(fetch(row.script + "C: QUIT\nS: +OK Logging out\n"), "") << row.name;
+        ASSERT_FALSE(statuses.empty()) << row.name;
+        EXPECT_EQ(statuses.back(), row.refusal) << row.name;
+        EXPECT_EQ(folder(), "/title Incoming Mail\r\n") << row.name;
+    }
 }
 
 TEST_F(FetchMailTest, WrongServiceGreeting)

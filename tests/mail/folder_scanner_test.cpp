@@ -108,6 +108,16 @@ const std::vector<ScanCase> scanCases = {
     { "headers in any case replace the separator's texts",
         "From a d\r\nFROM: First Last <u@s>\r\ndate: D2\r\nSUBJECT:  S\r\n\r\n",
         { { "First Last", "S", "D2", 0, false } }, true },
+    // A long Subject, as sent, is folded between its words: the list shows
+    // it whole (up to the 255 bytes a value holds), and a continuation line
+    // is never taken for a header of its own.
+    { "folded values are unfolded",
+        "From a d\r\nSubject: a long\r\n subject\r\nFrom: First Last\r\n <u@s>\r\nX-Mailer: m\r\n"
+        " Subject: not one\r\nDate: Mon,\r\n 1 Jan 1996\r\n\r\n",
+        { { "First Last", "a long subject", "Mon, 1 Jan 1996", 0, false } }, true },
+    { "an unfolded value keeps 255 bytes",
+        "From a d\r\nSubject: " + std::string(200, 's') + "\r\n " + std::string(100, 't') + "\r\n\r\n",
+        { { "a", std::string(200, 's') + " " + std::string(54, 't'), "d", 0, false } }, true },
     { "quoted separator stays in the body", "From a d\r\n\r\n>From here\r\nFrom\r\nFrom:x\r\n",
         { { "a", "", "d", 0, false } }, true },
     { "a separator in a long line's tail is body", "From a d\r\n\r\n" + std::string(300, 'x') + "From b d\r\ny\r\n",
