@@ -5,59 +5,79 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mime/encoded_words.h"
 
 namespace {
 
-const std::vector<std::string>& encodedTexts()
+struct Sample {
+    std::string text, decoded;
+};
+
+const std::vector<Sample>& encodedSamples()
 {
-    static const std::vector<std::string> texts {
-        "=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln,_sch=F6ne_Tage?= 1234",
-        "Re: =?UTF-8?B?0J/RgNC40LLQtdGCLCDQvNC40YAh?= =?UTF-8?B?INCn0YLQviDQvdC+0LLQvtCz0L4/?= 1235",
-        "=?ISO-8859-1?Q?J=F6rg_M=FCller?= <j@example.test>",
-        "=?UTF-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?= <i@example.test>",
+    static const std::vector<Sample> samples {
+        { "=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln,_sch=F6ne_Tage?= 1234", "Grüße aus Köln, schöne Tage 1234" },
+        { "Re: =?UTF-8?B?0J/RgNC40LLQtdGCLCDQvNC40YAh?= =?UTF-8?B?INCn0YLQviDQvdC+0LLQvtCz0L4/?= 1235",
+            "Re: Привет, мир! Что нового? 1235" },
+        { "=?ISO-8859-1?Q?J=F6rg_M=FCller?= <j@example.test>", "Jörg Müller <j@example.test>" },
+        { "=?UTF-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?= <i@example.test>", "Иван Петров <i@example.test>" },
     };
-    return texts;
+    return samples;
 }
 
-std::vector<std::string> asciiTexts()
+// ASCII text of the same lengths, which decodes to itself.
+std::vector<Sample> asciiSamples()
 {
-    std::vector<std::string> texts;
-    for (const std::string& text : encodedTexts())
-        texts.push_back(std::string(text.size() - 20, 'a') + " and so on, and so on");
-    return texts;
+    std::vector<Sample> samples;
+    for (const Sample& sample : encodedSamples()) {
+        const std::string text = std::string(sample.text.size() - 20, 'a') + " and so on, and so on";
+        samples.push_back({ text, text });
+    }
+    return samples;
 }
 
-void decodeAll(benchmark::State& state, const std::vector<std::string>& texts)
+using Decoder = std::string (*)(std::string_view);
+
+// Every text decoded once, checked against the text it must give; then the
+// timed passes, each of which must give the same number of bytes.
+void decodeAll(benchmark::State& state, const std::vector<Sample>& samples, Decoder decode)
 {
-    size_t bytes = 0;
-    for (auto _ : state)
-        for (const std::string& text : texts)
-            bytes += decodeHeaderText(text).size();
-    benchmark::DoNotOptimize(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations() * texts.size()));
+    size_t expected = 0;
+    for (const Sample& sample : samples) {
+        if (decode(sample.text) != sample.decoded) {
+            state.SkipWithError(("wrong decoding of " + sample.text).c_str());
+            return;
+        }
+        expected += sample.decoded.size();
+    }
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const Sample& sample : samples)
+            bytes += decode(sample.text).size();
+        if (bytes != expected) {
+            state.SkipWithError("a timed pass decoded to a different length");
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * samples.size()));
 }
 
 void BM_DecodeEncodedTexts(benchmark::State& state)
 {
-    decodeAll(state, encodedTexts());
+    decodeAll(state, encodedSamples(), decodeHeaderText);
 }
 
 void BM_DecodeAsciiTexts(benchmark::State& state)
 {
-    decodeAll(state, asciiTexts());
+    decodeAll(state, asciiSamples(), decodeHeaderText);
 }
 
 void BM_DecodeInFull(benchmark::State& state)
 {
-    size_t bytes = 0;
-    for (auto _ : state)
-        for (const std::string& text : encodedTexts())
-            bytes += decodeHeaderTextInFull(text).size();
-    benchmark::DoNotOptimize(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations() * encodedTexts().size()));
+    decodeAll(state, encodedSamples(), decodeHeaderTextInFull);
 }
 
 } // namespace

@@ -114,29 +114,40 @@ void BM_SilentWait(benchmark::State& state)
         const double cpu = threadCpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         conn.close();
+        if (got) {
+            state.SkipWithError("a line came from a peer that sent nothing");
+            break;
+        }
         state.counters["wall_s"] = wall;
         state.counters["cpu_s"] = cpu;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
-        state.counters["timed_out"] = got ? 0 : 1;
     }
 }
 BENCHMARK(BM_SilentWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int StreamLines = 200000;
 
+// The stream's line `i`, without its line end.
+std::string streamLine(int i)
+{
+    std::string line = "line " + std::to_string(i) + " ";
+    line.resize(78, 'x');
+    return line;
+}
+
 std::string streamBytes()
 {
     std::string stream;
     stream.reserve(StreamLines * 80);
     for (int i = 0; i < StreamLines; ++i) {
-        std::string line = "line " + std::to_string(i) + " ";
-        line.resize(78, 'x');
-        stream += line;
+        stream += streamLine(i);
         stream += "\r\n";
     }
     return stream;
 }
 
+// `lines` is the count of lines read, or -1 when the last one read is not the
+// stream's last line.
 double readWithConnection(const std::string& stream, int& lines)
 {
     LoopbackServer server([&](int fd) { sendAll(fd, stream.data(), stream.size()); });
@@ -150,6 +161,8 @@ double readWithConnection(const std::string& stream, int& lines)
         ++lines;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     conn.close();
+    if (line.rfind(streamLine(StreamLines - 1), 0) != 0)
+        lines = -1;
     return seconds;
 }
 
@@ -193,6 +206,10 @@ void BM_LineThroughput(benchmark::State& state)
         const double connectionSeconds = readWithConnection(stream, connectionLines);
         const double plainSeconds = readWithPlainLoop(stream, 16384, plainLines);
         const double plainSmallSeconds = readWithPlainLoop(stream, 1024, plainSmallLines);
+        if (connectionLines != StreamLines || plainLines != StreamLines || plainSmallLines != StreamLines) {
+            state.SkipWithError("a reader did not read every line of the stream");
+            break;
+        }
         state.counters["lines"] = connectionLines;
         state.counters["readLine_lines_per_s"] = connectionLines / connectionSeconds;
         state.counters["plain16k_lines_per_s"] = plainLines / plainSeconds;
@@ -247,9 +264,14 @@ void exchangeLatency(benchmark::State& state, bool quickAck)
                 ++lines;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (reply.compare(0, 3, "221") != 0)
-                state.SkipWithError("wrong reply");
+                break;
         }
         conn.close();
+        // Every exchange answered, each with its three body lines.
+        if (times.size() != size_t(Exchanges) || lines != 3 * Exchanges) {
+            state.SkipWithError("an exchange did not get its whole reply");
+            break;
+        }
         std::sort(times.begin(), times.end());
         state.counters["exchanges"] = Exchanges;
         state.counters["body_lines"] = lines;

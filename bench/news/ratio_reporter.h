@@ -1,6 +1,7 @@
 #pragma once
 // A console reporter that also keeps each benchmark's real time per
 // iteration, so a benchmark program can print ratios between them at the end.
+// A run that reported an error gives no time: its work was not done in full.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +15,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / timeUnitDivisor(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }

@@ -55,6 +55,17 @@ void writeSource(const Source& source)
     directory().write(source.name, readStateSourceText(source.groups));
 }
 
+const std::string& sourceBytes(const Source& source = Segment)
+{
+    static std::string segment = directory().read(Segment.name);
+    static std::string large;
+    if (&source == &Segment)
+        return segment;
+    if (large.empty())
+        large = directory().read(LargeServer.name);
+    return large;
+}
+
 // The load alone: the session is released with the clock stopped, as the
 // baseline frees nothing either. BM_LoadAndReleaseReadState keeps the release
 // in the time.
@@ -79,7 +90,10 @@ void BM_LoadAndReleaseReadState(benchmark::State& state)
     for (auto _ : state) {
         NewsSession session(connection);
         session.loadReadState(sourcePath());
-        benchmark::DoNotOptimize(session.allGroups().count());
+        if (session.allGroups().count() != Segment.groups) {
+            state.SkipWithError("not every group was read");
+            break;
+        }
     }
 }
 
@@ -87,14 +101,19 @@ void BM_LoadAndReleaseReadState(benchmark::State& state)
 // buffered fgets into a line buffer, counting the bytes so the loop stays.
 void BM_PlainRead(benchmark::State& state)
 {
+    const size_t expected = sourceBytes().size();
     for (auto _ : state) {
         FILE* file = std::fopen(sourcePath().c_str(), "rb");
         char line[4096];
         size_t bytes = 0;
-        while (std::fgets(line, sizeof line, file))
+        while (file && std::fgets(line, sizeof line, file))
             bytes += std::char_traits<char>::length(line);
-        std::fclose(file);
-        benchmark::DoNotOptimize(bytes);
+        if (file)
+            std::fclose(file);
+        if (bytes != expected) {
+            state.SkipWithError("the plain read did not read the whole file");
+            break;
+        }
     }
 }
 
@@ -108,17 +127,6 @@ void BM_SaveReadState(benchmark::State& state)
         session.saveReadState(target);
     if (directory().read("SAVED.INI") != directory().read("NEWS.INI"))
         state.SkipWithError("the saved file differs from the one read");
-}
-
-const std::string& sourceBytes(const Source& source = Segment)
-{
-    static std::string segment = directory().read(Segment.name);
-    static std::string large;
-    if (&source == &Segment)
-        return segment;
-    if (large.empty())
-        large = directory().read(LargeServer.name);
-    return large;
 }
 
 // The same bytes, line by line through stdio, into a file created afresh as
@@ -138,12 +146,20 @@ void writePlain(const std::string& path)
     std::fclose(file);
 }
 
+// A plain write's figure counts only when the file it left is the source's bytes.
+void checkPlainTarget(benchmark::State& state)
+{
+    if (directory().read("PLAIN.INI") != sourceBytes())
+        state.SkipWithError("the plain write did not write the whole file");
+}
+
 void BM_PlainWrite(benchmark::State& state)
 {
     std::string target = directory().file("PLAIN.INI");
     for (auto _ : state) {
         writePlain(target);
     }
+    checkPlainTarget(state);
 }
 
 // As the save does it for safety: the twin synced to disk, renamed over the
@@ -169,6 +185,7 @@ void BM_PlainWriteSyncedRename(benchmark::State& state)
     const std::string target = directory().file("PLAIN.INI");
     for (auto _ : state)
         writePlainSyncedRenamed(target);
+    checkPlainTarget(state);
 }
 
 PairedRatios g_pairs;

@@ -1,7 +1,10 @@
 // Scanning group test.big (10,000 articles) of the local INN with scanGroup,
-// against a minimal client in the same run that sends the same commands and
-// reads the replies without doing anything with them, and one XOVER of the
-// whole range with that client. Needs the local server stack (stack.env).
+// against a minimal client that sends the same commands (GROUP, then the
+// overview in steps of a thousand numbers, each request written before the
+// reply ahead of it is read) and reads the replies without doing anything
+// with them, and one XOVER of the whole range with that client. The ratio of
+// the two scans comes from pairs timed back to back in one run. Needs the
+// local server stack (stack.env).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -20,7 +23,7 @@
 #include "net/connection.h"
 #include "net/socket_endpoint.h"
 #include "news/news_session.h"
-#include "ratio_reporter.h"
+#include "paired_ratio.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
@@ -34,6 +37,12 @@ std::string env(const char* name)
 }
 
 const char* const BigGroup = "test.big";
+
+// Numbers per overview request, as the scan asks for them.
+constexpr int64_t OverviewStep = 1000;
+
+// The scan's figure against the minimal client's may be at most this.
+constexpr double ScanTarget = 1.10;
 
 int32_t articlesInGroup();
 
@@ -109,6 +118,27 @@ public:
             ++lines;
         return lines;
     }
+    // As the scan's probe: CAPABILITIES, then LIST OVERVIEW.FMT. The word
+    // the overview is asked for with (with its blank); empty when the
+    // server offers none.
+    std::string probeOverview()
+    {
+        send("CAPABILITIES");
+        std::string line;
+        if (!readLine(line))
+            return "";
+        std::string word = "XOVER ";
+        if (line.rfind("101", 0) == 0) {
+            word.clear();
+            while (readLine(line) && line != ".")
+                if (line == "OVER" || line.rfind("OVER ", 0) == 0)
+                    word = "OVER ";
+        }
+        if (word.empty())
+            return "";
+        send("LIST OVERVIEW.FMT");
+        return readReply(true) > 0 ? word : "";
+    }
 
 private:
     int m_fd = -1;
@@ -178,45 +208,83 @@ int32_t articlesInGroup()
     return groupRange(client).count;
 }
 
-// The scan's commands with the minimal client; the header lines read.
-long minimalScan(MinimalClient& client)
+// The scan's commands with the minimal client: GROUP, then the overview in
+// steps, the request for the next step always written before the reply to the
+// one ahead of it is read. The overview lines read; -1 when a reply was lost.
+long minimalScan(MinimalClient& client, const std::string& word)
 {
     GroupRange range = groupRange(client);
+    auto request = [&](int64_t from) {
+        return word + std::to_string(from) + "-"
+            + std::to_string(std::min<int64_t>(from + OverviewStep - 1, range.last));
+    };
     long lines = 0;
-    for (int64_t from = range.first; from <= range.last; from += 10) {
-        std::string part = std::to_string(from) + "-" + std::to_string(std::min<int64_t>(from + 9, range.last));
-        client.send("XHDR SUBJECT " + part + "\r\nXHDR FROM " + part + "\r\nXHDR LINES " + part + "\r\nXHDR DATE "
-            + part + "\r\nXHDR XREF " + part);
-        for (int h = 0; h < 5; ++h)
-            lines += client.readReply(true);
+    int64_t next = range.first;
+    std::string requests = request(next);
+    next += OverviewStep;
+    int pending = 1;
+    if (next <= range.last) {
+        requests += "\r\n" + request(next);
+        next += OverviewStep;
+        ++pending;
+    }
+    client.send(requests);
+    while (pending > 0) {
+        const long read = client.readReply(true);
+        if (read < 0)
+            return -1;
+        lines += read;
+        --pending;
+        if (pending > 0 && next <= range.last) {
+            client.send(request(next));
+            next += OverviewStep;
+            ++pending;
+        }
     }
     return lines;
 }
 
+// A minimal client ready to scan: connected, the overview probed.
+struct ProbedClient {
+    MinimalClient client;
+    std::string word;
+    bool ready = false;
+    ProbedClient()
+    {
+        ready = client.connect(env("CORVANE_NNTP_HOST"));
+        if (ready)
+            word = client.probeOverview();
+        ready = ready && !word.empty();
+    }
+};
+
 void BM_MinimalClientSameCommands(benchmark::State& state)
 {
-    MinimalClient client;
-    if (!client.connect(env("CORVANE_NNTP_HOST"))) {
-        state.SkipWithError("the news server did not answer");
+    ProbedClient probed;
+    if (!probed.ready) {
+        state.SkipWithError("the news server did not answer, or offers no overview");
         return;
     }
     const int32_t expected = articlesInGroup();
     long lines = 0;
     for (auto _ : state) {
-        lines = minimalScan(client);
-        // Subject, From, Date and Xref come for every article; Lines may not.
-        if (expected <= 0 || lines < 4L * expected) {
-            state.SkipWithError("the minimal client did not read every header line");
+        lines = minimalScan(probed.client, probed.word);
+        if (expected <= 0 || lines != expected) {
+            state.SkipWithError("the minimal client did not read one overview line per article");
             break;
         }
     }
-    state.counters["header_lines"] = double(lines);
+    state.counters["overview_lines"] = double(lines);
 }
 
+PairedRatios g_pairs;
+const char* const ScanRatio = "scanGroup / minimal client";
+
 // The server's speed drifts over seconds (other work on the machine), so
-// the two blocks above can see different servers. Here each iteration scans
+// two separate runs can see different servers. Here each iteration scans
 // once with scanGroup and once with the minimal client, alternating which
-// goes first; the median of the per-pair ratios is the steadier figure.
+// goes first; the median of the per-pair ratios is the figure. Its pairs
+// count only when every scan of the run did its work in full.
 void BM_PairedScanRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -224,9 +292,9 @@ void BM_PairedScanRatio(benchmark::State& state)
     settings().nntpHost = env("CORVANE_NNTP_HOST");
     Connection connection;
     NewsSession session(connection);
-    MinimalClient client;
-    if (!session.open().ok || !client.connect(env("CORVANE_NNTP_HOST"))) {
-        state.SkipWithError("the news server did not answer");
+    ProbedClient probed;
+    if (!session.open().ok || !probed.ready) {
+        state.SkipWithError("the news server did not answer, or offers no overview");
         return;
     }
     auto entry = std::make_unique<GroupEntry>(BigGroup);
@@ -249,7 +317,7 @@ void BM_PairedScanRatio(benchmark::State& state)
                 session.scanGroup();
                 whole = whole && session.articles().count() == expected;
             } else {
-                whole = whole && minimalScan(client) >= 4L * expected;
+                whole = whole && minimalScan(probed.client, probed.word) == expected;
             }
             seconds[scan ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
         }
@@ -262,6 +330,11 @@ void BM_PairedScanRatio(benchmark::State& state)
         minimal.push_back(seconds[1]);
         ratios.push_back(seconds[0] / seconds[1]);
     }
+    session.close();
+    if (!whole)
+        return;
+    for (size_t pair = 0; pair < scans.size(); ++pair)
+        g_pairs.add(ScanRatio, scans[pair], minimal[pair]);
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
@@ -270,7 +343,6 @@ void BM_PairedScanRatio(benchmark::State& state)
     state.counters["scanGroup_median_ms"] = median(scans) * 1e3;
     state.counters["minimal_median_ms"] = median(minimal) * 1e3;
     state.counters["median_pair_ratio"] = median(ratios);
-    session.close();
 }
 
 void BM_MinimalClientOneXover(benchmark::State& state)
@@ -309,11 +381,9 @@ int main(int argc, char** argv)
     resetSettings(settings());
     settings().maildir = dir.path();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     std::printf("\n");
-    reporter.printRatio("scanGroup / minimal client (target <= 1.10)", "BM_ScanGroup", "BM_MinimalClientSameCommands");
-    reporter.printRatio("ten-article batches / one XOVER", "BM_MinimalClientSameCommands", "BM_MinimalClientOneXover");
+    g_pairs.print(ScanRatio, ScanTarget);
     benchmark::Shutdown();
     return 0;
 }

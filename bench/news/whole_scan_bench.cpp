@@ -8,17 +8,19 @@
 //                      the overview scan, QUIT (the probe included)
 //   Corvane, XHDR      the same with nooverview: the ten-article XHDR batches
 //   slrn               slrn under `script` (it needs a terminal), with a hook
-//                      that selects the group at start-up and quits once its
-//                      headers are read and threaded
+//                      that selects the group at start-up, writes the number
+//                      of headers it lists to a file and quits; a run counts
+//                      only when that number is the group's article count
 //   tin                tin -u (batch index update; cache_overview_files=ON),
 //                      its index removed before every run
-//   script alone       the terminal wrapper running `true`, to read slrn's
-//                      figures without it
+//   script alone       the terminal wrapper running `true`; its medians are
+//                      taken off slrn's before slrn is compared
 //
 // slrn and tin are used when they are installed (Debian packages slrn, tin;
 // scripts/setup.sh --bench installs them); a missing one is named.
 // Needs the local server stack (stack.env); CORVANE_BENCH_RUNS sets the runs
-// per reader (default 15).
+// per reader (default 15). A reader with a failed run shows no figures, and
+// the program then exits with status 1.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,7 +34,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/connection.h"
@@ -52,15 +56,22 @@ std::string env(const char* name, const char* fallback = "")
     return value && *value ? value : fallback;
 }
 
-// One scan as the program does it, without windows. Exit status 0 when every
-// article of the group was listed without a report.
-int scanOnce(bool overview)
+// Settings for a session with the stack's server, never the machine's resolver.
+void setUpSession()
 {
     static TempDir dir;
     setenv("EXCELAN", dir.path().c_str(), 1);
     resetSettings(settings());
     settings().maildir = dir.path();
     settings().nntpHost = env("CORVANE_NNTP_HOST", "127.0.0.1");
+    setSocketLayerReady(true);
+}
+
+// One scan as the program does it, without windows. Exit status 0 when every
+// article of the group was listed without a report.
+int scanOnce(bool overview)
+{
+    setUpSession();
     settings().overview = overview;
     int reports = 0;
     setErrorHook([&reports](const std::string& text) {
@@ -69,7 +80,6 @@ int scanOnce(bool overview)
             ++reports;
         }
     });
-    setSocketLayerReady(true);
     Connection connection;
     NewsSession session(connection);
     if (!session.open().ok)
@@ -87,6 +97,20 @@ int scanOnce(bool overview)
     return counted.ok && listed == counted.count && reports == 0 ? 0 : 3;
 }
 
+// The group's article count as the server gives it; 0 when it did not answer.
+int articlesInGroup(const std::string& name)
+{
+    setUpSession();
+    Connection connection;
+    NewsSession session(connection);
+    if (!session.open().ok)
+        return 0;
+    const GroupEntry group(name.c_str());
+    const NewsSession::GroupReply reply = session.groupCommand(group);
+    session.close();
+    return reply.ok ? reply.count : 0;
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> argv;
@@ -95,12 +119,16 @@ struct Reader {
     std::string proof; // a file (or a directory not empty) each run must leave behind
     std::vector<double> wall, cpu;
     int failures = 0;
+    std::string countFile; // when set, each run must write `expected` here
+    int expected = 0;
 };
 
 bool runOnce(Reader& reader)
 {
     if (!reader.before.empty())
         std::filesystem::remove_all(reader.before);
+    if (!reader.countFile.empty())
+        std::filesystem::remove(reader.countFile);
     // The reader's own values replace ours (getenv takes the first of a name).
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
@@ -145,6 +173,11 @@ bool runOnce(Reader& reader)
                                                                 : std::filesystem::file_size(reader.proof, error) > 0;
         ok = ok && !error;
     }
+    if (ok && !reader.countFile.empty()) {
+        int listed = -1;
+        std::ifstream(reader.countFile) >> listed;
+        ok = listed == reader.expected;
+    }
     if (!ok) {
         ++reader.failures;
         return false;
@@ -188,13 +221,18 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::string group = env("CORVANE_SEED_BIG_GROUP", "test.big");
+    const int articles = articlesInGroup(group);
+    if (articles <= 0) {
+        std::printf("whole-process scan: the server did not give the article count of %s\n", group.c_str());
+        return 1;
+    }
     const int runs = std::max(1, std::atoi(env("CORVANE_BENCH_RUNS", "15").c_str()));
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     TempDir home;
 
     std::vector<Reader> readers;
-    readers.push_back({ "Corvane, overview", { self, "--scan-once", "overview" }, {}, "", "", {}, {}, 0 });
-    readers.push_back({ "Corvane, XHDR", { self, "--scan-once", "xhdr" }, {}, "", "", {}, {}, 0 });
+    readers.push_back({ "Corvane, overview", { self, "--scan-once", "overview" }, {}, "", "", {}, {}, 0, "", 0 });
+    readers.push_back({ "Corvane, XHDR", { self, "--scan-once", "xhdr" }, {}, "", "", {}, {}, 0, "", 0 });
     const bool slrn = installed("slrn") && installed("script"), tin = installed("tin");
     if (slrn) {
         const std::string dir = home.path() + "slrn/";
@@ -204,14 +242,22 @@ int main(int argc, char** argv)
             "set query_read_group_cutoff 0\nset read_active 0\nset hostname \"test.lan\"\n"
             "set username \"bench\"\nset realname \"Bench\"\ninterpret \""
                 + dir + "bench.sl\"\n");
+        // The headers slrn lists, every thread opened, go to a file: the
+        // proof that it read the whole group before it quit.
+        const std::string listed = dir + "listed";
         write(dir + "bench.sl",
-            "define group_mode_startup_hook ()\n{\n   if (group_search (\"" + group
-                + "\"))\n     () = select_group ();\n   quit (0);\n}\n");
+            "define group_mode_startup_hook ()\n{\n   variable listed = 0;\n   if (group_search (\"" + group
+                + "\"))\n     {\n        if (0 == select_group ())\n          {\n"
+                  "             uncollapse_threads ();\n             () = header_up (0x7FFFFFFF);\n"
+                  "             listed = 1 + header_down (0x7FFFFFFF);\n          }\n     }\n"
+                  "   variable fp = fopen (\""
+                + listed + "\", \"w\");\n   () = fprintf (fp, \"%d\\n\", listed);\n   () = fclose (fp);\n"
+                + "   quit (0);\n}\n");
         readers.push_back(
             { "slrn", { "script", "-qec", "slrn -n -f " + dir + ".jnewsrc -i " + dir + ".slrnrc", "/dev/null" },
-                { "HOME=" + dir, "NNTPSERVER=" + host, "TERM=xterm" }, "", "", {}, {}, 0 });
+                { "HOME=" + dir, "NNTPSERVER=" + host, "TERM=xterm" }, "", "", {}, {}, 0, listed, articles });
         readers.push_back(
-            { "script alone", { "script", "-qec", "true", "/dev/null" }, { "TERM=xterm" }, "", "", {}, {}, 0 });
+            { "script alone", { "script", "-qec", "true", "/dev/null" }, { "TERM=xterm" }, "", "", {}, {}, 0, "", 0 });
     }
     if (tin) {
         const std::string dir = home.path() + "tin/";
@@ -220,7 +266,7 @@ int main(int argc, char** argv)
         write(dir + ".tin/tinrc", "cache_overview_files=ON\n");
         const std::string index = dir + ".tin/.news-" + host;
         readers.push_back({ "tin -u", { "tin", "-r", "-g", host, "-Q", "-u", "-f", dir + "newsrc" },
-            { "HOME=" + dir, "TERM=xterm" }, index, index, {}, {}, 0 });
+            { "HOME=" + dir, "TERM=xterm" }, index, index, {}, {}, 0, "", 0 });
     }
 
     // Taking turns, so a drift of the server's speed falls on every reader.
@@ -228,24 +274,44 @@ int main(int argc, char** argv)
         for (Reader& reader : readers)
             runOnce(reader);
 
-    std::printf("whole-process scan of %s, %d runs each (median)\n", group.c_str(), runs);
-    std::printf("%-20s %10s %10s %9s\n", "reader", "wall ms", "CPU ms", "failed");
-    for (const Reader& reader : readers)
-        std::printf("%-20s %10.1f %10.1f %9d\n", reader.name.c_str(), median(reader.wall) * 1e3,
-            median(reader.cpu) * 1e3, reader.failures);
-    auto find = [&readers](const char* name) -> const Reader* {
-        for (const Reader& reader : readers)
-            if (reader.name == name && !reader.wall.empty())
-                return &reader;
-        return nullptr;
+    std::printf("whole-process scan of %s (%d articles), %d runs each (median)\n", group.c_str(), articles, runs);
+    std::printf("%-24s %10s %10s\n", "reader", "wall ms", "CPU ms");
+    bool failed = false;
+    for (const Reader& reader : readers) {
+        if (reader.failures > 0) {
+            std::printf("%-24s error: %d of %d runs failed\n", reader.name.c_str(), reader.failures, runs);
+            failed = true;
+        } else {
+            std::printf(
+                "%-24s %10.1f %10.1f\n", reader.name.c_str(), median(reader.wall) * 1e3, median(reader.cpu) * 1e3);
+        }
+    }
+    // Medians of a reader all of whose runs did their work; none otherwise.
+    struct Figures {
+        double wall = 0, cpu = 0;
     };
-    const Reader* overview = find("Corvane, overview");
-    for (const char* other : { "slrn", "tin -u", "Corvane, XHDR" }) {
-        const Reader* peer = find(other);
-        if (!overview || !peer)
+    auto figures = [&readers](const char* name) -> std::optional<Figures> {
+        for (const Reader& reader : readers)
+            if (reader.name == name && reader.failures == 0 && !reader.wall.empty())
+                return Figures { median(reader.wall), median(reader.cpu) };
+        return std::nullopt;
+    };
+    std::optional<Figures> slrnAlone;
+    if (auto slrnWrapped = figures("slrn"), wrapper = figures("script alone"); slrnWrapped && wrapper) {
+        slrnAlone = Figures { slrnWrapped->wall - wrapper->wall, slrnWrapped->cpu - wrapper->cpu };
+        std::printf("%-24s %10.1f %10.1f\n", "slrn less script alone", slrnAlone->wall * 1e3, slrnAlone->cpu * 1e3);
+    }
+    const std::optional<Figures> overview = figures("Corvane, overview");
+    const std::pair<const char*, std::optional<Figures>> peers[] = {
+        { "slrn", slrnAlone },
+        { "tin -u", figures("tin -u") },
+        { "Corvane, XHDR", figures("Corvane, XHDR") },
+    };
+    for (const auto& [name, peer] : peers) {
+        if (!overview || !peer || peer->wall <= 0 || peer->cpu <= 0)
             continue;
-        std::printf("overview scan / %-14s wall %.2f  CPU %.2f\n", other, median(overview->wall) / median(peer->wall),
-            median(overview->cpu) / median(peer->cpu));
+        std::printf("overview scan / %-14s wall %.2f  CPU %.2f\n", name, overview->wall / peer->wall,
+            overview->cpu / peer->cpu);
     }
     std::printf("targets against slrn: wall <= 0.50, CPU <= 1.00\n");
     // A figure that cannot be taken says so, rather than leaving its line out.
@@ -253,5 +319,5 @@ int main(int argc, char** argv)
         std::printf("slrn: not measured, slrn or script is not installed (scripts/setup.sh --bench)\n");
     if (!tin)
         std::printf("tin: not measured, tin is not installed (scripts/setup.sh --bench)\n");
-    return 0;
+    return failed ? 1 : 0;
 }

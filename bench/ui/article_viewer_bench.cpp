@@ -14,17 +14,6 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "corvane-bench";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 void fill(ArticleText& text, int lines)
 {
     text.clear();
@@ -44,8 +33,8 @@ struct ShownViewer {
         viewer.show();
         QCoreApplication::processEvents();
     }
-    // The application and the font must exist before the viewer is made.
-    bool ready = (app(), makeViewerFont(), true);
+    // The font must exist before the viewer is made (the application is main's).
+    bool ready = (makeViewerFont(), true);
     ArticleText text;
     Owner owner;
     ArticleViewer viewer { nullptr, &owner, 203 };
@@ -60,6 +49,10 @@ void BM_OpenAndFirstPaint(benchmark::State& state)
         viewer.SetLines(&text);
         viewer.viewport()->repaint();
     }
+    // The figure counts only when the viewer took in every line and shows
+    // the top of the article.
+    if (viewer.LineCount() != state.range(0) || viewer.measuredLineCount() != state.range(0) || viewer.yPos() != 0)
+        state.SkipWithError("the viewer did not show the whole article from its top");
     state.counters["lines"] = double(text.count());
 }
 BENCHMARK(BM_OpenAndFirstPaint)->Arg(100)->Arg(16000)->Unit(benchmark::kMicrosecond);
@@ -79,8 +72,13 @@ void BM_PageDown(benchmark::State& state)
             viewer.viewport()->repaint();
             state.ResumeTiming();
         }
+        const int before = viewer.yPos();
         QCoreApplication::sendEvent(&viewer, &pageDown);
         viewer.viewport()->repaint();
+        if (viewer.yPos() <= before) {
+            state.SkipWithError("Page Down did not move the article on");
+            break;
+        }
     }
     state.counters["lines"] = double(text.count());
 }
@@ -88,4 +86,21 @@ BENCHMARK(BM_PageDown)->Arg(100)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The application lives in main, so it is gone before the exit handlers run:
+// one held in a function's static outlived Qt's input devices and crashed
+// the program at exit.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "corvane-bench";
+    char* appArgv[] = { name, nullptr };
+    QApplication app(appArgc, appArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

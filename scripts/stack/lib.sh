@@ -70,6 +70,43 @@ stop_pidfile() {
   rm -f "$file"
 }
 
+# led_session PIDFILE EXE: the session the daemon in PIDFILE leads, when it
+# leads one (it called setsid, or was started by spawn). Its children stay in
+# that session after the daemon has gone; a session the daemon does not lead
+# may be its starter's, and is never named.
+led_session() {
+  local pid fields
+  pid=$(pid_of "$1" "$2") || return 1
+  fields=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  # After "pid (command) ": state, parent, process group, session.
+  read -r _ _ _ fields _ <<< "${fields##*) }"
+  [ "$fields" = "$pid" ] || return 1
+  echo "$pid"
+}
+
+# session_members SID: the live processes of session SID (zombies left out).
+session_members() {
+  ps -e -o pid=,sid=,stat= | awk -v sid="$1" '$2 == sid && $3 !~ /^Z/ { print $1 }'
+}
+
+# stop_session SID: what runs on in a session whose leader has stopped (a
+# reader's nnrpd, forked per connection, serving it still): TERM, wait up to
+# 5 s, then KILL.
+stop_session() {
+  local sid=$1 pids i
+  pids=$(session_members "$sid")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null || true
+  for ((i = 0; i < 250; i++)); do
+    pids=$(session_members "$sid")
+    [ -n "$pids" ] || return 0
+    sleep 0.02
+  done
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
+}
+
 # Runs a daemon detached from our session and terminal with its output in a log;
 # prints the pid. Used for programs that stay in the foreground.
 spawn() {

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
 
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -444,16 +444,22 @@ TEST(ApplySettingLine, PathsAreNotCut)
 
 TEST_F(SettingsFile, FailedSaveLeavesTheOldFileUnchanged)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    // A write that fails part way, as on a full disk; a read-only directory
+    // would not stop root, and the tests run as root on CI.
+    constexpr rlim_t BytesTheTwinTakes = 16;
     const std::string original = "nntp-host = keep.me\r\n";
     dir.write("NEWS.PRM", original);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
     Settings s;
     s.nntpHost = "changed";
-    EXPECT_FALSE(saveSettings(s, path));
-    chmod(dir.path().c_str(), 0700);
+    bool saved = true;
+    {
+        FileSizeLimit full(BytesTheTwinTakes);
+        ASSERT_TRUE(full.active());
+        saved = saveSettings(s, path).written;
+    }
+    EXPECT_FALSE(saved);
     EXPECT_EQ(dir.read("NEWS.PRM"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NEWS.$$$"))) << "the failed twin is left behind";
 }
 
 TEST_F(SettingsFile, UnwritableTwinLeavesTheOldFileUnchanged)
