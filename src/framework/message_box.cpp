@@ -55,7 +55,8 @@ QWidget* mainWindow()
 
 } // namespace
 
-int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style)
+int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style,
+    std::initializer_list<std::string_view> labels)
 {
     // Without an owner the box belongs to the window in use: a modal dialog
     // when one shows, else the active window, else the main window. Its
@@ -112,6 +113,8 @@ int messageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     for (const Choice& choice : choices)
         buttons |= choice.button;
     box.setStandardButtons(buttons);
+    for (size_t at = 0; at < std::min(labels.size(), choices.size()); ++at)
+        box.button(choices[at].button)->setText(displayText(labels.begin()[at]));
     const size_t defaultChoice = (style & MB::DefaultButton2) != 0 && choices.size() > 1 ? 1 : 0;
     box.setDefaultButton(choices[defaultChoice].button);
     // Escape (or closing the box) answers Cancel where there is one, else the only button.

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes with the window system's button sets, icons and answers.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,4 +34,10 @@ inline constexpr int No = 7;
 
 // The box shows centred on its owner's window; with a null owner, on the
 // window in use (the modal dialog, else the active window). Returns the answer.
-int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);
+// Labels, where given, name the style's buttons in their order (Yes, No,
+// Cancel for MB::YesNoCancel) by what they do; each button still gives its
+// own answer, and Return and Escape still press the same buttons. A label
+// with "&" makes a letter that presses the button without Alt: leave it out
+// where one stray key must not give the answer.
+int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style,
+    std::initializer_list<std::string_view> labels = {});

@@ -2,14 +2,25 @@
 
 #include "framework/message_box.h"
 
+namespace {
+
+// The buttons say what they do: a "No" that sends the password is read the
+// wrong way round. No label has a mnemonic, as a letter typed into a message
+// box presses its button without Alt.
+constexpr std::string_view UseStartTlsLabel = "Use STARTTLS";
+constexpr std::string_view SendInClearLabel = "Send in clear";
+constexpr std::string_view CancelLabel = "Cancel";
+
+} // namespace
+
 std::string clearLoginQuestionText(const ClearLoginQuestion& question)
 {
     std::string text = "The " + question.service + " password for " + question.host
         + " would go over the network unencrypted: anyone on the way could read it.";
     if (question.startTlsOffered) {
         return text + " " + question.host + " offers to encrypt the connection (STARTTLS).\n\n"
-            + "Yes: encrypt the connection, then log in.\n" + "No: send the password in clear, now and from now on.\n"
-            + "Cancel: do not log in.";
+            + "Use STARTTLS: encrypt the connection, then log in.\n"
+            + "Send in clear: send the password unencrypted, now and from now on.\n" + "Cancel: do not log in.";
     }
     return text + "\n\nSend it to " + question.host + " in clear, now and from now on?";
 }
@@ -18,7 +29,8 @@ ClearLoginAnswer askClearLoginQuestion(const ClearLoginQuestion& question)
 {
     const std::string text = clearLoginQuestionText(question);
     if (question.startTlsOffered) {
-        switch (messageBox(nullptr, text, ClearLoginCaption, MB::YesNoCancel | MB::IconWarning)) {
+        switch (messageBox(nullptr, text, ClearLoginCaption, MB::YesNoCancel | MB::IconWarning,
+            { UseStartTlsLabel, SendInClearLabel, CancelLabel })) {
         case ID::Yes:
             return ClearLoginAnswer::StartTls;
         case ID::No:
@@ -27,6 +39,7 @@ ClearLoginAnswer askClearLoginQuestion(const ClearLoginQuestion& question)
             return ClearLoginAnswer::Refuse;
         }
     }
-    const int answer = messageBox(nullptr, text, ClearLoginCaption, MB::YesNo | MB::IconWarning | MB::DefaultButton2);
-    return answer == ID::Yes ? ClearLoginAnswer::SendInClear : ClearLoginAnswer::Refuse;
+    const int answer = messageBox(nullptr, text, ClearLoginCaption, MB::OkCancel | MB::IconWarning | MB::DefaultButton2,
+        { SendInClearLabel, CancelLabel });
+    return answer == ID::Ok ? ClearLoginAnswer::SendInClear : ClearLoginAnswer::Refuse;
 }

@@ -6,8 +6,9 @@
 
 #include "net/user_feedback.h"
 
-// Without STARTTLS: Yes sends in clear, No (the default) refuses. With
-// STARTTLS: Yes (the default) encrypts, No sends in clear, Cancel refuses.
+// Without STARTTLS: "Send in clear" or "Cancel" (the default, and Escape),
+// which refuses. With STARTTLS: "Use STARTTLS" (the default) encrypts, "Send
+// in clear", or "Cancel" (Escape), which refuses.
 ClearLoginAnswer askClearLoginQuestion(const ClearLoginQuestion& question);
 
 // The box's caption and text, for the tests that answer it.

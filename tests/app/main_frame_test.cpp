@@ -319,7 +319,7 @@ TEST_F(FrameFixture, CanCloseAskedTwiceDisconnectsAndSavesOnce)
 TEST_F(FrameFixture, TheFrameAsksWhetherAPasswordMayGoInClear)
 {
     startUp();
-    answerer.answer(ClearLoginCaption, DialogAnswerer::pressMessageBoxButton("Yes"));
+    answerer.answer(ClearLoginCaption, DialogAnswerer::pressMessageBoxButton("Send in clear"));
     const ClearLoginQuestion question { .service = "POP", .host = "mail.example.org" };
     EXPECT_EQ(askClearLogin(question), ClearLoginAnswer::SendInClear);
     EXPECT_TRUE(contains("dialog:" + std::string(ClearLoginCaption)));
