@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <sys/stat.h>
 
@@ -69,6 +70,11 @@ const DraftCase DraftCases[] = {
             + TypedBody + "\n\n",
         "From Corvane Sun Jan  3 10:00:00 2027\nTo: a@test.lan\n\nan earlier draft\n\n" },
 };
+
+void PrintTo(const DraftCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The separator line and what follows it.
 void expectDraftAfter(const std::string& text, const std::string& expected)
