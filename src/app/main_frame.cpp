@@ -28,6 +28,7 @@
 #include "text/fileutil.h"
 #include "text/textutil.h"
 #include "ui/clear_login_question.h"
+#include "ui/dead_letter.h"
 #include "ui/operation_busy_dialog.h"
 
 namespace {
@@ -482,11 +483,18 @@ void MainFrame::saveAll()
         messageBox(this, "Unable to save setup", "Corvane", MB::Ok | MB::IconWarning);
 }
 
+void MainFrame::endSession()
+{
+    keepOpenDrafts(true);
+    close();
+}
+
 void MainFrame::saveWithoutDisplay()
 {
     if (m_closed)
         return;
     m_closed = true;
+    keepOpenDrafts(false);
     // No window can be drawn or asked any more: the hooks go back to their
     // defaults, which write errors to the standard error.
     setStatusHook({});

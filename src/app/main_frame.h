@@ -42,9 +42,14 @@ public:
 
     // The exit sequence; always answers yes. Public so the session's end can ask.
     bool canClose() override;
+    // The session's end (a signal, the session manager): every open
+    // composition dialog keeps its text in DEAD.LTR and ends without asking,
+    // then the frame closes as Exit closes it.
+    void endSession();
     // The exit sequence's saves when the display has gone (the program is
-    // ending and no window can be shown): nothing is drawn or asked, errors
-    // go to the standard error. Does nothing after the exit sequence.
+    // ending and no window can be shown): the open composition dialogs' text
+    // goes to DEAD.LTR, nothing is drawn or asked, errors go to the standard
+    // error. Does nothing after the exit sequence.
     void saveWithoutDisplay();
     bool handlesCommand(int number) const override;
 

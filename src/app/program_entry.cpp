@@ -109,11 +109,12 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
         CorvaneApplication application(std::move(windows));
         application.setHandedOverLinks(handedOverLinks.get());
         // SIGTERM, SIGHUP and the session's end close the frame as Exit
-        // does; a display that went away leaves only the saves.
+        // does, an open composition's text kept in DEAD.LTR; a display that
+        // went away leaves only the saves.
         installSessionEnd(
             [] {
                 if (MainFrame* frame = mainFrame())
-                    frame->close();
+                    frame->endSession();
             },
             [] {
                 if (MainFrame* frame = mainFrame())

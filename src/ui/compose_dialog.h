@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "ui/dead_letter.h"
 
 class QPlainTextEdit;
 
@@ -40,6 +41,8 @@ public:
     bool writeBodyFile(const std::string& path, std::string* reason = nullptr) const;
     // The status text, as the frame's status reports set it.
     std::string statusText() const;
+    // The header fields a kept draft holds, by name, in the dialog's order.
+    virtual std::vector<DraftField> draftFields() const { return {}; }
 
     // The close path: the may-close query first; only when it agrees does
     // the dialog end, with the Cancel result.

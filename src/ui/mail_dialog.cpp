@@ -80,6 +80,11 @@ void MailDialog::sendClicked()
         endDialog(IDOK);
 }
 
+std::vector<DraftField> MailDialog::draftFields() const
+{
+    return { { "To", GetField(ToId) }, { "Cc", GetField(CcId) }, { "Subject", GetField(SubjectId) } };
+}
+
 bool MailDialog::canClose()
 {
     if (!done) {

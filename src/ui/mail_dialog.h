@@ -38,6 +38,7 @@ public:
     MailDialog(QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article);
 
     void sendClicked();
+    std::vector<DraftField> draftFields() const override;
 
     uint8_t mode;
     bool done = false;

@@ -81,6 +81,16 @@ void PostDialog::postClicked()
         endDialog(IDOK);
 }
 
+std::vector<DraftField> PostDialog::draftFields() const
+{
+    const PostHeaders headers = postHeaders();
+    std::vector<DraftField> fields { { "Newsgroups", headers.newsgroups }, { "Subject", headers.subject },
+        { "Keywords", headers.keywords }, { "Summary", headers.summary }, { "Distribution", headers.distribution } };
+    if (!headers.references.empty())
+        fields.push_back({ "References", headers.references });
+    return fields;
+}
+
 bool PostDialog::canClose()
 {
     if (!done) {

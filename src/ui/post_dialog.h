@@ -30,6 +30,7 @@ public:
     // the article followed up.
     PostHeaders postHeaders() const;
     void postClicked();
+    std::vector<DraftField> draftFields() const override;
 
     uint8_t mode;
     bool done = false;

@@ -1,0 +1,188 @@
+// A session end while a mail or post dialog is open: what the user typed goes
+// to DEAD.LTR whole, the dialog closes without its cancel question, and the
+// frame closes as Exit does; with the display gone the text is kept alone.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <sys/stat.h>
+
+#include "app/frame_fixture.h"
+#include "app/session_end.h"
+#include "net/connection.h"
+#include "net/user_feedback.h"
+#include "news/article_text.h"
+#include "news/news_session.h"
+#include "ui/mail_dialog.h"
+#include "ui/post_dialog.h"
+
+namespace {
+
+// Typed: a plain line, an empty one, a UTF-8 one and one that looks like a
+// header.
+const std::string TypedBody = "Hello,\n\nGr\xc3\xbc\xc3\x9f"
+                              "e aus K\xc3\xb6ln \xe2\x80\x94 \xe2\x82\xac 5\nTo: not a field";
+
+struct DraftCase {
+    const char* name;
+    const char* caption;
+    // The dialog, with what the user typed in its fields.
+    std::function<std::unique_ptr<ComposeDialog>(QWidget* parent, NewsSession& session, const ArticleText& article)>
+        open;
+    std::function<void(ComposeDialog& dialog)> typeFields;
+    // DEAD.LTR after the separator line.
+    std::string expectedDraft;
+    // Written before: a later draft goes after it.
+    std::string earlier = {};
+};
+
+const DraftCase DraftCases[] = {
+    { "Mail", "Mail Article",
+        [](QWidget* parent, NewsSession&, const ArticleText& article) {
+            return std::make_unique<MailDialog>(parent, "Mail_dlg", MailDialog::Mail, article);
+        },
+        [](ComposeDialog& dialog) {
+            dialog.SetField(MailDialog::ToId, "J\xc3\xbcrgen <juergen@test.lan>", false);
+            dialog.SetField(MailDialog::CcId, "", false);
+            dialog.SetField(MailDialog::SubjectId, "Caf\xc3\xa9 at noon", false);
+        },
+        "To: J\xc3\xbcrgen <juergen@test.lan>\nCc: \nSubject: Caf\xc3\xa9 at noon\n\n" + TypedBody + "\n\n" },
+    { "Post", "Post Article",
+        [](QWidget* parent, NewsSession& session, const ArticleText&) {
+            return std::make_unique<PostDialog>(parent, "Post_dlg", session, PostDialog::NewArticle);
+        },
+        [](ComposeDialog& dialog) {
+            dialog.SetField(PostDialog::NewsgroupsId, "misc.test,alt.test", false);
+            dialog.SetField(PostDialog::SubjectId,
+                "\xc3\x9c"
+                "ber Caf\xc3\xa9s",
+                false);
+            dialog.SetField(PostDialog::KeywordsId, "food", false);
+            dialog.SetField(PostDialog::SummaryId, "", false);
+            dialog.SetField(PostDialog::DistributionId, "local", false);
+        },
+        "Newsgroups: misc.test,alt.test\nSubject: \xc3\x9c"
+        "ber Caf\xc3\xa9s\nKeywords: food\nSummary: \nDistribution: local\n\n"
+            + TypedBody + "\n\n",
+        "From Corvane Sun Jan  3 10:00:00 2027\nTo: a@test.lan\n\nan earlier draft\n\n" },
+};
+
+void PrintTo(const DraftCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The separator line and what follows it.
+void expectDraftAfter(const std::string& text, const std::string& expected)
+{
+    const size_t end = text.find('\n');
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_TRUE(std::regex_match(
+        text.substr(0, end), std::regex("From Corvane [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}")))
+        << text.substr(0, end);
+    EXPECT_EQ(text.substr(end + 1), expected);
+}
+
+class SessionEndDraft : public FrameFixture, public testing::WithParamInterface<DraftCase> {
+protected:
+    void TearDown() override
+    {
+        uninstallSessionEnd();
+        setPumpHook({});
+        FrameFixture::TearDown();
+    }
+
+    // The frame started up with an earlier DEAD.LTR when the case has one.
+    void startWithEarlier(const DraftCase& c)
+    {
+        if (!c.earlier.empty())
+            dir.write("DEAD.LTR", c.earlier);
+        startUp();
+        answerer.clearMessages();
+    }
+
+    // DEAD.LTR holds the earlier text, then the draft.
+    void expectKept(const DraftCase& c)
+    {
+        const std::string kept = dir.read("DEAD.LTR");
+        ASSERT_EQ(kept.substr(0, c.earlier.size()), c.earlier);
+        expectDraftAfter(kept.substr(c.earlier.size()), c.expectedDraft);
+    }
+
+    static void type(const DraftCase& c, ComposeDialog& dialog)
+    {
+        c.typeFields(dialog);
+        dialog.bodyEditor()->insertPlainText(QString::fromStdString(TypedBody));
+    }
+
+    Connection connection;
+    NewsSession session { connection };
+    ArticleText article;
+};
+
+TEST_P(SessionEndDraft, SigtermKeepsTheTypedTextAndClosesWithoutAsking)
+{
+    const DraftCase& c = GetParam();
+    startWithEarlier(c);
+    // As the program installs it.
+    installSessionEnd([this] { frame->endSession(); });
+    news->modified = true;
+    std::unique_ptr<ComposeDialog> dialog = c.open(frame.get(), session, article);
+    bool ended = false;
+    testing::internal::CaptureStderr();
+    answerer.answer(c.caption, [this, &c, &ended](QWidget* window) {
+        if (qobject_cast<QMessageBox*>(window)) {
+            // The cancel question; whatever the answer, the text is gone.
+            DialogAnswerer::pressMessageBoxButton("Yes")(window);
+            return;
+        }
+        type(c, *static_cast<ComposeDialog*>(window));
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ended = runUntil([this] { return frame->closed(); });
+        // The program's loop ends with the frame: its quit asks every window
+        // still shown to close.
+        QApplication::closeAllWindows();
+    });
+    dialog->execute();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(dialog->isVisible());
+    for (const DialogAnswerer::Message& message : answerer.messages())
+        ADD_FAILURE() << "asked: " << message.second;
+    expectKept(c);
+    struct stat status { };
+    ASSERT_EQ(::stat(dir.file("DEAD.LTR").c_str(), &status), 0);
+    if (c.earlier.empty()) {
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "a new DEAD.LTR is the user's alone";
+    }
+    EXPECT_NE(errors.find(dir.file("DEAD.LTR")), std::string::npos) << errors;
+    EXPECT_TRUE(contains("saveReadState(" + dir.file("NEWS.INI") + ")"));
+    EXPECT_FALSE(dir.read("NEWS.PRM").empty()) << "the settings were saved as at Exit";
+}
+
+// The display went away: nothing can be drawn, the text is kept all the same.
+TEST_P(SessionEndDraft, SaveWithoutDisplayKeepsTheTypedText)
+{
+    const DraftCase& c = GetParam();
+    startWithEarlier(c);
+    std::unique_ptr<ComposeDialog> dialog = c.open(frame.get(), session, article);
+    dialog->show();
+    type(c, *dialog);
+    testing::internal::CaptureStderr();
+    frame->saveWithoutDisplay();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    expectKept(c);
+    EXPECT_TRUE(dialog->isVisible()) << "nothing is drawn without a display";
+    EXPECT_NE(errors.find(dir.file("DEAD.LTR")), std::string::npos) << errors;
+    EXPECT_TRUE(answerer.messages().empty());
+    dialog->endDialog(IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, SessionEndDraft, testing::ValuesIn(DraftCases),
+    [](const testing::TestParamInfo<DraftCase>& info) { return std::string(info.param.name); });
+
+} // namespace
