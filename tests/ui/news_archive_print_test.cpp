@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "framework/printer.h"
 #include "gui_app.h"
@@ -28,6 +27,7 @@
 #include "news/news_session.h"
 #include "pdf_text.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
