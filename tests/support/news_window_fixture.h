@@ -11,7 +11,9 @@
 #include "net/resolver.h"
 #include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
+#include "news/news_session.h"
 #include "ui/news_window.h"
+#include "ui/reader_list_box.h"
 
 class NewsWindowFixture {
 public:
@@ -54,6 +56,27 @@ public:
         news = nullptr;
         setSocketLayerReady(false);
         resetResolverState();
+    }
+
+    // Subscribes without the dialog, as the dialog would.
+    void subscribe(const std::string& name)
+    {
+        news->session().refreshGroupList();
+        news->session().setSubscribed(name, true);
+        news->GroupsPane->addString(name);
+    }
+    // Selects a listed group, as a click in the groups pane does.
+    void selectGroup(const std::string& name)
+    {
+        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
+        news->GroupChanged();
+    }
+    // Subscribes, selects and scans.
+    void openGroup(const std::string& name)
+    {
+        subscribe(name);
+        selectGroup(name);
+        news->OpenGroup();
     }
 
     // As the real busy dialog does, the frame is disabled while it shows; the

@@ -93,15 +93,6 @@ protected:
         resetSettings(settings());
     }
 
-    void openGroup(const std::string& name)
-    {
-        news->session().refreshGroupList();
-        news->session().setSubscribed(name, true);
-        news->GroupsPane->addString(name);
-        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
-        news->GroupChanged();
-        news->OpenGroup();
-    }
     // Selects the listed article with this subject and loads it.
     bool openArticle(const std::string& subject)
     {

@@ -72,18 +72,6 @@ protected:
         resetSettings(settings());
     }
 
-    // Subscribes without the dialog, as the dialog would.
-    void subscribe(const std::string& name)
-    {
-        news->session().refreshGroupList();
-        news->session().setSubscribed(name, true);
-        news->GroupsPane->addString(name);
-    }
-    void selectGroup(const std::string& name)
-    {
-        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
-        news->GroupChanged();
-    }
     int commandsSent() const
     {
         int count = 0;
