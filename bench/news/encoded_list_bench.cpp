@@ -17,11 +17,11 @@
 #include <string>
 
 #include "net/connection.h"
-#include "net/scripted_server.h"
 #include "net/socket_endpoint.h"
 #include "news/news_session.h"
 #include "paired_ratio.h"
 #include "settings/settings.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {

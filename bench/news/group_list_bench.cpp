@@ -16,8 +16,8 @@
 #include "net/connection.h"
 #include "net/socket_endpoint.h"
 #include "news/news_session.h"
-#include "scripted_server.h"
 #include "settings/settings.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {

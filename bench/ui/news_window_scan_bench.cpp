@@ -24,11 +24,10 @@
 #include "framework/busy_dialog.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/news_window_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/news_window.h"
 #include "ui/operation_busy_dialog.h"
@@ -93,18 +92,13 @@ int main(int argc, char** argv)
     settings().nntpHost = host;
     // The stack's resolver configuration; never the machine's nameserver.
     setenv("EXCELAN", env("CORVANE_EXCELAN", dir.path().c_str()).c_str(), 1);
-    resetResolverState();
-    setSocketLayerReady(true);
     std::vector<std::string> reports;
     setErrorHook([&reports](const std::string& text) { reports.push_back(text); });
 
-    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
-    frame->resize(800, 600);
-    auto* news = new NewsWindow(*frame);
-    frame->addChild(news, true);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    QCoreApplication::processEvents();
+    NewsWindowFixture window;
+    window.showNewsWindow();
+    MdiFrame* frame = window.frame;
+    NewsWindow* news = window.news;
     // As the main frame does: a busy dialog with Cancel around the scan, and
     // every status text ("Scanning n") sent to the window and the dialog.
     std::unique_ptr<BusyDialog> busy;
@@ -163,7 +157,7 @@ int main(int argc, char** argv)
     setStatusHook({});
     setBusyHooks({}, {});
     busy.reset();
-    delete frame;
+    window.removeNewsWindow();
 
     std::printf("news window, Return on %s (%d articles) to the list painted, %d runs each (median)\n", group.c_str(),
         expected, runs);

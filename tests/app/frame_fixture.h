@@ -11,8 +11,8 @@
 
 #include "app/fake_news_window.h"
 #include "app/main_frame.h"
-#include "framework/dialog_answerer.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 
 class FrameFixture : public testing::Test {

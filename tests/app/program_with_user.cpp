@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program_entry.h"
-#include "framework/dialog_answerer.h"
+#include "support/dialog_answerer.h"
 #include "ui/mail_window.h"
 #include "ui/news_window.h"
 

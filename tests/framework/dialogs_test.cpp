@@ -6,13 +6,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "framework/dialog_answerer.h"
 #include "framework/edit.h"
 #include "framework/file_dialog.h"
 #include "framework/input_dialog.h"
 #include "framework/message_box.h"
 #include "framework/printer.h"
 #include "framework/static_text.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 
 namespace {

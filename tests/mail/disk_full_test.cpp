@@ -6,9 +6,9 @@
 #include "mail/mail_store.h"
 #include "mail_test_util.h"
 #include "news/news_fixture.h"
-#include "scripted_server.h"
 #include "settings/settings_file.h"
 #include "support/file_size_limit.h"
+#include "support/scripted_server.h"
 #include "text/fileutil.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "mail/folder_sync.h"
 #include "mail/mail_store.h"
 #include "mail_test_util.h"
-#include "net/net_fixture.h"
-#include "net/scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
 

@@ -15,12 +15,12 @@
 #include "mail_test_util.h"
 #include "net/clear_login.h"
 #include "net/date_text.h"
-#include "net_fixture.h"
 #include "platform/clock/dos_clock.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
+#include "support/tls_peer.h"
 #include "text/textutil.h"
-#include "tls_peer.h"
 
 namespace {
 

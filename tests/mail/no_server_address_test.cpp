@@ -11,9 +11,9 @@
 #include "mail/mail_store.h"
 #include "mail/send_mail.h"
 #include "net/connection.h"
-#include "net/net_fixture.h"
-#include "net/scripted_server.h"
 #include "news/news_session.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {

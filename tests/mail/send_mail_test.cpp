@@ -2,9 +2,9 @@
 
 #include "mail_test_util.h"
 #include "net/date_text.h"
-#include "net/net_fixture.h"
-#include "net/scripted_server.h"
 #include "platform/clock/dos_clock.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"

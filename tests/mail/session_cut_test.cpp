@@ -9,9 +9,9 @@
 #include "mail/mail_store.h"
 #include "mail/send_mail.h"
 #include "mail_test_util.h"
-#include "net/scripted_server.h"
 #include "news/news_fixture.h"
 #include "platform/clock/dos_clock.h"
+#include "support/scripted_server.h"
 #include "text/fileutil.h"
 
 #include <gtest/gtest.h>

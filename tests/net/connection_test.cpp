@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "net/connection.h"
-#include "net_fixture.h"
-#include "scripted_server.h"
 #include "settings/settings_file.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 
 namespace {
 

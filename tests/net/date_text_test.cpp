@@ -4,8 +4,8 @@
 
 #include "net/date_text.h"
 #include "net/time_client.h"
-#include "net_fixture.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "dns_builder.h"
 #include "net/dns_message.h"
-#include "net_fixture.h"
 #include "platform/files/environment.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
 

@@ -9,8 +9,8 @@
 #include "net/date_text.h"
 #include "net/resolver.h"
 #include "net/time_client.h"
-#include "net_fixture.h"
 #include "platform/files/environment.h"
+#include "support/net_fixture.h"
 #include "text/textutil.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
 #include "net/connection.h"
-#include "net_fixture.h"
 #include "news/news_session.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
-#include "net_fixture.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 
 namespace {
 

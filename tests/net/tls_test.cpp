@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "net/connection.h"
-#include "net_fixture.h"
-#include "scripted_server.h"
-#include "tls_peer.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
+#include "support/tls_peer.h"
 
 namespace {
 

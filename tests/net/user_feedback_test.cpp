@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "net_fixture.h"
 #include "platform/clock/tick_clock.h"
-#include "scripted_server.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 
 namespace {
 

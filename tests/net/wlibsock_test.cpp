@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/wlibsock/wlibsock.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "net/connection.h"
-#include "net_fixture.h"
 #include "news/news_session.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
+#include "support/net_fixture.h"
 #include "support/temp_dir.h"
 
 class NewsTest : public NetTest {

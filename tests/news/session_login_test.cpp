@@ -10,8 +10,8 @@
 
 #include "net/clear_login.h"
 #include "news_fixture.h"
-#include "scripted_server.h"
-#include "tls_peer.h"
+#include "support/scripted_server.h"
+#include "support/tls_peer.h"
 
 namespace {
 

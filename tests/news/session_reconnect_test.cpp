@@ -10,7 +10,7 @@
 
 #include "net/command_exchange.h"
 #include "news_fixture.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 

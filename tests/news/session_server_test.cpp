@@ -14,7 +14,7 @@
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "news_fixture.h"
-#include "scripted_server.h"
-#include "tls_peer.h"
+#include "support/scripted_server.h"
+#include "support/tls_peer.h"
 
 namespace {
 

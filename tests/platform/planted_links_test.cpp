@@ -7,14 +7,14 @@
 #include "mail/fetched_uids.h"
 #include "mail/mail_store.h"
 #include "net/connection.h"
-#include "net/net_fixture.h"
 #include "net/protocol_trace.h"
-#include "net/scripted_server.h"
 #include "news/news_session.h"
 #include "news/post_log.h"
 #include "platform/collections/collection.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "support/net_fixture.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

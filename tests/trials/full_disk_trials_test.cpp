@@ -4,7 +4,7 @@
 // was, no ".$$$" twin may be left, and the operation must report failure.
 #include "kill_trial.h"
 
-#include "net/scripted_server.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

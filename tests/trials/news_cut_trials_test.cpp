@@ -20,8 +20,8 @@
 #include "net/connection.h"
 #include "net/resolver.h"
 #include "net/text_block.h"
-#include "net_fixture.h"
 #include "news/news_session.h"
+#include "support/net_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
-#include "net_fixture.h"
+#include "support/net_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 

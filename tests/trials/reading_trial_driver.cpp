@@ -22,14 +22,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "framework/mdi_frame.h"
 #include "framework/static_text.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "resources/program_resources.h"
 #include "settings/settings.h"
+#include "support/news_window_fixture.h"
 #include "ui/article_viewer.h"
 #include "ui/news_window.h"
 #include "ui/read_state_autosave.h"
@@ -112,16 +110,10 @@ int main(int argc, char** argv)
     s.newsIniPath = dir + "NEWS.INI";
     s.newsIniSavePath = dir + "NEWS.INI";
     s.nntpHost = host;
-    resetResolverState();
-    setSocketLayerReady(true);
 
-    auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
-    frame->resize(800, 600);
-    auto* news = new NewsWindow(*frame);
-    frame->addChild(news, true);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    QCoreApplication::processEvents();
+    NewsWindowFixture window;
+    window.showNewsWindow();
+    NewsWindow* news = window.news;
     news->OpenNews();
     if (news->StatusLine->text().substr(0, 4) != "200 ")
         return fail("no connection to the news server");
@@ -152,6 +144,6 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [&reader] { reader.nextKey(); });
     const int result = QApplication::exec();
     ::close(log);
-    delete frame;
+    window.removeNewsWindow();
     return result;
 }

@@ -12,7 +12,7 @@
 
 #include "mail/send_mail.h"
 #include "net/command_exchange.h"
-#include "net_fixture.h"
+#include "support/net_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "framework/printer.h"
 #include "framework/text_codec.h"
 #include "gui_app.h"
 #include "pdf_text.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
 #include "ui/article_printout.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
+#include "support/dialog_answerer.h"
 #include "ui/clear_login_question.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/dialog_answerer.h"
 #include "framework/edit.h"
 #include "framework/message_table.h"
 #include "framework/text_codec.h"
 #include "gui_app.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 #include "ui/compose_dialog.h"
 #include "ui/viewer_display.h"

@@ -11,7 +11,7 @@
 #include "framework/edit.h"
 #include "framework/static_text.h"
 #include "mail_window_fixture.h"
-#include "net/scripted_server.h"
+#include "support/scripted_server.h"
 #include "ui/password_dialog.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "gui_app.h"
 #include "mail/fetch_mail.h"
@@ -17,6 +16,7 @@
 #include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 #include "ui/mail_window.h"
 #include "ui/reader_list_box.h"

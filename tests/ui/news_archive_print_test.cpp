@@ -16,18 +16,17 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "framework/printer.h"
 #include "gui_app.h"
 #include "mail/mail_store.h"
 #include "net/connection.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "pdf_text.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
+#include "support/news_window_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
@@ -117,7 +116,7 @@ std::vector<std::string> storedIds(const std::string& directory, const std::stri
     return ids;
 }
 
-class NewsArchivePrintTest : public ::testing::Test {
+class NewsArchivePrintTest : public ::testing::Test, protected NewsWindowFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -138,46 +137,20 @@ protected:
         settings().nntpHost = stackValue("CORVANE_NNTP_HOST");
         settings().timeout = 30 * 18;
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
-        resetResolverState();
-        setSocketLayerReady(true);
         setErrorHook([this](const std::string& text) { errors.push_back(text); });
-        setBusyHooks(
-            [this](const std::string& caption, bool) {
-                busy.push_back(caption);
-                frame->enableWindow(false);
-            },
-            [this] { frame->enableWindow(true); });
-        frame = new MdiFrame("Corvane News Reader", "News_menu");
-        frame->resize(800, 600);
-        news = new NewsWindow(*frame);
+        disableFrameWhileBusy(busy);
+        showNewsWindow();
         news->setArchiveFolders([this] { return folders.get(); });
-        frame->addChild(news, true);
-        frame->show();
-        QCoreApplication::processEvents();
         news->OpenNews();
         ASSERT_TRUE(errors.empty()) << errors.front();
     }
     void TearDown() override
     {
-        if (news)
-            news->CloseNews();
-        delete frame;
+        closeNewsWindow();
         setProgramPrinter(nullptr);
         setErrorHook({});
         setBusyHooks({}, {});
-        setSocketLayerReady(false);
-        resetResolverState();
         resetSettings(settings());
-    }
-
-    void openGroup(const std::string& name)
-    {
-        news->session().refreshGroupList();
-        news->session().setSubscribed(name, true);
-        news->GroupsPane->addString(name);
-        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
-        news->GroupChanged();
-        news->OpenGroup();
     }
     // The list index of the article with this number, or by this subject.
     int indexOfNumber(int32_t number)
@@ -236,8 +209,6 @@ protected:
 
     TempDir dir;
     std::unique_ptr<TestFolders> folders = std::make_unique<TestFolders>(dir.path());
-    MdiFrame* frame = nullptr;
-    NewsWindow* news = nullptr; // owned by the frame's client area
     std::vector<std::string> errors, busy, log;
     std::map<int, std::string> knownIds;
 };

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "framework/button.h"
-#include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
 #include "gui_app.h"
@@ -27,14 +26,14 @@
 #include "mail/send_mail.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
 #include "net/text_block.h"
 #include "net/time_client.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/directory_listing.h"
+#include "support/news_window_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
@@ -48,7 +47,7 @@
 
 namespace {
 
-class NewsCommandsTest : public ::testing::Test {
+class NewsCommandsTest : public ::testing::Test, protected NewsWindowFixture {
 protected:
     void SetUp() override
     {
@@ -72,53 +71,28 @@ protected:
         for (int slot = 1; slot <= 4; ++slot)
             s.net.setTimeServer(slot, parseAddress(stackValue("CORVANE_TIME_HOST")));
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
-        resetResolverState();
         resetTimeClientState();
         resetSendMailState();
         resetFetchMailState();
-        setSocketLayerReady(true);
         setErrorHook([this](const std::string& text) { errors.push_back(text); });
         setStatusHook([this](const std::string& text) { statuses.push_back(text); });
-        setBusyHooks(
-            [this](const std::string& caption, bool) {
-                busy.push_back(caption);
-                frame->enableWindow(false);
-            },
-            [this] { frame->enableWindow(true); });
+        disableFrameWhileBusy(busy);
         setTraceSink([this](const std::string& line) { trace.push_back(line); });
-        frame = new MdiFrame("Corvane News Reader", "News_menu");
-        frame->resize(800, 600);
-        news = new NewsWindow(*frame);
-        frame->addChild(news, true);
-        frame->show();
-        QCoreApplication::processEvents();
+        showNewsWindow();
         news->OpenNews();
         ASSERT_TRUE(errors.empty()) << errors.front();
         mailbox = stackValue("CORVANE_POP_MAILDIR");
     }
     void TearDown() override
     {
-        if (news)
-            news->CloseNews();
-        delete frame;
+        closeNewsWindow();
         setErrorHook({});
         setStatusHook({});
         setBusyHooks({}, {});
         setTraceSink({});
-        setSocketLayerReady(false);
-        resetResolverState();
         resetSettings(settings());
     }
 
-    void openGroup(const std::string& name)
-    {
-        news->session().refreshGroupList();
-        news->session().setSubscribed(name, true);
-        news->GroupsPane->addString(name);
-        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
-        news->GroupChanged();
-        news->OpenGroup();
-    }
     // Selects the listed article with this subject and loads it.
     bool openArticle(const std::string& subject)
     {
@@ -193,8 +167,6 @@ protected:
     }
 
     TempDir dir;
-    MdiFrame* frame = nullptr;
-    NewsWindow* news = nullptr; // owned by the frame's client area
     std::string mailbox;
     std::vector<std::string> errors, statuses, busy, trace, log;
 };

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/mdi_frame.h"
 #include "framework/static_text.h"
 #include "gui_app.h"
-#include "net/resolver.h"
-#include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/news_window_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "ui/news_window.h"
@@ -21,7 +19,7 @@
 
 namespace {
 
-class NewsWindowAutosaveTest : public ::testing::Test {
+class NewsWindowAutosaveTest : public ::testing::Test, protected NewsWindowFixture {
 protected:
     void SetUp() override
     {
@@ -34,28 +32,17 @@ protected:
         s.newsIniSavePath = dir.file("NEWS.INI");
         s.nntpHost = stackValue("CORVANE_NNTP_HOST");
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
-        resetResolverState();
-        setSocketLayerReady(true);
         setErrorHook([this](const std::string& text) { errors.push_back(text); });
         dir.write("NEWS.INI", "alt.test.corvane Y 0\r\nmisc.test Y 300\r\n");
 
-        frame = new MdiFrame("Corvane News Reader", "News_menu");
-        frame->resize(800, 600);
-        news = new NewsWindow(*frame);
-        frame->addChild(news, true);
-        frame->show();
-        QCoreApplication::processEvents();
+        showNewsWindow();
         news->OpenNews();
         ASSERT_EQ(news->StatusLine->text().substr(0, 4), "200 ") << news->StatusLine->text();
     }
     void TearDown() override
     {
-        if (news)
-            news->CloseNews();
-        delete frame;
+        closeNewsWindow();
         setErrorHook({});
-        setSocketLayerReady(false);
-        resetResolverState();
         resetSettings(settings());
     }
 
@@ -68,8 +55,6 @@ protected:
     }
 
     TempDir dir;
-    MdiFrame* frame = nullptr;
-    NewsWindow* news = nullptr;
     std::vector<std::string> errors;
 };
 

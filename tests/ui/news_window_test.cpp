@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "framework/edit.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
@@ -28,6 +27,8 @@
 #include "news/news_session.h"
 #include "settings/settings.h"
 #include "settings/start_link.h"
+#include "support/dialog_answerer.h"
+#include "support/news_window_fixture.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "ui/article_viewer.h"
@@ -41,7 +42,7 @@ namespace {
 
 const QChar ReadMark(0xBB);
 
-class NewsWindowTest : public ::testing::Test {
+class NewsWindowTest : public ::testing::Test, protected NewsWindowFixture {
 protected:
     void SetUp() override
     {
@@ -52,55 +53,25 @@ protected:
         settings().nntpHost = stackValue("CORVANE_NNTP_HOST");
         settings().trace = true;
         setenv("EXCELAN", stackValue("CORVANE_EXCELAN").c_str(), 1);
-        resetResolverState();
-        setSocketLayerReady(true);
         setErrorHook([this](const std::string& text) { errors.push_back(text); });
-        // As the real busy dialog does, the frame is disabled while it shows.
-        setBusyHooks(
-            [this](const std::string& caption, bool) {
-                busy.push_back(caption);
-                frame->enableWindow(false);
-            },
-            [this] { frame->enableWindow(true); });
+        disableFrameWhileBusy(busy);
         setTraceSink([this](const std::string& line) { trace.push_back(line); });
 
-        frame = new MdiFrame("Corvane News Reader", "News_menu");
-        frame->resize(800, 600);
-        news = new NewsWindow(*frame);
-        frame->addChild(news, true);
-        frame->show();
-        QApplication::setActiveWindow(frame);
-        QCoreApplication::processEvents();
+        showNewsWindow();
         news->OpenNews();
         ASSERT_TRUE(errors.empty()) << errors.front();
         ASSERT_EQ(news->StatusLine->text().substr(0, 4), "200 ") << news->StatusLine->text();
     }
     void TearDown() override
     {
-        if (news)
-            news->CloseNews();
-        delete frame;
+        closeNewsWindow();
         setErrorHook({});
         setBusyHooks({}, {});
         setTraceSink({});
-        setSocketLayerReady(false);
-        resetResolverState();
         FixedFontOn = false;
         resetSettings(settings());
     }
 
-    // Subscribes without the dialog, as the dialog would.
-    void subscribe(const std::string& name)
-    {
-        news->session().refreshGroupList();
-        news->session().setSubscribed(name, true);
-        news->GroupsPane->addString(name);
-    }
-    void selectGroup(const std::string& name)
-    {
-        news->GroupsPane->SetSelIndex(news->GroupsPane->selectString(name));
-        news->GroupChanged();
-    }
     int commandsSent() const
     {
         int count = 0;
@@ -111,8 +82,6 @@ protected:
     QString itemText(int index) const { return news->ItemsPane->item(index)->text(); }
 
     TempDir dir;
-    MdiFrame* frame = nullptr;
-    NewsWindow* news = nullptr; // owned by the frame's client area
     std::vector<std::string> errors, busy, trace;
 };
 

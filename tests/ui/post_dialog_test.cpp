@@ -7,7 +7,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "framework/dialog_answerer.h"
 #include "framework/mdi_frame.h"
 #include "gui_app.h"
 #include "mail/message_loader.h"
@@ -16,9 +15,10 @@
 #include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "scripted_server.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "support/file_size_limit.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "text/utf8_lines.h"
 #include "ui/mail_dialog.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog_answerer.h"
 #include "news/article_text.h"
+#include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 #include "ui/save_attachments.h"
 

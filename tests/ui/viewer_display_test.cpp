@@ -4,11 +4,11 @@
 #include <QFontDialog>
 #include <gtest/gtest.h>
 
-#include "framework/dialog_answerer.h"
 #include "gui_app.h"
 #include "news/article_text.h"
 #include "recording_owner.h"
 #include "settings/settings.h"
+#include "support/dialog_answerer.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
 #include "ui/viewer_display.h"

@@ -1,4 +1,4 @@
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <random>
 
 #include "platform/clock/tick_clock.h"
-#include "script_steps.h"
+#include "support/script_steps.h"
 
 namespace {
 

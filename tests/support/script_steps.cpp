@@ -1,4 +1,4 @@
-#include "script_steps.h"
+#include "support/script_steps.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

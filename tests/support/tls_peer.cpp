@@ -1,5 +1,5 @@
-#include "tls_peer.h"
-#include "script_steps.h"
+#include "support/tls_peer.h"
+#include "support/script_steps.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
