@@ -69,12 +69,10 @@ bool capabilityOffered(
     const std::string reply = sendCommandShown(conn, command);
     if (reply.compare(0, listFollows.size(), listFollows) != 0)
         return false;
-    TextBlockReader reader(conn, LineTrace::On);
     bool offered = false;
-    std::string line;
-    while (reader.readLine(line) == BlockRead::Line) {
+    forEachBlockLine(conn, [&](const std::string& line) {
         if (upperCase(firstWord(line)) == keyword)
             offered = true;
-    }
+    });
     return offered;
 }

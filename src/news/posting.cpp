@@ -55,11 +55,6 @@ std::vector<std::string> fileLines(const std::string& path)
     return lines;
 }
 
-int32_t replyCode(const std::string& reply)
-{
-    return toNumber(firstWord(reply));
-}
-
 // Every header value of the article, checked before POST: a value from
 // outside (a Subject being answered) must not split its header line, and a
 // line the connection refused half way would leave half an article (body
@@ -100,7 +95,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         return false;
 
     std::string reply = command("POST", Shown::Yes);
-    if (replyCode(reply) != 340)
+    if (!replyIs(reply, 340))
         return false;
     setProgress("Posting");
 
@@ -147,7 +142,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     showStatus("Posting being sent - please wait a while");
     readReply(m_connection, reply);
     showStatus(reply);
-    bool accepted = replyCode(reply) == 240;
+    bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
 }
