@@ -261,7 +261,7 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             writer.sendStuffed(line);
         for (const std::string& line : signature)
             writer.sendStuffed(line);
-        writer.send(".", 1);
+        writer.send(".");
 
         std::string reply;
         readReply(conn, reply);

@@ -112,7 +112,7 @@ void writeCommand(Connection& conn, const std::string& command, const std::strin
 {
     traceCommand(traced);
     conn.clearFault();
-    conn.writeLine(command, 1);
+    conn.writeLine(command);
 }
 
 std::string replyRead(Connection& conn)

@@ -195,7 +195,7 @@ std::string NewsSession::close()
     m_serverGroup.clear();
     std::string text;
     if (m_connection.isConnected())
-        m_connection.writeLine("QUIT", 1);
+        m_connection.writeLine("QUIT");
     if (m_connection.isConnected()) {
         bool complete = false;
         if (!m_connection.readLine(text, 255, complete))

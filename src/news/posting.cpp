@@ -137,7 +137,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         sender.sendStuffed(line);
     for (const std::string& line : signature)
         sender.sendStuffed(line);
-    sender.send(".", 1);
+    sender.send(".");
 
     showStatus("Posting being sent - please wait a while");
     readReply(m_connection, reply);

@@ -281,7 +281,7 @@ TEST_F(CommandExchange, ALineHoldingALineBreakIsNeverSent)
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     EXPECT_FALSE(conn.writeLines({ "XHDR subject 1-10", "XHDR from 1-10\r\nPOST" }));
-    EXPECT_FALSE(conn.writeLine("more", 0)) << "nothing follows a refused line";
+    EXPECT_FALSE(conn.writeLine("more")) << "nothing follows a refused line";
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }

@@ -198,11 +198,11 @@ int articleIndexCapacity()
 // Counts the overview requests the scan writes.
 class CountingConnection : public Connection {
 public:
-    bool writeLine(const std::string& text, uint8_t flag) override
+    bool writeLine(const std::string& text) override
     {
         for (size_t at = text.find("OVER "); at != std::string::npos; at = text.find("OVER ", at + 1))
             ++overviewRequests;
-        return Connection::writeLine(text, flag);
+        return Connection::writeLine(text);
     }
     int overviewRequests = 0;
 };
