@@ -15,6 +15,7 @@
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "text/control_characters.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include "net/tls_layer.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // Group scan, article index selection and marking, list line formatting.
+#include <algorithm>
+
 #include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -72,7 +74,7 @@ void NewsSession::scanGroup()
         state.readTo = group.first - 1;
     if (state.readTo > group.last)
         state.readTo = group.last;
-    int32_t start = state.unread.isEmpty() ? state.readTo + 1 : min32(state.readTo, state.unread.lowest());
+    int32_t start = state.unread.isEmpty() ? state.readTo + 1 : std::min(state.readTo, state.unread.lowest());
     int32_t last = group.last;
     if (group.count <= 0 || start > last)
         return;
@@ -92,7 +94,7 @@ void NewsSession::scanGroup()
         if (!scanBatch(int32_t(from), to, last, memoryLow))
             return;
         if (abortQuery())
-            last = min32(last, to);
+            last = std::min(last, to);
     }
     clearProgress();
     if (memoryLow)

@@ -8,6 +8,7 @@
 #include "net/user_feedback.h"
 #include "settings/news_server.h"
 #include "settings/settings.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 NewsSession::NewsSession(Connection& connection)

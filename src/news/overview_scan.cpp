@@ -3,6 +3,7 @@
 // request always written before the reply ahead of it is read, so the server
 // never waits for the client. The items, their order and the read state are
 // those of the header batches.
+#include <algorithm>
 #include <memory>
 
 #include "net/command_exchange.h"
@@ -167,7 +168,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
         if (!ended)
             return blockLineLost();
         if (abortQuery())
-            last = min32(last, current.to);
+            last = std::min(last, current.to);
         if (!requestAhead) {
             from = int64_t(current.to) + 1;
             return true;

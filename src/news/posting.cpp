@@ -168,7 +168,7 @@ std::string makeMessageId(uint32_t timeValue)
     }
     if (timeValue == 0)
         timeValue = ticksSinceMidnight();
-    return "<" + s.user + "." + numberText(count) + "." + hexLong(timeValue) + "@" + s.site + ">";
+    return "<" + s.user + "." + numberText(count) + "." + eightHexDigits(timeValue) + "@" + s.site + ">";
 }
 
 int32_t todayAsNewGroupsDate()

@@ -12,6 +12,7 @@
 #include "platform/files/environment.h"
 #include "scripted_server.h"
 #include "support/temp_dir.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "net/time_client.h"
 #include "net_fixture.h"
 #include "platform/files/environment.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/wlibsock/wlibsock.h"
 #include "support/stack.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {
