@@ -120,6 +120,7 @@ void NewsSession::mergeGroupList()
     // groups that came are kept.
     if (!ended)
         return;
+    // The final "." counts as a step of the progress too.
     stepProgress();
     batch.merge();
     if (memoryLow)
