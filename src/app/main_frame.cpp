@@ -26,6 +26,7 @@
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 #include "ui/clear_login_question.h"
 #include "ui/dead_letter.h"

@@ -15,6 +15,7 @@
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <cstdint>
@@ -69,20 +70,13 @@ bool markedRead(Connection& conn, int i, bool& ok)
 {
     bool marked = false;
     setProgress("Scanning headers " + numberText(i) + ":");
-    TextBlockReader block(conn, LineTrace::On);
-    std::string line;
-    for (;;) {
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::End)
-            break;
-        if (read != BlockRead::Line) {
-            ok = false;
-            break;
-        }
+    const bool ended = forEachBlockLine(conn, [&](const std::string& line) {
         if (lowerCase(line).rfind("status: ro", 0) == 0)
             marked = true;
         stepProgress();
-    }
+    });
+    if (!ended)
+        ok = false;
     clearProgress();
     return marked;
 }
@@ -92,22 +86,18 @@ bool markedRead(Connection& conn, int i, bool& ok)
 bool readUidList(Connection& conn, std::map<int32_t, std::string>& uids)
 {
     uids.clear();
-    TextBlockReader block(conn, LineTrace::On);
     // An id is at most 70 characters: a longer line holds no valid one and
     // is kept only far enough to fail the parse.
     constexpr size_t Limit = 255;
-    std::string line;
-    for (;;) {
-        const BlockRead read = block.readLine(line, Limit);
-        if (read == BlockRead::End)
-            return true;
-        if (read != BlockRead::Line)
-            return false;
-        int32_t number = 0;
-        std::string uid;
-        if (parseUidlLine(line, number, uid))
-            uids[number] = uid;
-    }
+    return forEachBlockLine(
+        conn,
+        [&](const std::string& line) {
+            int32_t number = 0;
+            std::string uid;
+            if (parseUidlLine(line, number, uid))
+                uids[number] = uid;
+        },
+        Limit);
 }
 
 // FNV-1a over the bytes of a message as it is stored.

@@ -292,7 +292,7 @@ bool MailStore::createFolder(std::string_view title)
     for (int attempt = 0;; ++attempt) {
         if (attempt == 1000000)
             return false;
-        name = "MAIL" + hexWord(randomWord()) + std::string(FolderExtension);
+        name = "MAIL" + fourHexDigits(randomWord()) + std::string(FolderExtension);
         if (!fileExists(m_mailDir + name))
             break;
     }

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "text/control_characters.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <cstdio>
@@ -37,12 +38,6 @@ Connection& mailConnection()
     // SMTP replies have "nnn-" continuation lines (EHLO lists the extensions).
     static Connection connection(ReplyLines::Continued);
     return connection;
-}
-
-int32_t replyCode(const std::string& reply)
-{
-    std::string text = reply;
-    return takeNumber(text);
 }
 
 // The lines of the body or signature file, as they will be sent: whole, as
@@ -68,7 +63,7 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
 bool sendRecipients(Connection& conn, const std::vector<std::string>& addresses)
 {
     for (const std::string& address : addresses)
-        if (replyCode(sendCommandShown(conn, "RCPT TO:<" + address + ">")) != 250)
+        if (!replyIs(sendCommandShown(conn, "RCPT TO:<" + address + ">"), 250))
             return false;
     return true;
 }
@@ -108,13 +103,13 @@ bool startSmtpTls(Connection& conn, const std::string& greetingName, std::vector
 {
     const std::string& host = settings().smtpHost;
     const std::string reply = sendCommandShown(conn, "STARTTLS");
-    if (replyCode(reply) != 220) {
+    if (!replyIs(reply, 220)) {
         refuseUpgrade(conn, host, "STARTTLS", reply);
         return false;
     }
     if (!secureConnection(conn, host))
         return false;
-    return replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) == 250;
+    return replyIs(sendCommandShown(conn, "EHLO " + greetingName, lines), 250);
 }
 
 // The greeting exchange: HELO as it always was when neither TLS nor a login
@@ -125,10 +120,10 @@ bool greetServer(Connection& conn, TlsMode tls, const std::string& greetingName)
     const Settings& s = settings();
     const bool login = !s.smtpUsername.empty();
     if (tls == TlsMode::Off && !login)
-        return replyCode(sendCommandShown(conn, "HELO " + greetingName)) == 250;
+        return replyIs(sendCommandShown(conn, "HELO " + greetingName), 250);
 
     std::vector<std::string> lines;
-    if (replyCode(sendCommandShown(conn, "EHLO " + greetingName, lines)) != 250)
+    if (!replyIs(sendCommandShown(conn, "EHLO " + greetingName, lines), 250))
         return false;
     if (tls == TlsMode::StartTls && !startSmtpTls(conn, greetingName, lines))
         return false;
@@ -239,15 +234,15 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         std::string greeting;
         readReply(conn, greeting);
         showStatus(greeting);
-        if (replyCode(greeting) != 220)
+        if (!replyIs(greeting, 220))
             return;
         if (!greetServer(conn, tls, greetingName))
             return;
-        if (replyCode(sendCommandShown(conn, "MAIL FROM: <" + senderAddress + ">")) != 250)
+        if (!replyIs(sendCommandShown(conn, "MAIL FROM: <" + senderAddress + ">"), 250))
             return;
         if (!sendRecipients(conn, toAddresses.addresses) || !sendRecipients(conn, ccAddresses.addresses))
             return;
-        if (replyCode(sendCommandShown(conn, "DATA")) != 354)
+        if (!replyIs(sendCommandShown(conn, "DATA"), 354))
             return;
 
         setProgress("Mailing");
@@ -267,12 +262,12 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             writer.sendStuffed(line);
         for (const std::string& line : signature)
             writer.sendStuffed(line);
-        writer.send(".", 1);
+        writer.send(".");
 
         std::string reply;
         readReply(conn, reply);
         showStatus(reply);
-        result = replyCode(reply) == 250;
+        result = replyIs(reply, 250);
         (void)sendCommandShown(conn, "QUIT");
         clearProgress();
     };

@@ -8,12 +8,6 @@
 
 namespace {
 
-int32_t replyCode(const std::string& reply)
-{
-    std::string text = reply;
-    return takeNumber(text);
-}
-
 void addMechanisms(SmtpExtensions& offered, std::string list)
 {
     while (!list.empty()) {
@@ -69,12 +63,12 @@ SmtpLogin smtpLogin(Connection& conn, const SmtpExtensions& offered, const std::
         reply = sendCommand(conn, "AUTH PLAIN " + base64Text(credentials));
     } else if (offered.authLogin) {
         reply = sendCommand(conn, "AUTH LOGIN");
-        if (replyCode(reply) == 334)
+        if (replyIs(reply, 334))
             reply = sendSecret(conn, base64Text(user));
-        if (replyCode(reply) == 334)
+        if (replyIs(reply, 334))
             reply = sendSecret(conn, base64Text(password));
     } else {
         return SmtpLogin::NoMechanism;
     }
-    return replyCode(reply) == 235 ? SmtpLogin::LoggedIn : SmtpLogin::Refused;
+    return replyIs(reply, 235) ? SmtpLogin::LoggedIn : SmtpLogin::Refused;
 }

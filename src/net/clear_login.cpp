@@ -6,6 +6,7 @@
 #include "net/tls_layer.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {
@@ -69,12 +70,10 @@ bool capabilityOffered(
     const std::string reply = sendCommandShown(conn, command);
     if (reply.compare(0, listFollows.size(), listFollows) != 0)
         return false;
-    TextBlockReader reader(conn, LineTrace::On);
     bool offered = false;
-    std::string line;
-    while (reader.readLine(line) == BlockRead::Line) {
+    forEachBlockLine(conn, [&](const std::string& line) {
         if (upperCase(firstWord(line)) == keyword)
             offered = true;
-    }
+    });
     return offered;
 }

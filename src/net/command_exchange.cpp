@@ -112,7 +112,7 @@ void writeCommand(Connection& conn, const std::string& command, const std::strin
 {
     traceCommand(traced);
     conn.clearFault();
-    conn.writeLine(command, 1);
+    conn.writeLine(command);
 }
 
 std::string replyRead(Connection& conn)
@@ -163,9 +163,24 @@ std::string sendCommandShown(Connection& conn, const std::string& command, std::
     return reply;
 }
 
-bool checkReply(const std::string& reply, int32_t expected)
+int32_t replyCode(const std::string& reply)
 {
-    if (toNumber(firstWord(reply)) != expected) {
+    return toNumber(firstWord(reply));
+}
+
+bool replyIs(const std::string& reply, int32_t code)
+{
+    return replyCode(reply) == code;
+}
+
+bool replyLost(const std::string& reply)
+{
+    return reply == ReplyTimeOut || reply == ReplyNotConnected;
+}
+
+bool reportUnexpectedReply(const std::string& reply, int32_t expected)
+{
+    if (!replyIs(reply, expected)) {
         if (reply != ReplyCancelled)
             reportError(reply);
         return true;

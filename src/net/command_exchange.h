@@ -10,8 +10,8 @@ class Connection;
 
 inline constexpr const char* ReplyTimeOut = "599 Command time out";
 inline constexpr const char* ReplyNotConnected = "580 Not connected";
-// The user cancelled while the reply was awaited; checkReply does not report
-// it (the user knows).
+// The user cancelled while the reply was awaited; reportUnexpectedReply does
+// not report it (the user knows).
 inline constexpr const char* ReplyCancelled = "599 Cancelled";
 // The server sent a reply line that does not end, or more continuation lines
 // than a reply has (see the bounds in command_exchange.cpp).
@@ -37,9 +37,21 @@ std::string sendCommand(Connection& conn, const std::string& command);
 // As sendCommand, and shows the command and then the reply as status texts.
 // Never for a command that carries a password.
 std::string sendCommandShown(Connection& conn, const std::string& command);
-// True when the reply's first number differs from expected: the reply was
-// wrong and has been reported with reportError (ReplyCancelled is not).
-bool checkReply(const std::string& reply, int32_t expected);
+// The reply's leading number: the number its first word is, after any
+// blanks; a first word that is not a number ("211-more", "+OK") gives 0.
+int32_t replyCode(const std::string& reply);
+// True when replyCode(reply) is code.
+bool replyIs(const std::string& reply, int32_t code);
+// True for the texts that stand for a reply that never came because the
+// connection is gone: ReplyTimeOut (nothing came, or the peer closed) and
+// ReplyNotConnected (closed before the command). A cancel, a refused line or
+// a reply too long give texts of their own; the command after them finds the
+// connection closed.
+bool replyLost(const std::string& reply);
+// When the reply's code differs from expected, reports the reply with
+// reportError (ReplyCancelled is not reported: the user knows) and returns
+// true; false, and nothing reported, when the reply is the one expected.
+bool reportUnexpectedReply(const std::string& reply, int32_t expected);
 
 // As readReply, and lines receives every line of the reply, continuation
 // lines included (the SMTP EHLO reply lists the server's extensions); past

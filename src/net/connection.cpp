@@ -229,9 +229,8 @@ bool Connection::afterTlsStep(TlsIo outcome)
     return false;
 }
 
-bool Connection::writeLine(const std::string& text, uint8_t flag)
+bool Connection::writeLine(const std::string& text)
 {
-    (void)flag;
     if (!socketLayerReady() || !isConnected())
         return false;
     if (holdsLineBreak(text))

@@ -53,18 +53,14 @@ public:
     // time-out leaves the connection open; readReply and TextBlockReader
     // close it.
     virtual bool readLine(std::string& line, uint8_t max, bool& complete);
-    // Sends text and CR LF (in two blocks from 253 characters on). flag is 1
-    // for command lines and the final "." of a text, 0 otherwise; not used.
-    // True when the whole line went out. Does nothing when not connected; a
-    // hard write error, a closed connection, a peer that takes nothing
-    // within the `timeout` setting or a Cancel drops the rest of the line
-    // (the last two close the connection).
-    // Text holding a CR or LF is never sent: it would be two lines, the
-    // second one chosen by whoever filled the text. Nothing of it goes out,
-    // the connection is closed (a text half sent must not be ended with its
+    // Sends text and CR LF (in two blocks from 253 characters on). True when the whole line went out. Does nothing when
+    // not connected; a hard write error, a closed connection, a peer that takes nothing within the `timeout` setting or
+    // a Cancel drops the rest of the line (the last two close the connection). Text holding a CR or LF is never sent:
+    // it would be two lines, the second one chosen by whoever filled the text. Nothing of it goes out, the connection
+    // is closed (a text half sent must not be ended with its
     // "."), and fault() tells LineRefused, which the next reply read turns
     // into its message.
-    virtual bool writeLine(const std::string& text, uint8_t flag);
+    virtual bool writeLine(const std::string& text);
     // Command lines written in one block (a batch whose replies are read one
     // after another): all or none, with the checks of writeLine.
     bool writeLines(const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 #include "net/dns_message.h"
 
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

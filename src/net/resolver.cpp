@@ -14,6 +14,7 @@
 #include "platform/files/host_path.h"
 #include "platform/wlibsock/wlibsock.h"
 #include "settings/settings.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

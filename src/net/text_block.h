@@ -58,3 +58,22 @@ private:
     bool m_atLineStart = true;
     std::string m_traced;
 };
+
+// Reads one block to its "." line, traced (LineTrace::On), handing each line
+// (its first `limit` characters) to eachLine, which may change it. True when
+// the block ended with "."; false when a line did not come (Lost or
+// TimedOut), and the connection is then closed.
+template <typename EachLine>
+bool forEachBlockLine(Connection& connection, EachLine&& eachLine, size_t limit = MaxText)
+{
+    TextBlockReader block(connection, LineTrace::On);
+    std::string line;
+    for (;;) {
+        const BlockRead read = block.readLine(line, limit);
+        if (read == BlockRead::End)
+            return true;
+        if (read != BlockRead::Line)
+            return false;
+        eachLine(line);
+    }
+}

@@ -12,7 +12,7 @@ ConnectionInfo getConnectionInfo(int connection)
         return {};
     ReplyReader reader(reply);
     ConnectionInfo info;
-    info.objectId = hexLong(reader.id());
+    info.objectId = eightHexDigits(reader.id());
     reader.word(); // object type
     info.objectName = reader.name(48);
     return info;

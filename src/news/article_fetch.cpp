@@ -23,6 +23,9 @@ void rotate13(std::string& text)
     }
 }
 
+// The server's answer to ARTICLE for a message ID it does not have.
+constexpr int32_t NoSuchArticle = 430;
+
 // How much of a header line longer than 255 characters is kept for display.
 constexpr size_t MaxHeaderTail = 4096;
 
@@ -85,7 +88,7 @@ NewsSession::Fetched NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13
     if (!m_currentArticle)
         return Fetched::Failed;
     std::string reply = command("ARTICLE " + numberText(m_currentArticle->number));
-    if (checkReply(reply, 220))
+    if (reportUnexpectedReply(reply, 220))
         return Fetched::Failed;
     return readArticle(wrap, headers, rot13, width) ? Fetched::Whole : Fetched::CutOff;
 }
@@ -95,9 +98,9 @@ NewsSession::Lookup NewsSession::fetchArticleById(
 {
     m_articleText.clear();
     std::string reply = command("ARTICLE " + messageId);
-    if (reply.rfind("430", 0) == 0 && (reply.size() == 3 || reply[3] == ' '))
+    if (replyIs(reply, NoSuchArticle))
         return Lookup::Unknown;
-    if (checkReply(reply, 220))
+    if (reportUnexpectedReply(reply, 220))
         return Lookup::Failed;
     // Cut off or not, what came is shown, with word of a cut.
     readArticle(wrap, headers, rot13, width);

@@ -19,22 +19,15 @@ bool readHeader(Connection& connection, const char* header, int32_t from, int32_
 {
     const std::string reply
         = sendCommand(connection, std::string("XHDR ") + header + " " + numberText(from) + "-" + numberText(to));
-    if (reply.compare(0, 4, "221 ") != 0 && reply != "221")
-        return reply != ReplyTimeOut && reply != ReplyNotConnected;
-    TextBlockReader block(connection, LineTrace::On);
-    std::string line;
-    for (;;) {
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::End)
-            return true;
-        if (read != BlockRead::Line)
-            return false;
+    if (!replyIs(reply, 221))
+        return !replyLost(reply);
+    return forEachBlockLine(connection, [&](std::string& line) {
         const int32_t number = takeNumber(line);
         auto found = std::lower_bound(byNumber.begin(), byNumber.end(), number,
             [](const ArticleItem* item, int32_t n) { return item->number < n; });
         if (found != byNumber.end() && (*found)->number == number)
             (*found)->*field = line == "(none)" ? std::string() : line;
-    }
+    });
 }
 
 } // namespace

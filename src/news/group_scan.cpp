@@ -1,4 +1,6 @@
 // Group scan, article index selection and marking, list line formatting.
+#include <algorithm>
+
 #include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -72,7 +74,7 @@ void NewsSession::scanGroup()
         state.readTo = group.first - 1;
     if (state.readTo > group.last)
         state.readTo = group.last;
-    int32_t start = state.unread.isEmpty() ? state.readTo + 1 : min32(state.readTo, state.unread.lowest());
+    int32_t start = state.unread.isEmpty() ? state.readTo + 1 : std::min(state.readTo, state.unread.lowest());
     int32_t last = group.last;
     if (group.count <= 0 || start > last)
         return;
@@ -92,7 +94,7 @@ void NewsSession::scanGroup()
         if (!scanBatch(int32_t(from), to, last, memoryLow))
             return;
         if (abortQuery())
-            last = min32(last, to);
+            last = std::min(last, to);
     }
     clearProgress();
     if (memoryLow)
@@ -117,11 +119,10 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
 
     ArticleItem* batch[10];
     int batchCount = 0;
-    std::string line;
-    // checkReply has reported a reply that never came: that one report is
+    // reportUnexpectedReply has reported a reply that never came: that one report is
     // all, the scan stops and readTo stays.
     const bool empty = noArticlesInRange(reply);
-    bool refused = !empty && checkReply(reply, 221);
+    bool refused = !empty && reportUnexpectedReply(reply, 221);
     if (refused && replyNeverCame(reply))
         return false;
     if (!refused && !empty) {
@@ -137,26 +138,20 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                     batch[batchCount++] = listed;
             }
         };
-        TextBlockReader block(m_connection, LineTrace::On);
-        for (;;) {
-            const BlockRead read = block.readLine(line);
-            if (read == BlockRead::End)
-                break;
-            if (read != BlockRead::Line) {
-                listStep();
-                return blockLineLost();
-            }
+        const bool ended = forEachBlockLine(m_connection, [&](std::string& line) {
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers, each once.
             if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
-                continue;
+                return;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = line;
             step.take(std::move(item));
-        }
+        });
         listStep();
+        if (!ended)
+            return blockLineLost();
     }
 
     for (int h = 1; h < 5; ++h) {
@@ -166,29 +161,23 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             reply = command(HeaderWords[h] + range);
         if (noArticlesInRange(reply))
             continue;
-        if (checkReply(reply, 221)) {
+        if (reportUnexpectedReply(reply, 221)) {
             if (replyNeverCame(reply))
                 return false;
             continue;
         }
         int next = 0;
-        TextBlockReader block(m_connection, LineTrace::On);
-        for (;;) {
-            const BlockRead read = block.readLine(line);
-            if (read == BlockRead::End)
-                break;
-            if (read != BlockRead::Line)
-                return blockLineLost();
+        const bool ended = forEachBlockLine(m_connection, [&](std::string& line) {
             int32_t number = takeNumber(line);
             if (number < from || number > to)
-                continue;
+                return;
             // The lines come in ascending order and a server leaves out the
             // line of an article that lacks the header: items below this
             // number have no line here and keep that field empty.
             while (next < batchCount && batch[next]->number < number)
                 ++next;
             if (next >= batchCount || number != batch[next]->number)
-                continue;
+                return;
             ArticleItem& item = *batch[next++];
             switch (h) {
             case 1:
@@ -204,7 +193,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                 item.xref = headerValue(line);
                 break;
             }
-        }
+        });
+        if (!ended)
+            return blockLineLost();
     }
     return true;
 }

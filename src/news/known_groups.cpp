@@ -107,24 +107,21 @@ void NewsSession::mergeGroupList()
     if (m_groupListComplete)
         return;
     std::string reply = command("LIST");
-    if (checkReply(reply, 215))
+    if (reportUnexpectedReply(reply, 215))
         return;
     setProgress("Merging groups");
     bool memoryLow = false;
-    std::string line;
-    TextBlockReader block(m_connection, LineTrace::On);
     GroupListBatch batch(m_allGroups);
-    for (;;) {
-        // A line that does not come ends the merge: no date, no flag, but
-        // the groups that came are kept.
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
-            return;
+    const bool ended = forEachBlockLine(m_connection, [&](const std::string& line) {
         stepProgress();
-        if (read == BlockRead::End)
-            break;
         batch.add(firstWord(line), memoryLow);
-    }
+    });
+    // A line that does not come ends the merge: no date, no flag, but the
+    // groups that came are kept.
+    if (!ended)
+        return;
+    // The final "." counts as a step of the progress too.
+    stepProgress();
     batch.merge();
     if (memoryLow)
         reportError("Memory is low - too many groups");
@@ -140,25 +137,21 @@ bool NewsSession::mergeNewGroups()
     if (m_newGroupsDate == 0)
         m_newGroupsDate = 700101;
     std::string reply = command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
-    if (checkReply(reply, 231))
+    if (reportUnexpectedReply(reply, 231))
         return false;
     setProgress("Merging new groups");
     bool memoryLow = false;
-    std::string line;
-    TextBlockReader block(m_connection, LineTrace::On);
     GroupListBatch batch(m_allGroups);
-    for (;;) {
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::Lost || read == BlockRead::TimedOut)
-            return added;
+    const bool ended = forEachBlockLine(m_connection, [&](const std::string& line) {
         stepProgress();
-        if (read == BlockRead::End)
-            break;
         if (GroupEntry* entry = batch.add(firstWord(line), memoryLow)) {
             entry->setNew(true);
             added = true;
         }
-    }
+    });
+    if (!ended)
+        return added;
+    stepProgress();
     batch.merge();
     if (memoryLow)
         reportError("Memory is low - too many groups");

@@ -8,6 +8,7 @@
 #include "net/user_feedback.h"
 #include "settings/news_server.h"
 #include "settings/settings.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 NewsSession::NewsSession(Connection& connection)
@@ -25,19 +26,12 @@ NewsSession::~NewsSession()
 
 namespace {
 
-// The reply's leading number: the word up to the first blank; anything that
-// is not a number counts as 0.
-int32_t replyCode(const std::string& reply)
-{
-    return toNumber(firstWord(reply));
-}
-
 // STARTTLS and the handshake; on failure, reported, the connection closed
 // and reply the text for the caller.
 bool startNewsTls(Connection& conn, const std::string& host, std::string& reply)
 {
     reply = sendCommandShown(conn, "STARTTLS");
-    if (replyCode(reply) != 382) {
+    if (!replyIs(reply, 382)) {
         refuseUpgrade(conn, host, "STARTTLS", reply);
         return false;
     }
@@ -202,7 +196,7 @@ std::string NewsSession::close()
     m_serverGroup.clear();
     std::string text;
     if (m_connection.isConnected())
-        m_connection.writeLine("QUIT", 1);
+        m_connection.writeLine("QUIT");
     if (m_connection.isConnected()) {
         bool complete = false;
         if (!m_connection.readLine(text, 255, complete))
@@ -215,7 +209,7 @@ std::string NewsSession::close()
 bool NewsSession::connectionLost(const std::string& reply)
 {
     // 400: the server's notice that it is closing the connection.
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || replyCode(reply) == 400;
+    return replyLost(reply) || replyIs(reply, 400);
 }
 
 std::string NewsSession::command(const std::string& line, Shown shown)
@@ -268,7 +262,7 @@ bool NewsSession::reconnect(const std::string& line, std::string& reply)
         reply = ReplyServerLost;
         return false;
     }
-    if (replyCode(selected) != 211) {
+    if (!replyIs(selected, 211)) {
         // The group went away meanwhile: that reply is the answer.
         m_serverGroup.clear();
         reply = selected;
@@ -281,7 +275,7 @@ NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
 {
     GroupReply result;
     std::string reply = command("GROUP " + std::string(group.name()));
-    if (checkReply(reply, 211))
+    if (reportUnexpectedReply(reply, 211))
         return result;
     m_serverGroup = group.name();
     std::string numbers = reply;

@@ -3,6 +3,7 @@
 // request always written before the reply ahead of it is read, so the server
 // never waits for the client. The items, their order and the read state are
 // those of the header batches.
+#include <algorithm>
 #include <memory>
 
 #include "net/command_exchange.h"
@@ -25,12 +26,6 @@ constexpr int32_t OverviewStep = 1000;
 // References may run to thousands of characters before Xref.
 constexpr size_t OverviewLineLimit = 65536;
 
-bool replyIs(const std::string& reply, int32_t code)
-{
-    std::string text = reply;
-    return takeNumber(text) == code;
-}
-
 // The first word of a capability line, upper-cased (labels are case-insensitive).
 std::string capabilityLabel(const std::string& line)
 {
@@ -52,15 +47,7 @@ bool neverCame(const std::string& reply)
 // (reported).
 bool passOverBlock(Connection& connection)
 {
-    TextBlockReader block(connection, LineTrace::On);
-    std::string line;
-    for (;;) {
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::End)
-            return true;
-        if (read != BlockRead::Line)
-            return blockLineLost();
-    }
+    return forEachBlockLine(connection, [](const std::string&) {}) || blockLineLost();
 }
 
 // Reads the reply to a request whose range is no longer wanted, so the
@@ -87,17 +74,12 @@ bool NewsSession::probeOverview()
     OverviewOffer offer = OverviewOffer::Xover;
     if (replyIs(reply, 101)) {
         offer = OverviewOffer::None;
-        TextBlockReader block(m_connection, LineTrace::On);
-        std::string line;
-        for (;;) {
-            const BlockRead read = block.readLine(line);
-            if (read == BlockRead::End)
-                break;
-            if (read != BlockRead::Line)
-                return blockLineLost();
+        const bool ended = forEachBlockLine(m_connection, [&offer](const std::string& line) {
             if (capabilityLabel(line) == "OVER")
                 offer = OverviewOffer::Over;
-        }
+        });
+        if (!ended)
+            return blockLineLost();
     }
     m_overviewOffer = OverviewOffer::None;
     if (offer == OverviewOffer::None)
@@ -108,16 +90,8 @@ bool NewsSession::probeOverview()
     if (!replyIs(reply, 215))
         return true;
     OverviewFormat format;
-    TextBlockReader block(m_connection, LineTrace::On);
-    std::string line;
-    for (;;) {
-        const BlockRead read = block.readLine(line);
-        if (read == BlockRead::End)
-            break;
-        if (read != BlockRead::Line)
-            return blockLineLost();
-        format.addEntry(line);
-    }
+    if (!forEachBlockLine(m_connection, [&format](const std::string& line) { format.addEntry(line); }))
+        return blockLineLost();
     m_overviewFormat = format;
     if (format.usable())
         m_overviewOffer = offer;
@@ -149,7 +123,6 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
         reply = sendCommand(m_connection, request(current));
     }
 
-    std::string line;
     for (;;) {
         if (neverCame(reply))
             return false;
@@ -174,21 +147,13 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
                 listArticle(state, item, last, memoryLow);
             }
         };
-        TextBlockReader block(m_connection, LineTrace::On);
-        while (!empty) {
-            const BlockRead read = block.readLine(line, OverviewLineLimit);
-            if (read == BlockRead::End)
-                break;
-            if (read != BlockRead::Line) {
-                listStep();
-                return blockLineLost();
-            }
+        auto takeLine = [&](const std::string& line) {
             stepProgress();
             OverviewValues values = parseOverviewLine(line, m_overviewFormat);
             const int32_t number = values.number;
             // Only numbers of the range asked for are answers, each once.
             if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
-                continue;
+                return;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = std::move(values.subject);
@@ -197,10 +162,13 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             item->date = headerValue(values.date);
             item->xref = headerValue(values.xref);
             step.take(std::move(item));
-        }
+        };
+        const bool ended = empty || forEachBlockLine(m_connection, takeLine, OverviewLineLimit);
         listStep();
+        if (!ended)
+            return blockLineLost();
         if (abortQuery())
-            last = min32(last, current.to);
+            last = std::min(last, current.to);
         if (!requestAhead) {
             from = int64_t(current.to) + 1;
             return true;

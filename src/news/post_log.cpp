@@ -20,9 +20,9 @@ PostLogWriter::~PostLogWriter()
         std::fclose(m_log);
 }
 
-void PostLogWriter::send(const std::string& line, uint8_t flag)
+void PostLogWriter::send(const std::string& line)
 {
-    m_connection.writeLine(line, flag);
+    m_connection.writeLine(line);
     if (m_log) {
         // A write error in the log is not the message's failure.
         (void)std::fwrite(line.data(), 1, line.size(), m_log);

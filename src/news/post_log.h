@@ -16,8 +16,8 @@ public:
     PostLogWriter(const PostLogWriter&) = delete;
     PostLogWriter& operator=(const PostLogWriter&) = delete;
 
-    // flag as for Connection::writeLine: 1 for the final ".".
-    void send(const std::string& line, uint8_t flag = 0);
+    // A line as it stands (the final "." too).
+    void send(const std::string& line);
     // A header line ("Name: value"), folded where it is long (foldHeaderLine):
     // one send for each of its lines.
     void sendHeader(const std::string& line);

@@ -55,11 +55,6 @@ std::vector<std::string> fileLines(const std::string& path)
     return lines;
 }
 
-int32_t replyCode(const std::string& reply)
-{
-    return toNumber(firstWord(reply));
-}
-
 // Every header value of the article, checked before POST: a value from
 // outside (a Subject being answered) must not split its header line, and a
 // line the connection refused half way would leave half an article (body
@@ -100,7 +95,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         return false;
 
     std::string reply = command("POST", Shown::Yes);
-    if (replyCode(reply) != 340)
+    if (!replyIs(reply, 340))
         return false;
     setProgress("Posting");
 
@@ -142,12 +137,12 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         sender.sendStuffed(line);
     for (const std::string& line : signature)
         sender.sendStuffed(line);
-    sender.send(".", 1);
+    sender.send(".");
 
     showStatus("Posting being sent - please wait a while");
     readReply(m_connection, reply);
     showStatus(reply);
-    bool accepted = replyCode(reply) == 240;
+    bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
 }
@@ -173,7 +168,7 @@ std::string makeMessageId(uint32_t timeValue)
     }
     if (timeValue == 0)
         timeValue = ticksSinceMidnight();
-    return "<" + s.user + "." + numberText(count) + "." + hexLong(timeValue) + "@" + s.site + ">";
+    return "<" + s.user + "." + numberText(count) + "." + eightHexDigits(timeValue) + "@" + s.site + ">";
 }
 
 int32_t todayAsNewGroupsDate()

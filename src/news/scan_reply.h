@@ -21,7 +21,7 @@ inline constexpr int32_t NoArticlesInRange = 423;
 
 inline bool noArticlesInRange(const std::string& reply)
 {
-    return toNumber(firstWord(reply)) == NoArticlesInRange;
+    return replyIs(reply, NoArticlesInRange);
 }
 
 // The texts that stand for a reply that never came: the connection is gone
@@ -29,8 +29,7 @@ inline bool noArticlesInRange(const std::string& reply)
 // wait), so no later command of the scan can be answered.
 inline bool replyNeverCame(const std::string& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected || reply == ReplyServerLost || reply == ReplyCancelled
-        || reply == ReplyNotOpen;
+    return replyLost(reply) || reply == ReplyServerLost || reply == ReplyCancelled || reply == ReplyNotOpen;
 }
 
 // A line of a block that did not come is a reply that never came too: one

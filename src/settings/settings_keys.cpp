@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <cstdio>

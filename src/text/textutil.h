@@ -37,33 +37,15 @@ std::optional<int32_t> takeCheckedNumber(std::string& s);
 int32_t toNumber(std::string_view s);
 std::string numberText(int32_t v);
 std::string zeroPadded(int32_t v, int width);
+// Upper-case hexadecimal, zero-padded to a fixed count of digits: the low 8,
+// 16 or 32 bits of v.
 std::string hexByte(uint32_t v);
-std::string hexWord(uint32_t v);
-std::string hexLong(uint32_t v);
+std::string fourHexDigits(uint32_t v);
+std::string eightHexDigits(uint32_t v);
 
 std::string expandTabs(std::string_view s);
 std::string takeDisplayLine(std::string& s, int width);
 std::string takeWrappedLine(std::string& s, int width);
-
-int32_t min32(int32_t a, int32_t b);
-int32_t max32(int32_t a, int32_t b);
-int32_t clamp32(int32_t v, int32_t lo, int32_t hi);
-
-// IPv4 addresses are held in network byte order: the first octet of the
-// dotted form is the lowest-addressed byte of the value, so the value can be
-// stored in sin_addr.s_addr as it is.
-uint32_t addressFromBytes(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
-uint8_t addressByte(uint32_t address, int index); // index 0..3, in dotted order
-
-struct AddressParse {
-    uint32_t address = 0;
-    size_t stop = 0; // index of the first character not taken
-};
-// Parses a dotted quad from the start of `text`; bytes not reached keep the
-// values of `start`.
-AddressParse parseAddressPrefix(std::string_view text, uint32_t start = 0);
-uint32_t parseAddress(std::string_view text);
-std::string addressText(uint32_t address);
 
 std::string ExtractAddress(std::string_view text);
 std::string ExtractName(std::string_view text);

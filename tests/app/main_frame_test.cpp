@@ -24,6 +24,7 @@
 #include "framework/static_text.h"
 #include "net/user_feedback.h"
 #include "settings/settings_file.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/clear_login.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -160,7 +160,7 @@ TEST_F(CommandExchange, EndlessContinuationLinesEndTheSessionWithAMessage)
         EXPECT_LE(lines.size(), 300u);
         EXPECT_LE(bytes, 65536u + 255u);
         EXPECT_FALSE(conn.isConnected());
-        EXPECT_TRUE(checkReply(reply, 250));
+        EXPECT_TRUE(reportUnexpectedReply(reply, 250));
         EXPECT_EQ(errors, std::vector<std::string> { ReplyTooLong });
         EXPECT_EQ(trace, std::vector<std::string> { std::string("S: ") + ReplyTooLong });
         conn.close();
@@ -220,7 +220,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         const std::string reply = sendCommand(conn, "GROUP misc.test");
         EXPECT_EQ(reply, ReplyCancelled);
         EXPECT_FALSE(conn.isConnected()) << "a late reply must not answer the next command";
-        EXPECT_TRUE(checkReply(reply, 211));
+        EXPECT_TRUE(reportUnexpectedReply(reply, 211));
         EXPECT_TRUE(errors.empty());
         setAbortHook({});
         conn.close();
@@ -269,7 +269,7 @@ TEST_F(CommandExchange, ALineHoldingALineBreakIsNeverSent)
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         const std::string reply = sendCommand(conn, text);
         EXPECT_EQ(reply, ReplyLineRefused);
-        EXPECT_TRUE(checkReply(reply, 211));
+        EXPECT_TRUE(reportUnexpectedReply(reply, 211));
         EXPECT_EQ(errors, std::vector<std::string> { ReplyLineRefused });
         EXPECT_FALSE(conn.isConnected());
         EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
@@ -281,7 +281,7 @@ TEST_F(CommandExchange, ALineHoldingALineBreakIsNeverSent)
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     EXPECT_FALSE(conn.writeLines({ "XHDR subject 1-10", "XHDR from 1-10\r\nPOST" }));
-    EXPECT_FALSE(conn.writeLine("more", 0)) << "nothing follows a refused line";
+    EXPECT_FALSE(conn.writeLine("more")) << "nothing follows a refused line";
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -298,7 +298,7 @@ TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)
         reply = sendCommand(conn, "GROUP misc.test");
     }
     EXPECT_EQ(reply, "599 Command time out");
-    EXPECT_TRUE(checkReply(reply, 211));
+    EXPECT_TRUE(reportUnexpectedReply(reply, 211));
     EXPECT_EQ(errors, (std::vector<std::string> { "599 Command time out" }));
     conn.close();
     EXPECT_EQ(server.problems(), "");
@@ -327,10 +327,10 @@ TEST_F(CommandExchange, NotConnectedGivesReply580)
     Connection conn;
     const std::string reply = sendCommand(conn, "STAT");
     EXPECT_EQ(reply, "580 Not connected");
-    EXPECT_TRUE(checkReply(reply, 223));
+    EXPECT_TRUE(reportUnexpectedReply(reply, 223));
 }
 
-TEST_F(CommandExchange, CheckReplyComparesTheFirstNumber)
+TEST_F(CommandExchange, ReportUnexpectedReplyComparesTheFirstNumber)
 {
     struct Row {
         const char* reply;
@@ -343,8 +343,41 @@ TEST_F(CommandExchange, CheckReplyComparesTheFirstNumber)
     };
     for (const Row& row : rows) {
         errors.clear();
-        EXPECT_EQ(checkReply(row.reply, row.expected), row.wrong) << row.reply;
+        EXPECT_EQ(reportUnexpectedReply(row.reply, row.expected), row.wrong) << row.reply;
         EXPECT_EQ(errors.size(), row.wrong ? 1u : 0u) << row.reply;
+    }
+}
+
+TEST(ReplyJudging, TheCodeIsTheFirstWordAndOnlyAReplyThatNeverCameIsLost)
+{
+    struct Row {
+        const char* reply;
+        int32_t code;
+        bool lost;
+    } rows[] = {
+        { "211 3 100 102 misc.test", 211, false },
+        { "  211 ok", 211, false },
+        { "221", 221, false },
+        { "211-more", 0, false }, // the first word is not a number
+        { "250ok", 0, false },
+        { "+OK", 0, false },
+        { "", 0, false },
+        { ReplyTimeOut, 599, true },
+        { ReplyNotConnected, 580, true },
+        // The connection is closed after these too, but they say why; the
+        // command after them gets ReplyNotConnected.
+        { ReplyCancelled, 599, false },
+        { ReplyTooLong, 599, false },
+        { ReplyLineRefused, 599, false },
+        // A server's own 599 or 580 is a reply that came.
+        { "599 Command time out, said the server", 599, false },
+        { "580 Not connected to the feed", 580, false },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(replyCode(row.reply), row.code) << row.reply;
+        EXPECT_TRUE(replyIs(row.reply, row.code)) << row.reply;
+        EXPECT_FALSE(replyIs(row.reply, row.code + 1)) << row.reply;
+        EXPECT_EQ(replyLost(row.reply), row.lost) << row.reply;
     }
 }
 

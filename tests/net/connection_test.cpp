@@ -154,11 +154,11 @@ TEST_F(ConnectionTest, WritesLinesWithCrLfShortAndLong)
     ScriptedServer server("C: " + l252 + "\nC: " + l253 + "\nC: " + l254 + "\nC: " + l600 + "\nC: .");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    conn.writeLine(l252, 0);
-    conn.writeLine(l253, 0);
-    conn.writeLine(l254, 0);
-    conn.writeLine(l600, 0);
-    conn.writeLine(".", 1);
+    conn.writeLine(l252);
+    conn.writeLine(l253);
+    conn.writeLine(l254);
+    conn.writeLine(l600);
+    conn.writeLine(".");
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -172,7 +172,7 @@ TEST_F(ConnectionTest, WriteAfterPeerResetStopsInsteadOfRetrying)
     // Enough to hit the reset: the first write goes out, later ones fail.
     const std::string big(200, 'z');
     for (int i = 0; i < 50; ++i)
-        conn.writeLine(big, 0);
+        conn.writeLine(big);
     std::string line;
     bool complete = false;
     EXPECT_FALSE(conn.readLine(line, 255, complete));
@@ -195,7 +195,7 @@ TEST_F(ConnectionTest, AWriteThePeerNeverTakesEndsAtTheTimeOutOrACancel)
         int queries = 0;
         if (cancel)
             setAbortHook([&queries] { return ++queries > 1; });
-        EXPECT_FALSE(conn.writeLine(huge, 0));
+        EXPECT_FALSE(conn.writeLine(huge));
         EXPECT_FALSE(conn.isConnected());
         EXPECT_EQ(conn.fault(), cancel ? ConnectionFault::Cancelled : ConnectionFault::None);
         setAbortHook({});

@@ -2,6 +2,7 @@
 
 #include "dns_builder.h"
 #include "net/dns_message.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "support/net_fixture.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

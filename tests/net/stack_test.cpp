@@ -11,6 +11,7 @@
 #include "net/time_client.h"
 #include "platform/files/environment.h"
 #include "support/net_fixture.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {

@@ -105,7 +105,9 @@ const std::vector<BlockCase>& blockCases()
     return cases;
 }
 
-enum class Mode { Pieces, Lines };
+// Lines: TextBlockReader::readLine; EachLine: forEachBlockLine, which the
+// protocols use, must hand out the same lines and end the same way.
+enum class Mode { Pieces, Lines, EachLine };
 
 struct BlockParam {
     size_t index;
@@ -121,7 +123,7 @@ std::vector<BlockParam> blockParams()
             // Silence is timed by a clock that runs fast; bytes that trickle
             // in would run out of time too, so silent cases come whole.
             if (!blockCases()[i].silent || feed == Feed::Whole)
-                for (Mode mode : { Mode::Pieces, Mode::Lines })
+                for (Mode mode : { Mode::Pieces, Mode::Lines, Mode::EachLine })
                     params.push_back({ i, feed, mode });
     return params;
 }
@@ -139,6 +141,18 @@ TEST_P(TextBlock, HandsOutTheSameLinesHoweverTheBytesArriveAndEndsEveryBlock)
     std::optional<FastClock> clock;
     if (c.silent)
         clock.emplace(2);
+    if (GetParam().mode == Mode::EachLine) {
+        std::vector<std::string> got;
+        const bool ended = forEachBlockLine(
+            conn, [&got](std::string& line) { got.push_back(line); }, 4096);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(ended, c.last == BlockRead::End);
+        EXPECT_EQ(conn.isConnected(), c.last == BlockRead::End);
+        clock.reset();
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
+        return;
+    }
     BlockRead read = BlockRead::Line;
     // Far more reads than any case needs: a reader that never ends fails
     // here instead of hanging.
@@ -169,7 +183,9 @@ TEST_P(TextBlock, HandsOutTheSameLinesHoweverTheBytesArriveAndEndsEveryBlock)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextBlock, ::testing::ValuesIn(blockParams()), [](const auto& info) {
     return std::string(blockCases()[info.param.index].name) + "_" + feedName(info.param.feed)
-        + (info.param.mode == Mode::Pieces ? "_Pieces" : "_Lines");
+        + (info.param.mode == Mode::Pieces       ? "_Pieces"
+                : info.param.mode == Mode::Lines ? "_Lines"
+                                                 : "_EachLine");
 });
 
 using TextBlockUse = NetTest;
@@ -237,6 +253,26 @@ TEST_F(TextBlockUse, TracesEachLineOnceAsReceivedWhenAskedAndTheTraceIsOn)
     }
 }
 
+TEST_F(TextBlockUse, EachLineIsTracedCanBeChangedAndTheReplyAfterTheBlockStaysUnread)
+{
+    settings().trace = true;
+    ScriptedServer server("S: 12 one\nS: ..two\nS: " + chars(300, 'z') + "\nS: .\nS: 205 bye\n");
+    Connection conn;
+    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+    std::vector<std::string> got;
+    EXPECT_TRUE(forEachBlockLine(conn, [&got](std::string& line) {
+        takeNumber(line);
+        got.push_back(line);
+    }));
+    EXPECT_EQ(got, (std::vector<std::string> { "one", ".two", chars(255, 'z') }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "S: 12 one", "S: ..two", "S: " + chars(300, 'z'), "S: ." }));
+    std::string reply;
+    readReply(conn, reply);
+    EXPECT_EQ(reply, "205 bye");
+    conn.close();
+    EXPECT_EQ(server.problems(), "");
+}
+
 TEST_F(TextBlockUse, NotConnectedIsALostBlockNotALine)
 {
     Connection conn;
@@ -245,6 +281,9 @@ TEST_F(TextBlockUse, NotConnectedIsALostBlockNotALine)
     std::string line;
     EXPECT_EQ(block.readLine(line), BlockRead::Lost);
     EXPECT_EQ(line, "");
+    bool handedOut = false;
+    EXPECT_FALSE(forEachBlockLine(conn, [&handedOut](const std::string&) { handedOut = true; }));
+    EXPECT_FALSE(handedOut) << "\"580 Not connected\" is no line of a block";
 }
 
 } // namespace

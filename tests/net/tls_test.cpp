@@ -112,8 +112,8 @@ TEST_F(TlsTest, LinesCrossRecordsAndTheBufferBothWays)
     TlsScriptedServer server(script);
     Connection conn;
     ASSERT_TRUE(handshake(conn, server.port(), "news.test.lan", caFile()).ok);
-    conn.writeLine("first", 1);
-    conn.writeLine(std::string(300, 'w'), 1);
+    conn.writeLine("first");
+    conn.writeLine(std::string(300, 'w'));
     std::string line;
     bool complete = false;
     for (int i = 0; i < 60; ++i) {

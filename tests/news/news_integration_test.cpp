@@ -20,6 +20,7 @@
 #include "platform/wlibsock/wlibsock.h"
 #include "support/stack.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 namespace {
@@ -198,11 +199,11 @@ int articleIndexCapacity()
 // Counts the overview requests the scan writes.
 class CountingConnection : public Connection {
 public:
-    bool writeLine(const std::string& text, uint8_t flag) override
+    bool writeLine(const std::string& text) override
     {
         for (size_t at = text.find("OVER "); at != std::string::npos; at = text.find("OVER ", at + 1))
             ++overviewRequests;
-        return Connection::writeLine(text, flag);
+        return Connection::writeLine(text);
     }
     int overviewRequests = 0;
 };

@@ -6,6 +6,7 @@
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
 #include "support/temp_dir.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "settings/settings_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 
 #include <filesystem>

@@ -84,9 +84,9 @@ TEST(NumberFormatting, DecimalPaddedAndHex)
     EXPECT_EQ(zeroPadded(-5, 3), "-05");
     EXPECT_EQ(zeroPadded(7, 3), "007");
     EXPECT_EQ(zeroPadded(12345, 3), "12345");
-    EXPECT_EQ(hexLong(255), "000000FF");
-    EXPECT_EQ(hexLong(0x1A2F3), "0001A2F3");
-    EXPECT_EQ(hexWord(0xBEEF), "BEEF");
+    EXPECT_EQ(eightHexDigits(255), "000000FF");
+    EXPECT_EQ(eightHexDigits(0x1A2F3), "0001A2F3");
+    EXPECT_EQ(fourHexDigits(0xBEEF), "BEEF");
     EXPECT_EQ(hexByte(0x0A), "0A");
 }
 
@@ -116,15 +116,6 @@ TEST(CaseAndBlanks, OnlyAsciiLettersChange)
     EXPECT_EQ(lowerCase("News.Test\xC4"), "news.test\xC4");
     EXPECT_EQ(upperCase("misc.test-1"), "MISC.TEST-1");
     EXPECT_EQ(removeBlanks(" a \tb  c\t"), "abc");
-}
-
-TEST(Clamp, LeavesValueWhenBoundsAreReversed)
-{
-    EXPECT_EQ(clamp32(5, 0, 3), 3);
-    EXPECT_EQ(clamp32(-5, 0, 3), 0);
-    EXPECT_EQ(clamp32(5, 9, 3), 5);
-    EXPECT_EQ(min32(-1, 2), -1);
-    EXPECT_EQ(max32(-1, 2), 2);
 }
 
 TEST(ExpandTabs, StopsEveryEightColumns)
@@ -175,38 +166,6 @@ TEST(DisplayLines, TakeWrappedLineBreaksBeforeLastBlank)
     std::string edge = std::string(80, 'z') + " tail";
     EXPECT_EQ(takeWrappedLine(edge, 80), std::string(80, 'z'));
     EXPECT_EQ(edge, "tail");
-}
-
-TEST(Addresses, DottedQuadParseStopsWhereTheQuadEnds)
-{
-    struct Row {
-        const char* text;
-        const char* address;
-        size_t stop;
-    } rows[] = {
-        { "192.168.0.1:119", "192.168.0.1", 11 },
-        { "10.1.2.3", "10.1.2.3", 8 },
-        { "3com.com", "3.0.0.0", 1 },
-        { "300.1.1.1", "44.1.1.1", 9 }, // low 8 bits of each byte
-        { "10.", "10.0.0.0", 3 },
-        { "news.test.lan", "0.0.0.0", 0 },
-        { "", "0.0.0.0", 0 },
-        { "1.2.3.4.5", "1.2.3.4", 7 },
-    };
-    for (const Row& row : rows) {
-        AddressParse parsed = parseAddressPrefix(row.text);
-        EXPECT_EQ(addressText(parsed.address), row.address) << row.text;
-        EXPECT_EQ(parsed.stop, row.stop) << row.text;
-    }
-    EXPECT_EQ(addressText(addressFromBytes(192, 168, 0, 1)), "192.168.0.1");
-    EXPECT_EQ(addressByte(parseAddress("127.0.0.53"), 0), 127);
-    EXPECT_EQ(addressByte(parseAddress("127.0.0.53"), 3), 53);
-}
-
-TEST(Addresses, ParseKeepsUnreachedBytesOfTheStartValue)
-{
-    uint32_t start = addressFromBytes(9, 9, 9, 9);
-    EXPECT_EQ(addressText(parseAddressPrefix("1.2", start).address), "1.2.9.9");
 }
 
 TEST(SenderTexts, ExtractAddress)

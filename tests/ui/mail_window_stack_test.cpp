@@ -18,6 +18,7 @@
 #include "net/time_client.h"
 #include "support/directory_listing.h"
 #include "support/stack.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"

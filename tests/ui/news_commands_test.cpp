@@ -37,6 +37,7 @@
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/fileutil.h"
+#include "text/ipv4_address.h"
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
