@@ -80,6 +80,6 @@ private:
 // The one main frame, or null outside its lifetime.
 MainFrame* mainFrame();
 
-// The Font command (302); a frame made with ReaderWindowFactories::font sets
+// The Font command; a frame made with ReaderWindowFactories::font sets
 // it. While none is set, the command is grayed.
 void setFontCommand(std::function<void(ReaderFrame& frame)> command);

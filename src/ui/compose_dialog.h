@@ -1,7 +1,7 @@
 #pragma once
 // The base of the post and mail dialogs: a resizable modal dialog with
-// one-line fields, the body editor (control 199) in the viewer font that keeps
-// every line below 80 characters, the status text (control 200) and a close
+// one-line fields, the body editor in the viewer font that keeps
+// every line below 80 characters, the status text and a close
 // path that asks the dialog's may-close query.
 #include <cstdint>
 #include <string>
@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "resources/control_ids.h"
 
 class QPlainTextEdit;
 
 class ComposeDialog : public Dialog {
     Q_OBJECT
 public:
-    static constexpr int BodyId = 199;
-    static constexpr int StatusId = 200;
     static constexpr int WorkBufferSize = 65520;
 
     ComposeDialog(QWidget* parent, std::string_view templateName);
@@ -58,6 +57,6 @@ protected:
 private:
     void bodyChanged(int position, int removed, int added);
 
-    QPlainTextEdit* m_body = nullptr; // inside control 199, owned by Qt
+    QPlainTextEdit* m_body = nullptr; // inside the body control, owned by Qt
     bool m_editingBody = false; // breaking lines or setting the whole text
 };
