@@ -199,8 +199,8 @@ TEST_P(Fields, AFieldTakes255CharactersAndGivesBackAllOfThem)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Post_dlg");
-    dialog.SetField(102, GetParam().set, false);
-    EXPECT_EQ(dialog.GetField(102), GetParam().got);
+    dialog.SetField(PostControl::Subject, GetParam().set, false);
+    EXPECT_EQ(dialog.GetField(PostControl::Subject), GetParam().got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Fields,

@@ -492,12 +492,12 @@ TEST_F(NewsArchivePrintTest, PrintAndArchiveAreGrayedWithoutASelectedArticle)
     EXPECT_EQ(enabled(), std::make_pair(true, true)) << "article mode";
     // The menu shows what the window answers.
     news->refreshMenu();
-    EXPECT_TRUE(frame->menuAction(107)->isEnabled());
+    EXPECT_TRUE(frame->menuAction(Command::Print)->isEnabled());
     news->SetViewMode(false);
     news->ItemsPane->clearSelection();
     news->refreshMenu();
-    EXPECT_FALSE(frame->menuAction(107)->isEnabled());
-    EXPECT_FALSE(frame->menuAction(513)->isEnabled());
+    EXPECT_FALSE(frame->menuAction(Command::Print)->isEnabled());
+    EXPECT_FALSE(frame->menuAction(Command::MoveArticle)->isEnabled());
 }
 
 } // namespace

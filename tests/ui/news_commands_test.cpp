@@ -208,7 +208,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     const std::string subject = "Compose round trip " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
     DialogAnswerer answerer(log);
 
-    // 504: a new article for the current group.
+    // Post: a new article for the current group.
     answerer.answer("Post Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<PostDialog*>(window);
         ASSERT_NE(dialog, nullptr) << "no message box expected";
@@ -238,7 +238,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_EQ(bodyOf(article),
         (std::vector<std::string> { "First line of the body.", ".a leading dot", "-- ", "Compose Tester" }));
 
-    // 505: the follow-up quotes it and refers to it.
+    // Follow: the follow-up quotes it and refers to it.
     news->OpenGroup();
     ASSERT_TRUE(openArticle(subject));
     answerer.answer("Post Article", [&](QWidget* window) {
@@ -275,7 +275,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_EQ(bodyOf(article).back(), "Answer.");
     settings().signame = dir.file("sig.txt");
 
-    // 501 and 503: a reply to the own article and a forward of it arrive.
+    // Reply and Forward: a reply to the own article and a forward of it arrive.
     emptyMailbox();
     answerer.answer("Mail Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);
@@ -294,7 +294,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     ASSERT_TRUE(openArticle(subject));
     busy.clear();
     for (PushButton* button : news->ButtonBar)
-        if (button->id() == 108)
+        if (button->id() == NewsButton::Reply)
             button->click(); // "Reply"
 
     news->command(Command::Forward);
@@ -330,7 +330,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_TRUE(sawForward);
     emptyMailbox();
 
-    // 506 on the own article, its From in other letter case: it goes.
+    // Cancel on the own article, its From in other letter case: it goes.
     std::vector<std::string> cancelTexts;
     answerer.answer("Cancel Article", [&](QWidget* window) {
         if (auto* box = qobject_cast<QMessageBox*>(window))
@@ -354,7 +354,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     serverArticle(followUp, reply);
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
 
-    // 506 on someone else's article: refused without contacting the server.
+    // Cancel on someone else's article: refused without contacting the server.
     news->ItemsPane->SetSelIndex(0);
     news->OpenItem();
     ASSERT_EQ(news->session().articleText().headers.from.find("corvane@"), std::string::npos);
@@ -499,7 +499,8 @@ TEST_F(NewsCommandsTest, GroupCommandsReadUnreadAndCatchUp)
     news->GroupsPane->SetSelIndex(-1);
     news->GroupChanged();
     busy.clear();
-    for (int command : { 401, 402, 403, 404, 407, 504, 505 })
+    for (int command : { Command::ReadAll, Command::UnreadAll, Command::UnreadTwenty, Command::UnreadTen,
+             Command::CatchUp, Command::Post, Command::Follow })
         news->command(command);
     EXPECT_TRUE(busy.empty()) << busy.front();
     EXPECT_TRUE(log.empty());
@@ -510,14 +511,14 @@ TEST_F(NewsCommandsTest, SkipAllGoesOnToTheNextGroupWithArticles)
     openGroup("test.empty");
     openGroup("alt.test.corvane");
     openGroup("misc.test");
-    // alt.test.corvane is first; Skip all (button 105) reads it and goes on
+    // alt.test.corvane is first; Skip all (its button) reads it and goes on
     // past nothing to misc.test.
     news->GroupsPane->SetSelIndex(news->GroupsPane->selectString("alt.test.corvane"));
     news->GroupChanged();
     news->OpenGroup();
     ASSERT_GT(news->ItemsPane->count(), 0);
     for (PushButton* button : news->ButtonBar)
-        if (button->id() == 105)
+        if (button->id() == NewsButton::SkipAll)
             button->click();
     EXPECT_EQ(news->GroupsPane->stringAt(news->GroupsPane->selIndex()), "misc.test");
     EXPECT_GT(news->ItemsPane->count(), 0);

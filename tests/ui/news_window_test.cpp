@@ -142,7 +142,7 @@ QStringList strings(QListWidget* list)
 
 TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
 {
-    // Command 405: the full list (no NEWS.GRP yet), then the dialog.
+    // Subscribe: the full list (no NEWS.GRP yet), then the dialog.
     bool ranDialog = false;
     std::vector<std::string> dialogs;
     DialogAnswerer answerer { dialogs };
