@@ -19,6 +19,7 @@
 #include "framework/printer.h"
 #include "framework/resource.h"
 #include "framework/static_text.h"
+#include "framework/status_display.h"
 #include "framework/text_codec.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
@@ -297,7 +298,6 @@ MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
     m_printer = std::make_unique<Printer>();
     setProgramPrinter(m_printer.get());
 
-    onMessage(WM_USER, [this](intptr_t text) { forwardStatus(text); });
     onMessage(StartUpMessage, [this](intptr_t) { startUpConnection(); });
     onCommand(Command::Setup, [this] { setupCommand(true); });
     onCommand(Command::NetworkSetup, [this] { networkSetupCommand(); });
@@ -339,8 +339,10 @@ MainFrame::~MainFrame()
 void MainFrame::installHooks()
 {
     setStatusHook([this](const std::string& text) {
-        std::string copy = text;
-        sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+        // The windows get a copy of their own: the caller's text is often a
+        // session's reply buffer.
+        const std::string copy = text;
+        forwardStatus(copy);
     });
     setErrorHook([](const std::string& text) {
         if (!text.empty())
@@ -389,14 +391,14 @@ void MainFrame::changeEvent(QEvent* event)
         m_normalRect = QRect();
 }
 
-void MainFrame::forwardStatus(intptr_t text)
+void MainFrame::forwardStatus(std::string_view text)
 {
     for (MdiChild* child : children())
-        child->sendMessage(WM_USER, text);
+        child->showStatusText(text);
     // The dialogs the frame owns: the busy dialog, and any other that shows status.
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (auto* table = dynamic_cast<MessageTable*>(dialog))
-            table->sendMessage(WM_USER, text);
+        if (auto* display = dynamic_cast<StatusDisplay*>(dialog))
+            display->showStatusText(text);
     }
 }
 

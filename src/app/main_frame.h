@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/mdi_frame.h"
 #include "settings/settings_file.h"
@@ -54,7 +55,7 @@ protected:
 
 private:
     void installHooks();
-    void forwardStatus(intptr_t text);
+    void forwardStatus(std::string_view text);
     void startUpConnection();
     void setupCommand(bool checkProtect);
     void networkSetupCommand();

@@ -38,10 +38,12 @@ ComposeDialog::ComposeDialog(QWidget* parent, std::string_view templateName)
         connect(m_body->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { bodyChanged(position, removed, added); });
     }
-    onMessage(WM_USER, [this](intptr_t text) {
-        if (StaticText* status = staticText(ComposeControl::Status); status && text)
-            status->setText(reinterpret_cast<const char*>(text));
-    });
+}
+
+void ComposeDialog::showStatusText(std::string_view text)
+{
+    if (StaticText* status = staticText(ComposeControl::Status))
+        status->setText(text);
 }
 
 void ComposeDialog::setupWindow()

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "framework/status_display.h"
 #include "resources/control_ids.h"
 
 class QPlainTextEdit;
 
-class ComposeDialog : public Dialog {
+class ComposeDialog : public Dialog, public StatusDisplay {
     Q_OBJECT
 public:
     static constexpr int WorkBufferSize = 65520;
@@ -39,6 +40,7 @@ public:
     bool writeBodyFile(const std::string& path, std::string* reason = nullptr) const;
     // The status text, as the frame's status reports set it.
     std::string statusText() const;
+    void showStatusText(std::string_view text) override;
 
     // The close path: the may-close query first; only when it agrees does
     // the dialog end, with the Cancel result.

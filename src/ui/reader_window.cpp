@@ -67,10 +67,6 @@ ReaderWindow::ReaderWindow(MdiFrame& frame, std::string_view title)
     addButton(ReaderControl::FormatButton, "Format");
     ArticlePane->hide();
 
-    onMessage(WM_USER, [this](intptr_t text) {
-        if (text)
-            StatusLine->setText(reinterpret_cast<const char*>(text));
-    });
     onNotify(ReaderControl::Groups, Notify::SelChange, [this] { GroupChanged(); });
     onNotify(ReaderControl::Groups, Notify::DoubleClick, [this] { OpenGroup(); });
     onNotify(ReaderControl::Items, Notify::DoubleClick, [this] { OpenItem(); });
@@ -84,6 +80,11 @@ ReaderWindow::ReaderWindow(MdiFrame& frame, std::string_view title)
 }
 
 ReaderWindow::~ReaderWindow() = default;
+
+void ReaderWindow::showStatusText(std::string_view text)
+{
+    StatusLine->setText(text);
+}
 
 PushButton* ReaderWindow::addButton(int id, std::string_view text)
 {

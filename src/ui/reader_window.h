@@ -43,6 +43,9 @@ public:
     ReaderWindow(MdiFrame& frame, std::string_view title);
     ~ReaderWindow() override;
 
+    // The text goes on the status line under the panes.
+    void showStatusText(std::string_view text) override;
+
     // The children belong to the window (Qt parent); these refer to them.
     ReaderListBox* GroupsPane;
     ReaderListBox* ItemsPane;

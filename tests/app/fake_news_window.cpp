@@ -12,7 +12,6 @@ FakeNewsWindow::FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log
     , m_log(log)
 {
     onCommand(Command::Subscribe, [this] { m_log.push_back("Subscribe"); });
-    onMessage(WM_USER, [this](intptr_t text) { status = reinterpret_cast<const char*>(text); });
 }
 
 std::string FakeNewsWindow::frameState() const

@@ -30,6 +30,7 @@
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
 #include "ui/clear_login_question.h"
+#include "ui/compose_dialog.h"
 
 namespace {
 
@@ -435,13 +436,15 @@ TEST_F(FrameFixture, BusyCancelOnlySetsAbortRequested)
     EXPECT_TRUE(frame->isWindowEnabled());
 }
 
-TEST_F(FrameFixture, StatusTextsReachTheChildrenAndTheBusyDialog)
+TEST_F(FrameFixture, StatusTextsReachTheChildrenAndTheDialogsTheFrameOwns)
 {
     startUp();
     showBusy("Scanning group", true);
+    ComposeDialog compose(frame.get(), "Mail_dlg");
     showStatus("Scanning 120");
     EXPECT_EQ(news->status, "Scanning 120");
     EXPECT_EQ(visibleBusyDialog()->staticText(BusyDialog::TextId)->text(), "Scanning 120");
+    EXPECT_EQ(compose.statusText(), "Scanning 120");
     hideBusy();
 }
 

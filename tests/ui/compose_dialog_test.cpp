@@ -253,11 +253,8 @@ TEST(ComposeDialog, StatusReportsShowInTheStatusText)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Mail_dlg");
-    const char* text = "Mailing 12";
-    dialog.sendMessage(WM_USER, reinterpret_cast<intptr_t>(text));
+    dialog.showStatusText("Mailing 12");
     EXPECT_EQ(dialog.statusText(), "Mailing 12");
-    dialog.sendMessage(WM_USER, 0);
-    EXPECT_EQ(dialog.statusText(), "Mailing 12") << "a null text changes nothing";
 }
 
 TEST(ComposeDialog, TheBodyIsInTheViewerFont)

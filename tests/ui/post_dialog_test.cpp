@@ -399,7 +399,7 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
         DialogAnswerer::pressMessageBoxButton(answers[next++ % 4])(window);
     });
     PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
-    setStatusHook([&dialog](const std::string& text) { dialog.sendMessage(WM_USER, intptr_t(text.c_str())); });
+    setStatusHook([&dialog](const std::string& text) { dialog.showStatusText(text); });
     EXPECT_EQ(dialog.execute(), IDCANCEL);
     setStatusHook({});
     EXPECT_EQ(log,

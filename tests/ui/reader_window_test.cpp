@@ -229,8 +229,7 @@ TEST_F(ReaderWindowTest, FormatSwitchesTheFontWhenViewingAndCyclesOtherwise)
 
 TEST_F(ReaderWindowTest, StatusTextsAndListNotificationsReachTheOperations)
 {
-    const char* text = "Scanning 120";
-    reader->sendMessage(WM_USER, reinterpret_cast<intptr_t>(text));
+    reader->showStatusText("Scanning 120");
     EXPECT_EQ(reader->StatusLine->text(), "Scanning 120");
 
     reader->GroupsPane->setFocus();
