@@ -111,10 +111,9 @@ int main(int argc, char** argv)
         },
         [&busy] { busy.reset(); });
     setStatusHook([&busy, news](const std::string& text) {
-        const std::string copy = text;
-        news->sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+        news->showStatusText(text);
         if (busy)
-            busy->sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+            busy->showStatusText(text);
     });
     news->OpenNews();
     if (!reports.empty() || news->StatusLine->text().substr(0, 4) != "200 ") {

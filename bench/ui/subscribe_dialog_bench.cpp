@@ -72,13 +72,13 @@ int main(int argc, char** argv)
         dialog->show();
         QCoreApplication::processEvents();
         setUp.push_back(seconds() - start);
-        ListBox* hierarchy = dialog->listBox(SubscribeDialog::HierarchyId);
+        ListBox* hierarchy = dialog->listBox(SubscribeControl::Hierarchy);
         hierarchies = hierarchy->stringCount();
         start = seconds();
         hierarchy->setCurrentRow(hierarchies / 2); // notifies: the group lists are filled
         QCoreApplication::processEvents();
         chosen.push_back(seconds() - start);
-        listed = dialog->listBox(SubscribeDialog::UnsubscribedId)->stringCount();
+        listed = dialog->listBox(SubscribeControl::Unsubscribed)->stringCount();
         delete dialog;
     }
     std::printf("subscribe dialog over %d groups, medians of %zu runs:\n", GroupCount, setUp.size());

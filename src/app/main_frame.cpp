@@ -19,9 +19,12 @@
 #include "framework/printer.h"
 #include "framework/resource.h"
 #include "framework/static_text.h"
+#include "framework/status_display.h"
 #include "framework/text_codec.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
+#include "resources/command_ids.h"
+#include "resources/control_ids.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/user_keys.h"
@@ -49,25 +52,22 @@ struct SetupField {
 };
 
 const SetupField SetupFields[] = {
-    { 101, SettingKey::NntpHost },
-    { 102, SettingKey::SmtpHost },
-    { 103, SettingKey::User },
-    { 104, SettingKey::Site },
-    { 105, SettingKey::Fullname },
-    { 106, SettingKey::Organization },
-    { 107, SettingKey::Signame },
-    { 108, SettingKey::PopHost },
-    { 109, SettingKey::PopUsername },
-    { 110, SettingKey::PopPassword },
-    { 112, SettingKey::NntpUsername },
-    { 113, SettingKey::NntpPassword },
-    { 117, SettingKey::TlsCaFile },
-    { 118, SettingKey::SmtpUsername },
-    { 119, SettingKey::SmtpPassword },
+    { SetupControl::NntpHost, SettingKey::NntpHost },
+    { SetupControl::SmtpHost, SettingKey::SmtpHost },
+    { SetupControl::User, SettingKey::User },
+    { SetupControl::Site, SettingKey::Site },
+    { SetupControl::FullName, SettingKey::Fullname },
+    { SetupControl::Organization, SettingKey::Organization },
+    { SetupControl::SignatureFile, SettingKey::Signame },
+    { SetupControl::PopHost, SettingKey::PopHost },
+    { SetupControl::PopUsername, SettingKey::PopUsername },
+    { SetupControl::PopPassword, SettingKey::PopPassword },
+    { SetupControl::NntpUsername, SettingKey::NntpUsername },
+    { SetupControl::NntpPassword, SettingKey::NntpPassword },
+    { SetupControl::TlsCaFile, SettingKey::TlsCaFile },
+    { SetupControl::SmtpUsername, SettingKey::SmtpUsername },
+    { SetupControl::SmtpPassword, SettingKey::SmtpPassword },
 };
-constexpr int ReadOnlyBox = 111;
-constexpr int HintLine = 120;
-constexpr int HelpButton = 121;
 
 // The line under the fields explains the one that has the focus.
 struct SetupHint {
@@ -76,25 +76,25 @@ struct SetupHint {
 };
 
 const SetupHint SetupHints[] = {
-    { 101, "The news (NNTP) server to read from; a \":port\" may follow." },
-    { 114, "How the news server's connection is encrypted." },
-    { 102, "The mail (SMTP) server your outgoing mail goes to." },
-    { 116, "How the mail server's connection is encrypted." },
-    { 118, "Your login on the mail server, if it asks for one." },
-    { 119, "Your password on the mail server." },
-    { 103, "Your e-mail address: the part before the \"@\"." },
-    { 104, "Your e-mail address: the part after the \"@\"." },
-    { 105, "Your name, as the From line shows it." },
-    { 106, "Your organization, for the Organization line." },
-    { 107, "A text file added at the end of what you send." },
-    { 108, "The POP3 server your mail is fetched from." },
-    { 115, "How the POP server's connection is encrypted." },
-    { 109, "Your mailbox name on the POP server." },
-    { 110, "Your mailbox password on the POP server." },
-    { ReadOnlyBox, "Leave fetched messages on the POP server." },
-    { 112, "Your login on the news server, if it asks for one." },
-    { 113, "Your password on the news server." },
-    { 117, "Certificate authorities to trust; empty: the system's." },
+    { SetupControl::NntpHost, "The news (NNTP) server to read from; a \":port\" may follow." },
+    { SetupControl::NntpTls, "How the news server's connection is encrypted." },
+    { SetupControl::SmtpHost, "The mail (SMTP) server your outgoing mail goes to." },
+    { SetupControl::SmtpTls, "How the mail server's connection is encrypted." },
+    { SetupControl::SmtpUsername, "Your login on the mail server, if it asks for one." },
+    { SetupControl::SmtpPassword, "Your password on the mail server." },
+    { SetupControl::User, "Your e-mail address: the part before the \"@\"." },
+    { SetupControl::Site, "Your e-mail address: the part after the \"@\"." },
+    { SetupControl::FullName, "Your name, as the From line shows it." },
+    { SetupControl::Organization, "Your organization, for the Organization line." },
+    { SetupControl::SignatureFile, "A text file added at the end of what you send." },
+    { SetupControl::PopHost, "The POP3 server your mail is fetched from." },
+    { SetupControl::PopTls, "How the POP server's connection is encrypted." },
+    { SetupControl::PopUsername, "Your mailbox name on the POP server." },
+    { SetupControl::PopPassword, "Your mailbox password on the POP server." },
+    { SetupControl::PopReadOnly, "Leave fetched messages on the POP server." },
+    { SetupControl::NntpUsername, "Your login on the news server, if it asks for one." },
+    { SetupControl::NntpPassword, "Your password on the news server." },
+    { SetupControl::TlsCaFile, "Certificate authorities to trust; empty: the system's." },
 };
 
 // The connection choices, in the order the lists show them. The first leaves
@@ -117,9 +117,9 @@ struct SetupTlsField {
 };
 
 const SetupTlsField SetupTlsFields[] = {
-    { 114, SettingKey::NntpTls, &Settings::nntpTls },
-    { 115, SettingKey::PopTls, &Settings::popTls },
-    { 116, SettingKey::SmtpTls, &Settings::smtpTls },
+    { SetupControl::NntpTls, SettingKey::NntpTls, &Settings::nntpTls },
+    { SetupControl::PopTls, SettingKey::PopTls, &Settings::popTls },
+    { SetupControl::SmtpTls, SettingKey::SmtpTls, &Settings::smtpTls },
 };
 
 // The list entry for a mode; ComboBox::Error for a value the file held that
@@ -156,15 +156,15 @@ protected:
     {
         m_focusWatch
             = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showHint(now); });
-        onNotify(HelpButton, Notify::Clicked,
+        onNotify(SetupControl::Help, Notify::Clicked,
             [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "settings"); });
         Settings& s = settings();
         for (const SetupField& f : SetupFields) {
             edit(f.control)->setText(findSettingKey(f.key)->text(s));
             edit(f.control)->setReadOnly(isLocked(s, f.key));
         }
-        checkBox(ReadOnlyBox)->setChecked(s.popReadonly != 0);
-        checkBox(ReadOnlyBox)->setEnabled(!isLocked(s, SettingKey::PopReadonly));
+        checkBox(SetupControl::PopReadOnly)->setChecked(s.popReadonly != 0);
+        checkBox(SetupControl::PopReadOnly)->setEnabled(!isLocked(s, SettingKey::PopReadonly));
         for (const SetupTlsField& f : SetupTlsFields) {
             ComboBox* list = comboBox(f.control);
             for (const TlsChoice& c : TlsChoices)
@@ -186,7 +186,7 @@ protected:
                 assignBounded(row.text(s), cutUtf8(edit(f.control)->text(), MaxText), row.limit);
         }
         if (!isLocked(s, SettingKey::PopReadonly))
-            s.popReadonly = checkBox(ReadOnlyBox)->isChecked() ? 1 : 0;
+            s.popReadonly = checkBox(SetupControl::PopReadOnly)->isChecked() ? 1 : 0;
         for (const SetupTlsField& f : SetupTlsFields) {
             // A list showing no entry (a value the program cannot read) keeps
             // that value until the user picks one.
@@ -203,7 +203,7 @@ private:
     {
         for (const SetupHint& h : SetupHints) {
             if (focused && focused == control(h.control)) {
-                staticText(HintLine)->setText(h.text);
+                staticText(SetupControl::Hint)->setText(h.text);
                 return;
             }
         }
@@ -224,27 +224,27 @@ protected:
     void setupWindow() override
     {
         Settings& s = settings();
-        edit(101)->setText(addressText(s.net.ownAddress));
-        edit(102)->setText(addressText(s.net.subnetMask));
-        edit(104)->setText(addressText(s.net.nameServers[0]));
-        edit(105)->setText(addressText(s.net.timeServers[0]));
-        edit(106)->setText(s.net.domain);
-        edit(101)->setReadOnly(true);
-        edit(102)->setReadOnly(true);
-        edit(104)->setReadOnly(isLocked(s, SettingKey::DnsHost));
-        edit(105)->setReadOnly(isLocked(s, SettingKey::TimeHost));
-        edit(106)->setReadOnly(isLocked(s, SettingKey::Domain));
+        edit(NetworkControl::OwnAddress)->setText(addressText(s.net.ownAddress));
+        edit(NetworkControl::SubnetMask)->setText(addressText(s.net.subnetMask));
+        edit(NetworkControl::NameServer)->setText(addressText(s.net.nameServers[0]));
+        edit(NetworkControl::TimeServer)->setText(addressText(s.net.timeServers[0]));
+        edit(NetworkControl::Domain)->setText(s.net.domain);
+        edit(NetworkControl::OwnAddress)->setReadOnly(true);
+        edit(NetworkControl::SubnetMask)->setReadOnly(true);
+        edit(NetworkControl::NameServer)->setReadOnly(isLocked(s, SettingKey::DnsHost));
+        edit(NetworkControl::TimeServer)->setReadOnly(isLocked(s, SettingKey::TimeHost));
+        edit(NetworkControl::Domain)->setReadOnly(isLocked(s, SettingKey::Domain));
     }
 
     bool canClose() override
     {
         Settings& s = settings();
         if (!isLocked(s, SettingKey::DnsHost))
-            s.net.setNameServer(1, serverAddress(edit(104)->text()));
+            s.net.setNameServer(1, serverAddress(edit(NetworkControl::NameServer)->text()));
         if (!isLocked(s, SettingKey::TimeHost))
-            s.net.setTimeServer(1, serverAddress(edit(105)->text()));
+            s.net.setTimeServer(1, serverAddress(edit(NetworkControl::TimeServer)->text()));
         if (!isLocked(s, SettingKey::Domain))
-            s.net.domain = cutUtf8(edit(106)->text(), MaxText);
+            s.net.domain = cutUtf8(edit(NetworkControl::Domain)->text(), MaxText);
         return true;
     }
 
@@ -300,23 +300,25 @@ MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
     m_printer = std::make_unique<Printer>();
     setProgramPrinter(m_printer.get());
 
-    onMessage(WM_USER, [this](intptr_t text) { forwardStatus(text); });
     onMessage(StartUpMessage, [this](intptr_t) { startUpConnection(); });
-    onCommand(101, [this] { setupCommand(true); });
-    onCommand(106, [this] { networkSetupCommand(); });
-    onCommand(104, [this] { saveAll(); });
-    onCommand(103, [this] { close(); });
-    onCommand(302, [this] {
+    onCommand(Command::Setup, [this] { setupCommand(true); });
+    onCommand(Command::NetworkSetup, [this] { networkSetupCommand(); });
+    onCommand(Command::SaveSettings, [this] { saveAll(); });
+    onCommand(Command::Exit, [this] { close(); });
+    onCommand(Command::Font, [this] {
         if (g_fontCommand)
             g_fontCommand(*this);
     });
-    onCommand(108, [this] { m_printer->setup(this); });
-    onCommand(901, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Index); });
-    onCommand(902, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "keyboard"); });
-    onCommand(903, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "commands"); });
-    onCommand(904, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "procedures"); });
-    onCommand(905, [] { HelpViewer::showHelp("winhelp.hlp", HelpViewer::Command::Index); });
-    onCommand(999, [this] { about(); });
+    onCommand(Command::PrinterSetup, [this] { m_printer->setup(this); });
+    onCommand(Command::HelpIndex, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Index); });
+    onCommand(
+        Command::HelpKeyboard, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "keyboard"); });
+    onCommand(
+        Command::HelpCommands, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "commands"); });
+    onCommand(
+        Command::HelpProcedures, [this] { HelpViewer::showHelp(m_helpFile, HelpViewer::Command::Key, "procedures"); });
+    onCommand(Command::HelpUsingHelp, [] { HelpViewer::showHelp("winhelp.hlp", HelpViewer::Command::Index); });
+    onCommand(Command::About, [this] { about(); });
 }
 
 MainFrame::~MainFrame()
@@ -339,8 +341,10 @@ MainFrame::~MainFrame()
 void MainFrame::installHooks()
 {
     setStatusHook([this](const std::string& text) {
-        std::string copy = text;
-        sendMessage(WM_USER, reinterpret_cast<intptr_t>(copy.c_str()));
+        // The windows get a copy of their own: the caller's text is often a
+        // session's reply buffer.
+        const std::string copy = text;
+        forwardStatus(copy);
     });
     setErrorHook([](const std::string& text) {
         if (!text.empty())
@@ -357,7 +361,7 @@ void MainFrame::installHooks()
 
 bool MainFrame::handlesCommand(int number) const
 {
-    if (number == 302 && !g_fontCommand)
+    if (number == Command::Font && !g_fontCommand)
         return false;
     return MdiFrame::handlesCommand(number);
 }
@@ -389,14 +393,14 @@ void MainFrame::changeEvent(QEvent* event)
         m_normalRect = QRect();
 }
 
-void MainFrame::forwardStatus(intptr_t text)
+void MainFrame::forwardStatus(std::string_view text)
 {
     for (MdiChild* child : children())
-        child->sendMessage(WM_USER, text);
+        child->showStatusText(text);
     // The dialogs the frame owns: the busy dialog, and any other that shows status.
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (auto* table = dynamic_cast<MessageTable*>(dialog))
-            table->sendMessage(WM_USER, text);
+        if (auto* display = dynamic_cast<StatusDisplay*>(dialog))
+            display->showStatusText(text);
     }
 }
 
@@ -418,9 +422,9 @@ void MainFrame::startUpConnection()
         setupCommand(false);
     if (m_closed)
         return;
-    checkMenuItem(601, s.fullHeaders);
-    checkMenuItem(602, s.wordWrap);
-    checkMenuItem(603, s.rot13);
+    checkMenuItem(Command::FullHeaders, s.fullHeaders);
+    checkMenuItem(Command::WordWrap, s.wordWrap);
+    checkMenuItem(Command::Rot13, s.rot13);
     if (m_services.startNetwork)
         m_services.startNetwork();
     else
@@ -434,7 +438,7 @@ void MainFrame::startUpConnection()
         // The group list comes from the server: without a connection the
         // Subscribe dialog would be empty.
         if (firstRun && connected)
-            m_newsWindow->window()->command(405);
+            m_newsWindow->window()->command(Command::Subscribe);
         if (m_closed)
             return;
         m_newsWindow->focusGroupList();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/mdi_frame.h"
 #include "settings/settings_file.h"
@@ -59,7 +60,7 @@ protected:
 
 private:
     void installHooks();
-    void forwardStatus(intptr_t text);
+    void forwardStatus(std::string_view text);
     void startUpConnection();
     void setupCommand(bool checkProtect);
     void networkSetupCommand();
@@ -85,6 +86,6 @@ private:
 // The one main frame, or null outside its lifetime.
 MainFrame* mainFrame();
 
-// The Font command (302); a frame made with ReaderWindowFactories::font sets
+// The Font command; a frame made with ReaderWindowFactories::font sets
 // it. While none is set, the command is grayed.
 void setFontCommand(std::function<void(ReaderFrame& frame)> command);

@@ -9,10 +9,6 @@ BusyDialog::BusyDialog(
     , m_owner(owner)
 {
     setCaption(caption);
-    onMessage(WM_USER, [this](intptr_t param) {
-        if (param)
-            setText(reinterpret_cast<const char*>(param));
-    });
     onNotify(IDCANCEL, Notify::Clicked, [onCancel = std::move(onCancel)] {
         if (onCancel)
             onCancel();

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "framework/dialog.h"
+#include "framework/status_display.h"
 
 class MdiFrame;
 
-class BusyDialog : public Dialog {
+class BusyDialog : public Dialog, public StatusDisplay {
     Q_OBJECT
 public:
     static constexpr int TextId = 200;
@@ -22,6 +23,7 @@ public:
     ~BusyDialog() override;
 
     void setText(std::string_view text);
+    void showStatusText(std::string_view text) override { setText(text); }
 
 private:
     MdiFrame* m_owner; // may be null; outlives the dialog

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int PromptId = 100;
-constexpr int TextId = 101;
 
 DialogTemplate inputTemplate(std::string_view caption, std::string_view prompt, int limit)
 {
@@ -16,7 +15,7 @@ DialogTemplate inputTemplate(std::string_view caption, std::string_view prompt, 
     t.height = 64;
     t.controls = {
         { ControlKind::Static, PromptId, std::string(prompt), 6, 6, 168, 10 },
-        { ControlKind::Edit, TextId, "", 6, 18, 168, 12, ControlStyle::None, limit },
+        { ControlKind::Edit, InputDialog::TextId, "", 6, 18, 168, 12, ControlStyle::None, limit },
         { ControlKind::DefaultPushButton, IDOK, "&Ok", 48, 42, 36, 14 },
         { ControlKind::PushButton, IDCANCEL, "&Cancel", 96, 42, 36, 14 },
     };

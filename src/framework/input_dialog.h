@@ -8,6 +8,9 @@
 class InputDialog : public Dialog {
     Q_OBJECT
 public:
+    // The one-line field, for the dialogs built on this one.
+    static constexpr int TextId = 101;
+
     // text is the initial text and, after Ok, the typed one (at most limit bytes).
     InputDialog(QWidget* parent, std::string_view caption, std::string_view prompt, std::string& text, int limit);
 

@@ -5,10 +5,11 @@
 #include <string_view>
 
 #include "framework/message_table.h"
+#include "framework/status_display.h"
 
 class MdiFrame;
 
-class MdiChild : public QWidget, public MessageTable {
+class MdiChild : public QWidget, public MessageTable, public StatusDisplay {
     Q_OBJECT
 public:
     // The child is not shown until the frame takes it (MdiFrame::addChild).
@@ -18,6 +19,8 @@ public:
     std::string title() const { return m_title; }
     // Asked when the user closes the child's window; false keeps it open.
     virtual bool canClose() { return true; }
+    // A child without a status line lets the text pass.
+    void showStatusText(std::string_view) override { }
 
 protected:
     // Called once, when the window is first shown and its children exist.

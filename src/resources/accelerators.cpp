@@ -1,5 +1,7 @@
 #include "resources/program_resources.h"
 
+#include "resources/command_ids.h"
+
 // F2 to F10 and the control keys arrive as commands of their own; each reader
 // window maps them to its commands.
 AcceleratorTable accelerators1()
@@ -7,27 +9,27 @@ AcceleratorTable accelerators1()
     return {
         "accelerators_1",
         {
-            { QKeySequence(Qt::Key_F1), 901 },
-            { QKeySequence(Qt::Key_F2), 1001 },
-            { QKeySequence(Qt::Key_F3), 1002 },
-            { QKeySequence(Qt::Key_F4), 1003 },
-            { QKeySequence(Qt::Key_F5), 1004 },
-            { QKeySequence(Qt::Key_F6), 1005 },
-            { QKeySequence(Qt::Key_F7), 1006 },
-            { QKeySequence(Qt::Key_F8), 1007 },
-            { QKeySequence(Qt::Key_F9), 1008 },
-            { QKeySequence(Qt::Key_F10), 1009 },
-            { QKeySequence(Qt::Key_Insert), 1020 },
-            { QKeySequence(Qt::Key_Delete), 1021 },
-            { QKeySequence(Qt::CTRL | Qt::Key_U), 1100 },
-            { QKeySequence(Qt::CTRL | Qt::Key_S), 1101 },
-            { QKeySequence(Qt::CTRL | Qt::Key_T), 1102 },
-            { QKeySequence(Qt::CTRL | Qt::Key_P), 1103 },
-            { QKeySequence(Qt::CTRL | Qt::Key_F), 1104 },
-            { QKeySequence(Qt::CTRL | Qt::Key_M), 1105 },
-            { QKeySequence(Qt::CTRL | Qt::Key_R), 1106 },
-            { QKeySequence(Qt::CTRL | Qt::Key_D), 1107 },
-            { QKeySequence(Qt::CTRL | Qt::Key_V), 1108 },
+            { QKeySequence(Qt::Key_F1), Command::HelpIndex },
+            { QKeySequence(Qt::Key_F2), Command::KeyF2 },
+            { QKeySequence(Qt::Key_F3), Command::KeyF3 },
+            { QKeySequence(Qt::Key_F4), Command::KeyF4 },
+            { QKeySequence(Qt::Key_F5), Command::KeyF5 },
+            { QKeySequence(Qt::Key_F6), Command::KeyF6 },
+            { QKeySequence(Qt::Key_F7), Command::KeyF7 },
+            { QKeySequence(Qt::Key_F8), Command::KeyF8 },
+            { QKeySequence(Qt::Key_F9), Command::KeyF9 },
+            { QKeySequence(Qt::Key_F10), Command::KeyF10 },
+            { QKeySequence(Qt::Key_Insert), Command::KeyInsert },
+            { QKeySequence(Qt::Key_Delete), Command::KeyDelete },
+            { QKeySequence(Qt::CTRL | Qt::Key_U), Command::KeyCtrlU },
+            { QKeySequence(Qt::CTRL | Qt::Key_S), Command::KeyCtrlS },
+            { QKeySequence(Qt::CTRL | Qt::Key_T), Command::KeyCtrlT },
+            { QKeySequence(Qt::CTRL | Qt::Key_P), Command::KeyCtrlP },
+            { QKeySequence(Qt::CTRL | Qt::Key_F), Command::KeyCtrlF },
+            { QKeySequence(Qt::CTRL | Qt::Key_M), Command::KeyCtrlM },
+            { QKeySequence(Qt::CTRL | Qt::Key_R), Command::KeyCtrlR },
+            { QKeySequence(Qt::CTRL | Qt::Key_D), Command::KeyCtrlD },
+            { QKeySequence(Qt::CTRL | Qt::Key_V), Command::KeyCtrlV },
         },
     };
 }

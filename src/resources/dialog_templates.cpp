@@ -1,5 +1,8 @@
 #include "resources/program_resources.h"
 
+#include "framework/busy_dialog.h"
+#include "resources/control_ids.h"
+
 namespace {
 
 using K = ControlKind;
@@ -31,46 +34,46 @@ DialogTemplate setupDialog()
     DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(18) + 36, {} };
     t.controls = {
         label("&News Host Name", L, row(0), 86),
-        edit(101, E, row(0), W),
+        edit(SetupControl::NntpHost, E, row(0), W),
         label("News &TLS", L, row(1), 86),
-        choice(114, E, row(1), Choice),
+        choice(SetupControl::NntpTls, E, row(1), Choice),
         label("&Mail Host Name", L, row(2), 86),
-        edit(102, E, row(2), W),
+        edit(SetupControl::SmtpHost, E, row(2), W),
         label("Mail T&LS", L, row(3), 86),
-        choice(116, E, row(3), Choice),
+        choice(SetupControl::SmtpTls, E, row(3), Choice),
         label("SMTP Usern&ame", L, row(4), 86),
-        edit(118, E, row(4), W),
+        edit(SetupControl::SmtpUsername, E, row(4), W),
         label("SMTP Passwor&d", L, row(5), 86),
-        edit(119, E, row(5), W, S::Password),
+        edit(SetupControl::SmtpPassword, E, row(5), W, S::Password),
         label("&E-Mail Address", L, row(6), 86),
-        edit(103, E, row(6), 78),
+        edit(SetupControl::User, E, row(6), 78),
         { K::Static, -1, "@", E + 80, row(6) + 2, 8, 10, S::Centered },
-        edit(104, E + 90, row(6), W - 90),
+        edit(SetupControl::Site, E + 90, row(6), W - 90),
         label("&Full name", L, row(7), 86),
-        edit(105, E, row(7), W),
+        edit(SetupControl::FullName, E, row(7), W),
         label("&Organization", L, row(8), 86),
-        edit(106, E, row(8), W),
+        edit(SetupControl::Organization, E, row(8), W),
         label("&Signature file name", L, row(9), 86),
-        edit(107, E, row(9), W),
+        edit(SetupControl::SignatureFile, E, row(9), W),
         label("&POP Host name", L, row(10), 86),
-        edit(108, E, row(10), W),
+        edit(SetupControl::PopHost, E, row(10), W),
         label("POP TLS", L, row(11), 86),
-        choice(115, E, row(11), Choice),
+        choice(SetupControl::PopTls, E, row(11), Choice),
         label("POP &Username", L, row(12), 86),
-        edit(109, E, row(12), W),
+        edit(SetupControl::PopUsername, E, row(12), W),
         label("Pass&word", L, row(13), 86),
-        edit(110, E, row(13), W, S::Password),
-        { K::CheckBox, 111, "Fetch &Read-only", E, row(14), W, 12 },
+        edit(SetupControl::PopPassword, E, row(13), W, S::Password),
+        { K::CheckBox, SetupControl::PopReadOnly, "Fetch &Read-only", E, row(14), W, 12 },
         label("NNTP User&name", L, row(15), 86),
-        edit(112, E, row(15), W),
+        edit(SetupControl::NntpUsername, E, row(15), W),
         label("NNTP Pa&ssword", L, row(16), 86),
-        edit(113, E, row(16), W, S::Password),
+        edit(SetupControl::NntpPassword, E, row(16), W, S::Password),
         label("TLS CA f&ile", L, row(17), 86),
-        edit(117, E, row(17), W),
-        { K::Static, 120, "", L, row(18), 260, 10 },
-        { K::DefaultPushButton, 1, "&Ok", 58, row(18) + 16, 40, 14 },
-        { K::PushButton, 2, "&Cancel", 118, row(18) + 16, 40, 14 },
-        { K::PushButton, 121, "&Help", 178, row(18) + 16, 40, 14 },
+        edit(SetupControl::TlsCaFile, E, row(17), W),
+        { K::Static, SetupControl::Hint, "", L, row(18), 260, 10 },
+        { K::DefaultPushButton, IDOK, "&Ok", 58, row(18) + 16, 40, 14 },
+        { K::PushButton, IDCANCEL, "&Cancel", 118, row(18) + 16, 40, 14 },
+        { K::PushButton, SetupControl::Help, "&Help", 178, row(18) + 16, 40, 14 },
     };
     return t;
 }
@@ -81,32 +84,32 @@ DialogTemplate networkDialog()
     DialogTemplate t { "NET_LWP", "Network Configuration", 20, 20, 212, 120, {} };
     t.controls = {
         label("IP address", L, 8, 70),
-        edit(101, E, 8, W, S::ReadOnly),
+        edit(NetworkControl::OwnAddress, E, 8, W, S::ReadOnly),
         label("Netmask", L, 24, 70),
-        edit(102, E, 24, W, S::ReadOnly),
+        edit(NetworkControl::SubnetMask, E, 24, W, S::ReadOnly),
         label("&Name server", L, 40, 70),
-        edit(104, E, 40, W),
+        edit(NetworkControl::NameServer, E, 40, W),
         label("&Time server", L, 56, 70),
-        edit(105, E, 56, W),
+        edit(NetworkControl::TimeServer, E, 56, W),
         label("&Domain Suffix", L, 72, 70),
-        edit(106, E, 72, W),
-        { K::DefaultPushButton, 1, "&Ok", 56, 98, 40, 14 },
-        { K::PushButton, 2, "&Cancel", 116, 98, 40, 14 },
+        edit(NetworkControl::Domain, E, 72, W),
+        { K::DefaultPushButton, IDOK, "&Ok", 56, 98, 40, 14 },
+        { K::PushButton, IDCANCEL, "&Cancel", 116, 98, 40, 14 },
     };
     return t;
 }
 
 DialogTemplate busyDialog()
 {
-    return { "BUSY_DLG", "Busy", 40, 40, 162, 37, { { K::Static, 200, "", 8, 12, 144, 21 } } };
+    return { "BUSY_DLG", "Busy", 40, 40, 162, 37, { { K::Static, BusyDialog::TextId, "", 8, 12, 144, 21 } } };
 }
 
 DialogTemplate busyAbortDialog()
 {
     return { "BUSYABORT_DLG", "Busy", 40, 40, 162, 49,
         {
-            { K::Static, 200, "", 15, 8, 136, 18 },
-            { K::DefaultPushButton, 2, "Cancel", 64, 30, 32, 14 },
+            { K::Static, BusyDialog::TextId, "", 15, 8, 136, 18 },
+            { K::DefaultPushButton, IDCANCEL, "Cancel", 64, 30, 32, 14 },
         } };
 }
 
@@ -114,10 +117,10 @@ DialogTemplate moveDialog()
 {
     return { "MOVE_DLG", "Select Mail Folder", 34, 30, 186, 136,
         {
-            { K::ListBox, 101, "", 1, 0, 184, 96, S::VerticalScroll },
-            { K::DefaultPushButton, 1, "&Ok", 8, 108, 32, 14 },
-            { K::PushButton, 2, "&Cancel", 48, 108, 32, 14 },
-            { K::PushButton, 102, "Create", 128, 108, 32, 14 },
+            { K::ListBox, MoveControl::FolderList, "", 1, 0, 184, 96, S::VerticalScroll },
+            { K::DefaultPushButton, IDOK, "&Ok", 8, 108, 32, 14 },
+            { K::PushButton, IDCANCEL, "&Cancel", 48, 108, 32, 14 },
+            { K::PushButton, MoveControl::Create, "Create", 128, 108, 32, 14 },
         } };
 }
 
@@ -125,7 +128,8 @@ DialogTemplate moveDialog()
 // screen, and it holds a whole quoted article.
 ControlTemplate composeBody(int x, int y, int width, int height)
 {
-    return { K::Edit, 199, "", x, y, width, height, S::MultiLine | S::VerticalScroll | S::WantReturn, 65520 };
+    return { K::Edit, ComposeControl::Body, "", x, y, width, height, S::MultiLine | S::VerticalScroll | S::WantReturn,
+        65520 };
 }
 
 DialogTemplate postDialog()
@@ -133,19 +137,19 @@ DialogTemplate postDialog()
     return { "POST_DLG", "Post Article", 10, 13, 317, 213,
         {
             { K::Static, -1, "Newsgroups", 0, 0, 48, 8 },
-            { K::Edit, 101, "", 48, 0, 224, 12 },
+            { K::Edit, PostControl::Newsgroups, "", 48, 0, 224, 12 },
             { K::Static, -1, "Subject", 0, 12, 48, 8 },
-            { K::Edit, 102, "", 48, 12, 224, 12 },
+            { K::Edit, PostControl::Subject, "", 48, 12, 224, 12 },
             { K::Static, -1, "Keywords", 0, 24, 40, 8 },
-            { K::Edit, 103, "", 48, 24, 224, 12 },
+            { K::Edit, PostControl::Keywords, "", 48, 24, 224, 12 },
             { K::Static, -1, "Summary", 0, 36, 48, 8 },
-            { K::Edit, 104, "", 48, 36, 224, 12 },
+            { K::Edit, PostControl::Summary, "", 48, 36, 224, 12 },
             { K::Static, -1, "Distribution", 0, 48, 48, 8 },
-            { K::Edit, 105, "", 48, 48, 224, 12 },
-            { K::Static, 200, "", 48, 60, 224, 8 },
+            { K::Edit, PostControl::Distribution, "", 48, 48, 224, 12 },
+            { K::Static, ComposeControl::Status, "", 48, 60, 224, 8 },
             composeBody(0, 72, 320, 144),
-            { K::PushButton, 106, "&Post", 280, 12, 33, 14 },
-            { K::PushButton, 107, "&Cancel", 280, 36, 32, 14 },
+            { K::PushButton, PostControl::Post, "&Post", 280, 12, 33, 14 },
+            { K::PushButton, PostControl::Cancel, "&Cancel", 280, 36, 32, 14 },
         } };
 }
 
@@ -156,15 +160,15 @@ DialogTemplate mailDialog()
             // The labels get the room up to their fields: the interface font
             // is wider than the one these sizes were made for.
             { K::Static, -1, "To", 0, 5, 31, 12 },
-            { K::Edit, 101, "", 32, 5, 224, 12 },
+            { K::Edit, MailControl::To, "", 32, 5, 224, 12 },
             { K::Static, -1, "Subject", 0, 17, 31, 13 },
-            { K::Edit, 102, "", 32, 17, 224, 12 },
+            { K::Edit, MailControl::Subject, "", 32, 17, 224, 12 },
             { K::Static, -1, "Cc", 0, 29, 31, 12 },
-            { K::Edit, 103, "", 32, 29, 224, 12 },
-            { K::Static, 200, "", 33, 48, 224, 8 },
+            { K::Edit, MailControl::Cc, "", 32, 29, 224, 12 },
+            { K::Static, ComposeControl::Status, "", 33, 48, 224, 8 },
             composeBody(0, 60, 320, 149),
-            { K::PushButton, 104, "&Send", 272, 5, 32, 12 },
-            { K::PushButton, 105, "&Cancel", 272, 29, 32, 12 },
+            { K::PushButton, MailControl::Send, "&Send", 272, 5, 32, 12 },
+            { K::PushButton, MailControl::Cancel, "&Cancel", 272, 29, 32, 12 },
         } };
 }
 

@@ -28,7 +28,7 @@ ComposeDialog::ComposeDialog(QWidget* parent, std::string_view templateName)
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-    if (Edit* body = edit(BodyId))
+    if (Edit* body = edit(ComposeControl::Body))
         m_body = body->multiLineEditor();
     if (m_body) {
         // Tab leaves the body, as in any dialog; long lines wrap on screen.
@@ -38,10 +38,12 @@ ComposeDialog::ComposeDialog(QWidget* parent, std::string_view templateName)
         connect(m_body->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { bodyChanged(position, removed, added); });
     }
-    onMessage(WM_USER, [this](intptr_t text) {
-        if (StaticText* status = staticText(StatusId); status && text)
-            status->setText(reinterpret_cast<const char*>(text));
-    });
+}
+
+void ComposeDialog::showStatusText(std::string_view text)
+{
+    if (StaticText* status = staticText(ComposeControl::Status))
+        status->setText(text);
 }
 
 void ComposeDialog::setupWindow()
@@ -113,7 +115,7 @@ bool ComposeDialog::writeBodyFile(const std::string& path, std::string* reason) 
 
 std::string ComposeDialog::statusText() const
 {
-    StaticText* status = staticText(StatusId);
+    StaticText* status = staticText(ComposeControl::Status);
     return status ? status->text() : std::string();
 }
 
@@ -132,7 +134,7 @@ void ComposeDialog::resizeEvent(QResizeEvent* event)
 {
     Dialog::resizeEvent(event);
     // Only the body follows the size; the fields and buttons stay.
-    if (QWidget* body = control(BodyId)) {
+    if (QWidget* body = control(ComposeControl::Body)) {
         const int top = body->geometry().top();
         body->setGeometry(0, top, event->size().width(), qMax(0, event->size().height() - top));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the post and mail dialogs: a resizable modal dialog with
-// one-line fields, the body editor (control 199) in the viewer font that keeps
-// every line below 80 characters, the status text (control 200) and a close
+// one-line fields, the body editor in the viewer font that keeps
+// every line below 80 characters, the status text and a close
 // path that asks the dialog's may-close query.
 #include <cstdint>
 #include <string>
@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "framework/status_display.h"
+#include "resources/control_ids.h"
 #include "ui/dead_letter.h"
 
 class QPlainTextEdit;
 
-class ComposeDialog : public Dialog {
+class ComposeDialog : public Dialog, public StatusDisplay {
     Q_OBJECT
 public:
-    static constexpr int BodyId = 199;
-    static constexpr int StatusId = 200;
     static constexpr int WorkBufferSize = 65520;
 
     ComposeDialog(QWidget* parent, std::string_view templateName);
@@ -41,6 +41,7 @@ public:
     bool writeBodyFile(const std::string& path, std::string* reason = nullptr) const;
     // The status text, as the frame's status reports set it.
     std::string statusText() const;
+    void showStatusText(std::string_view text) override;
     // The header fields a kept draft holds, by name, in the dialog's order.
     virtual std::vector<DraftField> draftFields() const { return {}; }
 
@@ -61,6 +62,6 @@ protected:
 private:
     void bodyChanged(int position, int removed, int added);
 
-    QPlainTextEdit* m_body = nullptr; // inside control 199, owned by Qt
+    QPlainTextEdit* m_body = nullptr; // inside the body control, owned by Qt
     bool m_editingBody = false; // breaking lines or setting the whole text
 };

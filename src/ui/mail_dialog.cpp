@@ -22,8 +22,8 @@ MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t m
     , mode(mode)
     , article(article)
 {
-    onNotify(SendId, Notify::Clicked, [this] { sendClicked(); });
-    onNotify(CancelId, Notify::Clicked, [this] { closeWindow(); });
+    onNotify(MailControl::Send, Notify::Clicked, [this] { sendClicked(); });
+    onNotify(MailControl::Cancel, Notify::Clicked, [this] { closeWindow(); });
 }
 
 MailDialog::MailDialog(
@@ -37,24 +37,24 @@ void MailDialog::setupWindow()
 {
     ComposeDialog::setupWindow();
     if (given) {
-        SetField(ToId, given->to, false);
-        SetField(SubjectId, given->subject, false);
-        SetField(CcId, given->cc, false);
+        SetField(MailControl::To, given->to, false);
+        SetField(MailControl::Subject, given->subject, false);
+        SetField(MailControl::Cc, given->cc, false);
         setBody(given->body);
         return;
     }
     const ArticleHeaders& h = article.headers;
     const std::string own = settings().user + "@" + settings().site;
     if (mode == Forward) {
-        SetField(ToId, own, false);
-        SetField(SubjectId, decodeHeaderText(h.subject), false);
-        SetField(CcId, "", false);
+        SetField(MailControl::To, own, false);
+        SetField(MailControl::Subject, decodeHeaderText(h.subject), false);
+        SetField(MailControl::Cc, "", false);
         setBody(quotedBody(article, QuoteStyle::Forwarded));
         return;
     }
-    SetField(ToId, h.replyTo.empty() ? h.from : h.replyTo, false);
-    SetField(SubjectId, replySubject(h.subject), false);
-    SetField(CcId, own, false);
+    SetField(MailControl::To, h.replyTo.empty() ? h.from : h.replyTo, false);
+    SetField(MailControl::Subject, replySubject(h.subject), false);
+    SetField(MailControl::Cc, own, false);
     if (mode == Reply)
         setBody(quotedBody(article, QuoteStyle::Quoted));
 }
@@ -68,7 +68,8 @@ void MailDialog::sendClicked()
         messageBox(this, "Unable to save mail to temporary file " + body + ": " + reason + " - nothing was sent",
             "mail Article", MB::Ok | MB::IconExclamation);
     } else {
-        const std::string to = GetField(ToId), subject = GetField(SubjectId), cc = GetField(CcId);
+        const std::string to = GetField(MailControl::To), subject = GetField(MailControl::Subject),
+                          cc = GetField(MailControl::Cc);
         showBusy("Mailing article", false);
         sent = SendMail(to, subject, cc, body, mode != Forward);
         hideBusy();
@@ -82,7 +83,8 @@ void MailDialog::sendClicked()
 
 std::vector<DraftField> MailDialog::draftFields() const
 {
-    return { { "To", GetField(ToId) }, { "Cc", GetField(CcId) }, { "Subject", GetField(SubjectId) } };
+    return { { "To", GetField(MailControl::To) }, { "Cc", GetField(MailControl::Cc) },
+        { "Subject", GetField(MailControl::Subject) } };
 }
 
 bool MailDialog::canClose()

@@ -25,11 +25,6 @@ class MailDialog : public ComposeDialog {
     Q_OBJECT
 public:
     enum Mode : uint8_t { Mail = 0, Reply = 1, Forward = 2 };
-    static constexpr int ToId = 101;
-    static constexpr int SubjectId = 102;
-    static constexpr int CcId = 103;
-    static constexpr int SendId = 104;
-    static constexpr int CancelId = 105;
 
     // `article` belongs to the window that opens the dialog and outlives it;
     // its lines may be empty.

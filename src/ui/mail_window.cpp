@@ -47,10 +47,12 @@ MailWindow::MailWindow(MdiFrame& frame)
     , m_store(std::make_unique<MailStore>())
 {
     m_store->init(settings().maildir);
-    addButton(FetchButtonId, "Fetch");
-    addButton(MailButtonId, "Mail");
-    addButton(ReplyButtonId, "Reply");
-    for (int16_t command : { 102, 301, 303, 401, 402, 403, 404, 405, 406, 407, 504, 505, 506, 507, 508 })
+    addButton(MailButton::Fetch, "Fetch");
+    addButton(MailButton::Mail, "Mail");
+    addButton(MailButton::Reply, "Reply");
+    for (int16_t command : { Command::Reconnect, Command::ZapAll, Command::DiscardUnsubscribed, Command::ReadAll,
+             Command::UnreadAll, Command::UnreadTwenty, Command::UnreadTen, Command::Subscribe, Command::Unsubscribe,
+             Command::CatchUp, Command::Post, Command::Follow, Command::CancelArticle, Command::Toggle, Command::Skip })
         GrayedCommands.add(command);
     makeViewerFont();
     bindCommands();
@@ -60,34 +62,37 @@ MailWindow::~MailWindow() = default;
 
 void MailWindow::bindCommands()
 {
-    onCommand(105, [this] { fetchCommand(); });
-    onCommand(107, [this] { printCommand(); });
-    onCommand(201, [this] { ArticlePane->CopySelection(); });
-    onCommand(304, [this] { insertFolderCommand(); });
-    onCommand(305, [this] { deleteFolderCommand(); });
-    onCommand(501, [this] { mailCommand(MailDialog::Reply); });
-    onCommand(502, [this] { mailCommand(MailDialog::Mail); });
-    onCommand(503, [this] { mailCommand(MailDialog::Forward); });
-    onCommand(509, [this] { saveCommand(false); });
-    onCommand(510, [this] { saveCommand(true); });
-    onCommand(511, [this] { saveAttachmentsCommand(); });
-    onCommand(512, [this] { deleteItemsCommand(); });
-    onCommand(513, [this] { moveItemsCommand(); });
-    for (int option : { 601, 602, 603 })
+    onCommand(Command::FetchMail, [this] { fetchCommand(); });
+    onCommand(Command::Print, [this] { printCommand(); });
+    onCommand(Command::Copy, [this] { ArticlePane->CopySelection(); });
+    onCommand(Command::InsertFolder, [this] { insertFolderCommand(); });
+    onCommand(Command::DeleteFolder, [this] { deleteFolderCommand(); });
+    onCommand(Command::Reply, [this] { mailCommand(MailDialog::Reply); });
+    onCommand(Command::Mail, [this] { mailCommand(MailDialog::Mail); });
+    onCommand(Command::Forward, [this] { mailCommand(MailDialog::Forward); });
+    onCommand(Command::SaveToFile, [this] { saveCommand(false); });
+    onCommand(Command::AppendToFile, [this] { saveCommand(true); });
+    onCommand(Command::SaveAttachments, [this] { saveAttachmentsCommand(); });
+    onCommand(Command::DeleteArticle, [this] { deleteItemsCommand(); });
+    onCommand(Command::MoveArticle, [this] { moveItemsCommand(); });
+    for (int option : { Command::FullHeaders, Command::WordWrap, Command::Rot13 })
         onCommand(option, [this, option] { viewOptionCommand(option); });
 
-    // Bound as notifications: button 107 would otherwise arrive as command
-    // 107, Print.
-    const std::pair<int, int> buttons[] = { { FetchButtonId, 105 }, { MailButtonId, 502 }, { ReplyButtonId, 501 } };
+    // Bound as notifications: the Reply button's number would otherwise
+    // arrive as the Print command.
+    const std::pair<int, int> buttons[] = { { MailButton::Fetch, Command::FetchMail },
+        { MailButton::Mail, Command::Mail }, { MailButton::Reply, Command::Reply } };
     for (auto [button, command] : buttons)
         onNotify(button, Notify::Clicked, [this, command] { this->command(command); });
-    const std::pair<int, int> keys[] = { { 1006, PrevButtonId }, { 1007, NextButtonId }, { 1008, ViewButtonId },
-        { 1009, FormatButtonId }, { 1105, 502 }, { 1106, 501 }, { 1108, 513 } };
+    const std::pair<int, int> keys[] = { { Command::KeyF7, ReaderControl::PrevButton },
+        { Command::KeyF8, ReaderControl::NextButton }, { Command::KeyF9, ReaderControl::ViewButton },
+        { Command::KeyF10, ReaderControl::FormatButton }, { Command::KeyCtrlM, Command::Mail },
+        { Command::KeyCtrlR, Command::Reply }, { Command::KeyCtrlV, Command::MoveArticle } };
     for (auto [key, command] : keys)
         onCommand(key, [this, command] { this->command(command); });
-    onCommand(1020, [this] { insertKey(); });
-    onCommand(1021, [this] { deleteKey(); });
-    onCommand(1107, [this] { deleteKey(); });
+    onCommand(Command::KeyInsert, [this] { insertKey(); });
+    onCommand(Command::KeyDelete, [this] { deleteKey(); });
+    onCommand(Command::KeyCtrlD, [this] { deleteKey(); });
 }
 
 void MailWindow::setupWindow()
@@ -239,15 +244,15 @@ void MailWindow::OpenItem()
 void MailWindow::insertKey()
 {
     if (hasFocusIn(GroupsPane))
-        command(304);
+        command(Command::InsertFolder);
 }
 
 void MailWindow::deleteKey()
 {
     if (hasFocusIn(GroupsPane))
-        command(305);
+        command(Command::DeleteFolder);
     else if (hasFocusIn(ItemsPane))
-        command(512);
+        command(Command::DeleteArticle);
 }
 
 void MailWindow::fetchCommand()
@@ -453,7 +458,7 @@ MailFolder* MailWindow::chooseFolder(QWidget* parent)
 void MailWindow::viewOptionCommand(int command)
 {
     Settings& s = settings();
-    bool& flag = command == 601 ? s.fullHeaders : command == 602 ? s.wordWrap : s.rot13;
+    bool& flag = command == Command::FullHeaders ? s.fullHeaders : command == Command::WordWrap ? s.wordWrap : s.rot13;
     flag = !flag;
     frame().checkMenuItem(command, flag);
     // A message is loaded with the full-headers flag alone; shown anew all

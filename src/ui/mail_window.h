@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "resources/command_ids.h"
 #include "ui/archive_folders.h"
 #include "ui/reader_frame.h"
 #include "ui/reader_window.h"
@@ -19,9 +20,6 @@ class MailWindow : public ReaderWindow, public ArchiveFolders {
 public:
     static constexpr int ItemLineLimit = 255;
     static constexpr int FolderTitleLimit = 79;
-    static constexpr int FetchButtonId = 105;
-    static constexpr int MailButtonId = 106;
-    static constexpr int ReplyButtonId = 107;
 
     // The store is made for the mail directory of the settings.
     explicit MailWindow(MdiFrame& frame);
@@ -37,11 +35,8 @@ public:
     // The user cannot close the mail window; it lives as long as the frame.
     bool canClose() override { return false; }
 
-    // The commands, by number: 105 fetch mail, 107 print, 304/305 insert and
-    // delete folder, 501/502/503 reply/mail/forward, 509/510 save/append, 511
-    // save attachments, 512 delete messages, 513 move messages, 601/602/603
-    // the view options.
-    // The keys and buttons run the same handlers.
+    // The commands of the mail window (bindCommands lists which command runs
+    // which). The keys and buttons run the same handlers.
     void fetchCommand();
     // fromMoveDialog: the Create button of the folder chooser, which must
     // leave the current folder and its list alone while it is open.
@@ -52,7 +47,7 @@ public:
     void mailCommand(uint8_t mode);
     void saveCommand(bool append);
     void viewOptionCommand(int command);
-    // 107: the message under the heading "Mail folder: <title> Article: <n>".
+    // Print: the message under the heading "Mail folder: <title> Article: <n>".
     void printCommand();
     void saveAttachmentsCommand();
 

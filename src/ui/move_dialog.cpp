@@ -10,11 +10,11 @@ MoveDialog::MoveDialog(QWidget* parent, std::string_view templateName, MailFolde
     , m_createFolder(std::move(createFolder))
 {
     m_result = nullptr;
-    onNotify(ListId, Notify::DoubleClick, [this] {
+    onNotify(MoveControl::FolderList, Notify::DoubleClick, [this] {
         if (canClose())
             endDialog(IDOK);
     });
-    onNotify(CreateId, Notify::Clicked, [this] {
+    onNotify(MoveControl::Create, Notify::Clicked, [this] {
         if (m_createFolder)
             m_createFolder();
         fillList();
@@ -28,7 +28,7 @@ void MoveDialog::setupWindow()
 
 void MoveDialog::fillList()
 {
-    ListBox* list = listBox(ListId);
+    ListBox* list = listBox(MoveControl::FolderList);
     list->clearStrings();
     for (const auto& folder : m_folders)
         list->addString(folder->title);
@@ -36,7 +36,7 @@ void MoveDialog::fillList()
 
 bool MoveDialog::canClose()
 {
-    const int index = listBox(ListId)->selIndex();
+    const int index = listBox(MoveControl::FolderList)->selIndex();
     if (index < 0 || index >= m_folders.count())
         return false;
     m_result = m_folders.at(index).get();

@@ -6,13 +6,11 @@
 
 #include "framework/dialog.h"
 #include "mail/mail_store.h"
+#include "resources/control_ids.h"
 
 class MoveDialog : public Dialog {
     Q_OBJECT
 public:
-    static constexpr int ListId = 101;
-    static constexpr int CreateId = 102;
-
     // `result` is the caller's folder variable, set to none here and to the
     // chosen folder on Ok. `folders` is the store's list, not owned; it may
     // grow while the dialog is open. `createFolder` runs the window's Insert

@@ -32,12 +32,12 @@ NewsWindow::NewsWindow(MdiFrame& frame)
     , m_session(std::make_unique<NewsSession>(*m_connection))
     , m_autosave(std::make_unique<ReadStateAutosave>(*m_session))
 {
-    addButton(105, "Skip all");
-    addButton(106, "Post");
-    addButton(107, "Follow");
-    addButton(108, "Reply");
-    addButton(109, "Archive");
-    for (int16_t command : { 105, 304, 305, 512 })
+    addButton(NewsButton::SkipAll, "Skip all");
+    addButton(NewsButton::Post, "Post");
+    addButton(NewsButton::Follow, "Follow");
+    addButton(NewsButton::Reply, "Reply");
+    addButton(NewsButton::Archive, "Archive");
+    for (int16_t command : { Command::FetchMail, Command::InsertFolder, Command::DeleteFolder, Command::DeleteArticle })
         GrayedCommands.add(command);
     makeViewerFont();
     bindCommands();
@@ -45,44 +45,50 @@ NewsWindow::NewsWindow(MdiFrame& frame)
 
 void NewsWindow::bindCommands()
 {
-    onCommand(102, [this] { reconnectCommand(); });
-    onCommand(201, [this] { ArticlePane->CopySelection(); });
-    onCommand(301, [this] { zapCommand(); });
-    onCommand(303, [this] { discardCommand(); });
-    onCommand(401, [this] { readAllCommand(); });
-    onCommand(402, [this] { unreadCommand(-1); });
-    onCommand(403, [this] { unreadCommand(20); });
-    onCommand(404, [this] { unreadCommand(10); });
-    onCommand(SubscribeCommand, [this] { subscribeCommand(); });
-    onCommand(ThreadsByReferencesCommand, [this] { threadsByReferencesCommand(); });
-    onCommand(406, [this] { unsubscribeCommand(); });
-    onCommand(407, [this] { catchUpCommand(); });
-    onCommand(408, [this] { skipAllCommand(); });
-    onCommand(501, [this] { mailCommand(MailDialog::Reply); });
-    onCommand(502, [this] { mailCommand(MailDialog::Mail); });
-    onCommand(503, [this] { mailCommand(MailDialog::Forward); });
-    onCommand(504, [this] { postCommand(); });
-    onCommand(505, [this] { followCommand(); });
-    onCommand(506, [this] { cancelCommand(); });
-    onCommand(507, [this] { toggleCommand(); });
-    onCommand(508, [this] { skipCommand(); });
-    onCommand(509, [this] { saveCommand(false); });
-    onCommand(510, [this] { saveCommand(true); });
-    onCommand(107, [this] { printCommand(); });
-    onCommand(513, [this] { archiveCommand(); });
-    onCommand(SaveAttachmentsCommand, [this] { saveAttachmentsCommand(); });
-    for (int option : { 601, 602, 603 })
+    onCommand(Command::Reconnect, [this] { reconnectCommand(); });
+    onCommand(Command::Copy, [this] { ArticlePane->CopySelection(); });
+    onCommand(Command::ZapAll, [this] { zapCommand(); });
+    onCommand(Command::DiscardUnsubscribed, [this] { discardCommand(); });
+    onCommand(Command::ReadAll, [this] { readAllCommand(); });
+    onCommand(Command::UnreadAll, [this] { unreadCommand(-1); });
+    onCommand(Command::UnreadTwenty, [this] { unreadCommand(20); });
+    onCommand(Command::UnreadTen, [this] { unreadCommand(10); });
+    onCommand(Command::Subscribe, [this] { subscribeCommand(); });
+    onCommand(Command::ThreadsByReferences, [this] { threadsByReferencesCommand(); });
+    onCommand(Command::Unsubscribe, [this] { unsubscribeCommand(); });
+    onCommand(Command::CatchUp, [this] { catchUpCommand(); });
+    onCommand(Command::SkipAll, [this] { skipAllCommand(); });
+    onCommand(Command::Reply, [this] { mailCommand(MailDialog::Reply); });
+    onCommand(Command::Mail, [this] { mailCommand(MailDialog::Mail); });
+    onCommand(Command::Forward, [this] { mailCommand(MailDialog::Forward); });
+    onCommand(Command::Post, [this] { postCommand(); });
+    onCommand(Command::Follow, [this] { followCommand(); });
+    onCommand(Command::CancelArticle, [this] { cancelCommand(); });
+    onCommand(Command::Toggle, [this] { toggleCommand(); });
+    onCommand(Command::Skip, [this] { skipCommand(); });
+    onCommand(Command::SaveToFile, [this] { saveCommand(false); });
+    onCommand(Command::AppendToFile, [this] { saveCommand(true); });
+    onCommand(Command::Print, [this] { printCommand(); });
+    onCommand(Command::MoveArticle, [this] { archiveCommand(); });
+    onCommand(Command::SaveAttachments, [this] { saveAttachmentsCommand(); });
+    for (int option : { Command::FullHeaders, Command::WordWrap, Command::Rot13 })
         onCommand(option, [this, option] { viewOptionCommand(option); });
 
-    // The buttons send the commands. Button 105 is bound as a notification:
-    // command 105 is the mail window's Fetch mail, grayed here.
-    const std::pair<int, int> buttons[] = { { 105, 408 }, { 106, 504 }, { 107, 505 }, { 108, 501 }, { 109, 513 } };
+    // The buttons send the commands. They are bound as notifications: the
+    // number of Skip all is also the mail window's Fetch mail, grayed here.
+    const std::pair<int, int> buttons[] = { { NewsButton::SkipAll, Command::SkipAll },
+        { NewsButton::Post, Command::Post }, { NewsButton::Follow, Command::Follow },
+        { NewsButton::Reply, Command::Reply }, { NewsButton::Archive, Command::MoveArticle } };
     for (auto [button, command] : buttons)
         onNotify(button, Notify::Clicked, [this, command] { this->command(command); });
     // The accelerator keys arrive as commands of their own.
-    const std::pair<int, int> keys[] = { { 1004, 507 }, { 1102, 507 }, { 1005, 508 }, { 1101, 508 },
-        { 1006, PrevButtonId }, { 1007, NextButtonId }, { 1008, ViewButtonId }, { 1009, FormatButtonId }, { 1100, 403 },
-        { 1103, 504 }, { 1104, 505 }, { 1105, 502 }, { 1106, 501 }, { 1108, 513 } };
+    const std::pair<int, int> keys[] = { { Command::KeyF5, Command::Toggle }, { Command::KeyCtrlT, Command::Toggle },
+        { Command::KeyF6, Command::Skip }, { Command::KeyCtrlS, Command::Skip },
+        { Command::KeyF7, ReaderControl::PrevButton }, { Command::KeyF8, ReaderControl::NextButton },
+        { Command::KeyF9, ReaderControl::ViewButton }, { Command::KeyF10, ReaderControl::FormatButton },
+        { Command::KeyCtrlU, Command::UnreadTwenty }, { Command::KeyCtrlP, Command::Post },
+        { Command::KeyCtrlF, Command::Follow }, { Command::KeyCtrlM, Command::Mail },
+        { Command::KeyCtrlR, Command::Reply }, { Command::KeyCtrlV, Command::MoveArticle } };
     for (auto [key, command] : keys)
         onCommand(key, [this, command] { this->command(command); });
 }
@@ -103,7 +109,7 @@ void NewsWindow::setupWindow()
     if (!settings().newsIniPath.empty())
         m_session->loadReadState(settings().newsIniPath);
     setAbortHook([] { return AbortRequested; });
-    frame().checkMenuItem(ThreadsByReferencesCommand, threadsByReferences());
+    frame().checkMenuItem(Command::ThreadsByReferences, threadsByReferences());
 
     GroupRefList& subscribed = m_session->subscribedGroups();
     for (int i = 0; i < subscribed.count(); ++i) {
@@ -337,7 +343,7 @@ void NewsWindow::threadsByReferencesCommand()
 {
     settings().options ^= ThreadsByReferencesOption;
     const bool on = threadsByReferences();
-    frame().checkMenuItem(ThreadsByReferencesCommand, on);
+    frame().checkMenuItem(Command::ThreadsByReferences, on);
     if (m_session->articles().empty())
         return;
     // The message IDs and References may have to be asked for first.
@@ -563,7 +569,7 @@ void NewsWindow::saveAttachmentsCommand()
 void NewsWindow::viewOptionCommand(int command)
 {
     Settings& s = settings();
-    bool& flag = command == 601 ? s.fullHeaders : command == 602 ? s.wordWrap : s.rot13;
+    bool& flag = command == Command::FullHeaders ? s.fullHeaders : command == Command::WordWrap ? s.wordWrap : s.rot13;
     flag = !flag;
     frame().checkMenuItem(command, flag);
     if (ItemsPane->count() > 0 && Viewing)
@@ -572,7 +578,7 @@ void NewsWindow::viewOptionCommand(int command)
 
 bool NewsWindow::handlesCommand(int number) const
 {
-    if (number == 107 || number == 513) {
+    if (number == Command::Print || number == Command::MoveArticle) {
         const std::optional<std::vector<int>> selected = ItemsPane->GetSelIndexes();
         const bool articleSelected = selected && !selected->empty();
         if (!articleSelected && !(Viewing && !m_session->articleText().empty()))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "resources/command_ids.h"
 #include "ui/reader_frame.h"
 #include "ui/reader_window.h"
 
@@ -21,13 +22,9 @@ public:
     static constexpr int AuthorWidth = 30;
     static constexpr int ItemLineLimit = 255;
     static constexpr int ArticleWidth = 80;
-    static constexpr int SubscribeCommand = 405;
-    // View menu: threads by References; off by default. Its check mark is
+    // Threads by References (View menu) is off by default. Its check mark is
     // kept in a bit of `options` that nothing else uses.
-    static constexpr int ThreadsByReferencesCommand = 604;
     static constexpr uint16_t ThreadsByReferencesOption = 1u << 3;
-    // Article menu: the parts of the shown article saved, one file each.
-    static constexpr int SaveAttachmentsCommand = 511;
 
     // The connection is made first and destroyed last, after the session.
     explicit NewsWindow(MdiFrame& frame);
@@ -55,19 +52,15 @@ public:
     // The user cannot close the news window; it lives as long as the frame.
     bool canClose() override { return false; }
 
-    // Command 405: the known groups brought up to date, then the dialog.
+    // Subscribe: the known groups brought up to date, then the dialog.
     void subscribeCommand();
-    // Command 604: the check mark inverted, the listed articles arranged
+    // Threads by References: the check mark inverted, the listed articles arranged
     // again and listed from the first.
     void threadsByReferencesCommand();
     static bool threadsByReferences();
 
-    // The commands of the news window, by number: 102 reconnect, 201 copy,
-    // 301 zap, 303 discard unsubscribed, 401 read all, 402/403/404 unread
-    // all/20/10, 406 unsubscribe, 407 catch up, 408 skip all, 501/502/503
-    // reply/mail/forward, 504 post, 505 follow, 506 cancel, 507 toggle,
-    // 508 skip, 509/510 save/append, 601/602/603 the view options. The keys
-    // and buttons run the same handlers.
+    // The commands of the news window (bindCommands lists which command runs
+    // which). The keys and buttons run the same handlers.
     void reconnectCommand();
     void zapCommand();
     void discardCommand();
@@ -83,13 +76,13 @@ public:
     void toggleCommand();
     void skipCommand();
     void saveCommand(bool append);
-    // Command 511: the shown article's parts, each through its own
+    // Save attachments: the shown article's parts, each through its own
     // file-name dialog (loaded first when none is shown).
     void saveAttachmentsCommand();
     void viewOptionCommand(int command);
-    // 107: the article printed under the heading "Newsgroup: group Article: n".
+    // Print: the article printed under the heading "Newsgroup: group Article: n".
     void printCommand();
-    // 513 (Ctrl+V, button "Archive"): the selected articles into "News: group".
+    // Move Article to folder (Ctrl+V, button "Archive"): the selected articles into "News: group".
     void archiveCommand();
     // Where Archive finds the mail folders (the mail window, as the factory
     // wires it); a lookup that gives none, or none set, means a store of the

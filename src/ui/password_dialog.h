@@ -9,7 +9,6 @@
 class PasswordDialog : public InputDialog {
     Q_OBJECT
 public:
-    static constexpr int TextId = 101;
     static constexpr int Limit = 79;
 
     // `text` is the caller's and receives the typed password after Ok.

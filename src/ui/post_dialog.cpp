@@ -19,8 +19,8 @@ PostDialog::PostDialog(QWidget* parent, std::string_view templateName, NewsSessi
     , mode(mode)
     , m_session(session)
 {
-    onNotify(PostId, Notify::Clicked, [this] { postClicked(); });
-    onNotify(CancelId, Notify::Clicked, [this] { closeWindow(); });
+    onNotify(PostControl::Post, Notify::Clicked, [this] { postClicked(); });
+    onNotify(PostControl::Cancel, Notify::Clicked, [this] { closeWindow(); });
 }
 
 void PostDialog::setupWindow()
@@ -28,7 +28,7 @@ void PostDialog::setupWindow()
     ComposeDialog::setupWindow();
     if (mode == NewArticle) {
         if (GroupEntry* group = m_session.currentGroup())
-            SetField(NewsgroupsId, group->name(), false);
+            SetField(PostControl::Newsgroups, group->name(), false);
         return;
     }
     const ArticleText& article = m_session.articleText();
@@ -36,22 +36,22 @@ void PostDialog::setupWindow()
     // The news window offers a mail reply instead when Followup-To says
     // "poster"; taken here anyway, the follow-up keeps the article's groups.
     const FollowUpTarget target = followUpTarget(h);
-    SetField(NewsgroupsId, target.to == FollowUpTo::Groups ? target.newsgroups : h.newsgroups, false);
-    SetField(SubjectId, followUpSubject(h.subject), false);
-    SetField(KeywordsId, h.keywords, false);
-    SetField(SummaryId, h.summary, false);
-    SetField(DistributionId, h.distribution, false);
+    SetField(PostControl::Newsgroups, target.to == FollowUpTo::Groups ? target.newsgroups : h.newsgroups, false);
+    SetField(PostControl::Subject, followUpSubject(h.subject), false);
+    SetField(PostControl::Keywords, h.keywords, false);
+    SetField(PostControl::Summary, h.summary, false);
+    SetField(PostControl::Distribution, h.distribution, false);
     setBody(quotedBody(article, QuoteStyle::Quoted));
 }
 
 PostHeaders PostDialog::postHeaders() const
 {
     PostHeaders headers;
-    headers.newsgroups = GetField(NewsgroupsId);
-    headers.subject = GetField(SubjectId);
-    headers.keywords = GetField(KeywordsId);
-    headers.summary = GetField(SummaryId);
-    headers.distribution = GetField(DistributionId);
+    headers.newsgroups = GetField(PostControl::Newsgroups);
+    headers.subject = GetField(PostControl::Subject);
+    headers.keywords = GetField(PostControl::Keywords);
+    headers.summary = GetField(PostControl::Summary);
+    headers.distribution = GetField(PostControl::Distribution);
     if (mode == FollowUp) {
         const ArticleHeaders& h = m_session.articleText().headers;
         headers.references = followUpReferences(h.references, h.messageId);

@@ -14,13 +14,6 @@ class PostDialog : public ComposeDialog {
     Q_OBJECT
 public:
     enum Mode : uint8_t { NewArticle = 0, FollowUp = 1 };
-    static constexpr int NewsgroupsId = 101;
-    static constexpr int SubjectId = 102;
-    static constexpr int KeywordsId = 103;
-    static constexpr int SummaryId = 104;
-    static constexpr int DistributionId = 105;
-    static constexpr int PostId = 106;
-    static constexpr int CancelId = 107;
 
     // The session's current group and article are read at set-up and at
     // Post; the session outlives the dialog.

@@ -49,7 +49,7 @@ protected:
 // factory left empty means the window does not exist yet: the frame works
 // without it and the commands only that window answers stay grayed. The
 // mail factory's window, like the news window's, is owned by Qt once made.
-// font: the Font command (302), given by the article viewer's side; it runs
+// font: the Font command, given by the article viewer's side; it runs
 // the font dialog on the news window's viewer and updates the mail window's.
 struct ReaderWindowFactories {
     std::function<std::unique_ptr<NewsWindowInterface>(ReaderFrame& frame)> news;

@@ -50,10 +50,10 @@ ReaderLayout readerLayout(int W, int H, int N)
 
 ReaderWindow::ReaderWindow(MdiFrame& frame, std::string_view title)
     : MdiChild(frame, title)
-    , GroupsPane(new ReaderListBox(this, this, GroupsId, "Groups", 2, false))
-    , ItemsPane(new ReaderListBox(
-          this, this, ItemsId, "Items", 1, true, ReaderListBox::Sorting::Unsorted, ReaderListBox::TabStops::On))
-    , ArticlePane(new ArticleViewer(this, this, ArticleId))
+    , GroupsPane(new ReaderListBox(this, this, ReaderControl::Groups, "Groups", 2, false))
+    , ItemsPane(new ReaderListBox(this, this, ReaderControl::Items, "Items", 1, true, ReaderListBox::Sorting::Unsorted,
+          ReaderListBox::TabStops::On))
+    , ArticlePane(new ArticleViewer(this, this, ReaderControl::Article))
     , StatusLine(new StaticText(this, this, 0, ""))
     , CounterField(new StaticText(this, this, 0, ""))
     , ButtonBar(10, 10)
@@ -61,29 +61,30 @@ ReaderWindow::ReaderWindow(MdiFrame& frame, std::string_view title)
 {
     resize(400, 300);
     setFocusPolicy(Qt::StrongFocus);
-    addButton(PrevButtonId, "<<");
-    addButton(NextButtonId, ">>");
-    addButton(ViewButtonId, "View/list");
-    addButton(FormatButtonId, "Format");
+    addButton(ReaderControl::PrevButton, "<<");
+    addButton(ReaderControl::NextButton, ">>");
+    addButton(ReaderControl::ViewButton, "View/list");
+    addButton(ReaderControl::FormatButton, "Format");
     ArticlePane->hide();
 
-    onMessage(WM_USER, [this](intptr_t text) {
-        if (text)
-            StatusLine->setText(reinterpret_cast<const char*>(text));
-    });
-    onNotify(GroupsId, Notify::SelChange, [this] { GroupChanged(); });
-    onNotify(GroupsId, Notify::DoubleClick, [this] { OpenGroup(); });
-    onNotify(ItemsId, Notify::DoubleClick, [this] { OpenItem(); });
-    onNotify(ItemsId, Notify::SelChange, [this] { ItemChanged(); });
-    onNotify(ArticleId, ArticleViewer::PageDownAtEnd, [this] { nextButton(); });
-    onNotify(ArticleId, ArticleViewer::PageUpAtTop, [this] { prevButton(); });
-    onCommand(NextButtonId, [this] { nextButton(); });
-    onCommand(PrevButtonId, [this] { prevButton(); });
-    onCommand(ViewButtonId, [this] { viewButton(); });
-    onCommand(FormatButtonId, [this] { formatButton(); });
+    onNotify(ReaderControl::Groups, Notify::SelChange, [this] { GroupChanged(); });
+    onNotify(ReaderControl::Groups, Notify::DoubleClick, [this] { OpenGroup(); });
+    onNotify(ReaderControl::Items, Notify::DoubleClick, [this] { OpenItem(); });
+    onNotify(ReaderControl::Items, Notify::SelChange, [this] { ItemChanged(); });
+    onNotify(ReaderControl::Article, ArticleViewer::PageDownAtEnd, [this] { nextButton(); });
+    onNotify(ReaderControl::Article, ArticleViewer::PageUpAtTop, [this] { prevButton(); });
+    onCommand(ReaderControl::NextButton, [this] { nextButton(); });
+    onCommand(ReaderControl::PrevButton, [this] { prevButton(); });
+    onCommand(ReaderControl::ViewButton, [this] { viewButton(); });
+    onCommand(ReaderControl::FormatButton, [this] { formatButton(); });
 }
 
 ReaderWindow::~ReaderWindow() = default;
+
+void ReaderWindow::showStatusText(std::string_view text)
+{
+    StatusLine->setText(text);
+}
 
 PushButton* ReaderWindow::addButton(int id, std::string_view text)
 {

@@ -10,6 +10,7 @@
 
 #include "framework/mdi_child.h"
 #include "platform/collections/collection.h"
+#include "resources/control_ids.h"
 
 class ArticleViewer;
 class PushButton;
@@ -35,19 +36,15 @@ ReaderLayout readerLayout(int width, int height, int buttons);
 class ReaderWindow : public MdiChild {
     Q_OBJECT
 public:
-    static constexpr int GroupsId = 201;
-    static constexpr int ItemsId = 202;
-    static constexpr int ArticleId = 203;
-    static constexpr int PrevButtonId = 204;
-    static constexpr int NextButtonId = 205;
-    static constexpr int ViewButtonId = 206;
-    static constexpr int FormatButtonId = 207;
     static constexpr int ButtonWidth = 80;
     static constexpr int ButtonHeight = 20;
     static constexpr int StatusHeight = 16;
 
     ReaderWindow(MdiFrame& frame, std::string_view title);
     ~ReaderWindow() override;
+
+    // The text goes on the status line under the panes.
+    void showStatusText(std::string_view text) override;
 
     // The children belong to the window (Qt parent); these refer to them.
     ReaderListBox* GroupsPane;

@@ -21,12 +21,12 @@ void registerSubscribeDialogTemplate()
     namespace S = ControlStyle;
     addDialogTemplate({ "SUBSCRIBE_DLG", "Subscribe to News Groups", 18, 55, 265, 177,
         {
-            { K::ListBox, 101, "", 80, 9, 48, 33, S::Sorted | S::VerticalScroll },
-            { K::Edit, 102, "", 168, 9, 88, 12, S::None },
-            { K::ListBox, 103, "", 0, 57, 128, 99, S::Sorted | S::VerticalScroll },
-            { K::ListBox, 104, "", 136, 57, 128, 96, S::Sorted | S::VerticalScroll },
-            { K::DefaultPushButton, 1, "&OK", 48, 159, 32, 14 },
-            { K::PushButton, 105, "&New Groups", 168, 159, 56, 14 },
+            { K::ListBox, SubscribeControl::Hierarchy, "", 80, 9, 48, 33, S::Sorted | S::VerticalScroll },
+            { K::Edit, SubscribeControl::Search, "", 168, 9, 88, 12, S::None },
+            { K::ListBox, SubscribeControl::Subscribed, "", 0, 57, 128, 99, S::Sorted | S::VerticalScroll },
+            { K::ListBox, SubscribeControl::Unsubscribed, "", 136, 57, 128, 96, S::Sorted | S::VerticalScroll },
+            { K::DefaultPushButton, IDOK, "&OK", 48, 159, 32, 14 },
+            { K::PushButton, SubscribeControl::NewGroups, "&New Groups", 168, 159, 56, 14 },
             // The labels get the room up to their neighbours: the interface
             // font is wider than the one these sizes were made for.
             { K::Static, -1, "Top level Hierarchy", 8, 11, 71, 9 },
@@ -53,19 +53,19 @@ SubscribeDialog::SubscribeDialog(QWidget* parent, std::string_view templateName,
     , m_news(news)
     , m_showNewGroups(showNewGroups)
 {
-    onNotify(HierarchyId, Notify::SelChange, [this] { hierarchyChosen(); });
-    onNotify(SearchId, Notify::Change, [this] { searchChanged(); });
-    onNotify(SubscribedId, Notify::SelChange, [this] {
+    onNotify(SubscribeControl::Hierarchy, Notify::SelChange, [this] { hierarchyChosen(); });
+    onNotify(SubscribeControl::Search, Notify::Change, [this] { searchChanged(); });
+    onNotify(SubscribeControl::Subscribed, Notify::SelChange, [this] {
         m_pressOfLastChange = m_presses;
         unsubscribeClicked();
     });
-    onNotify(UnsubscribedId, Notify::SelChange, [this] {
+    onNotify(SubscribeControl::Unsubscribed, Notify::SelChange, [this] {
         m_pressOfLastChange = m_presses;
         subscribeClicked();
     });
-    onCommand(NewGroupsId, [this] { fill(Choice::New, {}); });
-    watchPresses(listBox(SubscribedId), &SubscribeDialog::unsubscribeClicked);
-    watchPresses(listBox(UnsubscribedId), &SubscribeDialog::subscribeClicked);
+    onCommand(SubscribeControl::NewGroups, [this] { fill(Choice::New, {}); });
+    watchPresses(listBox(SubscribeControl::Subscribed), &SubscribeDialog::unsubscribeClicked);
+    watchPresses(listBox(SubscribeControl::Unsubscribed), &SubscribeDialog::subscribeClicked);
 }
 
 void SubscribeDialog::watchPresses(ListBox* list, void (SubscribeDialog::*handler)())
@@ -89,7 +89,7 @@ bool SubscribeDialog::eventFilter(QObject* watched, QEvent* event)
 void SubscribeDialog::setupWindow()
 {
     Dialog::setupWindow();
-    if (ListBox* hierarchies = listBox(HierarchyId)) {
+    if (ListBox* hierarchies = listBox(SubscribeControl::Hierarchy)) {
         std::string lastAdded;
         bool any = false;
         for (const auto& entry : m_news.session().allGroups()) {
@@ -110,8 +110,8 @@ void SubscribeDialog::setupWindow()
 
 void SubscribeDialog::fill(Choice choice, const std::string& text)
 {
-    ListBox* subscribed = listBox(SubscribedId);
-    ListBox* unsubscribed = listBox(UnsubscribedId);
+    ListBox* subscribed = listBox(SubscribeControl::Subscribed);
+    ListBox* unsubscribed = listBox(SubscribeControl::Unsubscribed);
     if (!subscribed || !unsubscribed)
         return;
     WaitCursor wait;
@@ -138,7 +138,7 @@ void SubscribeDialog::fill(Choice choice, const std::string& text)
 
 void SubscribeDialog::hierarchyChosen()
 {
-    ListBox* hierarchies = listBox(HierarchyId);
+    ListBox* hierarchies = listBox(SubscribeControl::Hierarchy);
     int index = hierarchies->selIndex();
     if (index < 0)
         return;
@@ -147,7 +147,7 @@ void SubscribeDialog::hierarchyChosen()
 
 void SubscribeDialog::searchChanged()
 {
-    std::string text = edit(SearchId)->text();
+    std::string text = edit(SubscribeControl::Search)->text();
     if (text.size() > 255)
         text.resize(255);
     fill(Choice::Contains, text);
@@ -155,7 +155,7 @@ void SubscribeDialog::searchChanged()
 
 void SubscribeDialog::unsubscribeClicked()
 {
-    ListBox* subscribed = listBox(SubscribedId);
+    ListBox* subscribed = listBox(SubscribeControl::Subscribed);
     const int i = subscribed->selIndex();
     if (i < 0)
         return;
@@ -172,14 +172,14 @@ void SubscribeDialog::unsubscribeClicked()
         m_news.GroupChanged();
     }
 
-    listBox(UnsubscribedId)->addString(name);
+    listBox(SubscribeControl::Unsubscribed)->addString(name);
     subscribed->deleteString(i);
     subscribed->setSelIndex(i);
 }
 
 void SubscribeDialog::subscribeClicked()
 {
-    ListBox* unsubscribed = listBox(UnsubscribedId);
+    ListBox* unsubscribed = listBox(SubscribeControl::Unsubscribed);
     const int i = unsubscribed->selIndex();
     if (i < 0)
         return;
@@ -193,7 +193,7 @@ void SubscribeDialog::subscribeClicked()
     groups->SetSelIndex(at);
     m_news.GroupChanged();
 
-    listBox(SubscribedId)->addString(name);
+    listBox(SubscribeControl::Subscribed)->addString(name);
     unsubscribed->deleteString(i);
     unsubscribed->setSelIndex(i);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/dialog.h"
+#include "resources/control_ids.h"
 
 class NewsWindow;
 class ListBox;
@@ -13,12 +14,6 @@ class ListBox;
 class SubscribeDialog : public Dialog {
     Q_OBJECT
 public:
-    static constexpr int HierarchyId = 101;
-    static constexpr int SearchId = 102;
-    static constexpr int SubscribedId = 103;
-    static constexpr int UnsubscribedId = 104;
-    static constexpr int NewGroupsId = 105;
-
     // Reads and changes `news`'s session and groups pane; owns nothing.
     SubscribeDialog(QWidget* parent, std::string_view templateName, NewsWindow& news, bool showNewGroups);
 

@@ -4,14 +4,14 @@
 #include <QWidget>
 
 #include "framework/mdi_frame.h"
+#include "resources/command_ids.h"
 #include "settings/start_link.h"
 
 FakeNewsWindow::FakeNewsWindow(ReaderFrame& frame, std::vector<std::string>& log)
     : MdiChild(frame.mdiFrame(), "News")
     , m_log(log)
 {
-    onCommand(405, [this] { m_log.push_back("Subscribe"); });
-    onMessage(WM_USER, [this](intptr_t text) { status = reinterpret_cast<const char*>(text); });
+    onCommand(Command::Subscribe, [this] { m_log.push_back("Subscribe"); });
 }
 
 std::string FakeNewsWindow::frameState() const

@@ -3,6 +3,7 @@
 // with the state of the frame at that moment.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/mdi_child.h"
@@ -25,12 +26,13 @@ public:
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
     void openLink(const StartLink& link) override;
+    void showStatusText(std::string_view text) override { status = text; }
 
     bool modified = false;
     bool connects = true; // what OpenNews answers
     int polls = 0;
     std::function<void()> onPoll;
-    std::string status; // the last WM_USER text
+    std::string status; // the last status text
 
 private:
     std::string frameState() const;

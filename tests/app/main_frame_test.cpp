@@ -23,12 +23,15 @@
 #include "framework/message_box.h"
 #include "framework/static_text.h"
 #include "net/user_feedback.h"
+#include "resources/command_ids.h"
+#include "resources/control_ids.h"
 #include "settings/settings_file.h"
 #include "text/ipv4_address.h"
 #include "text/textutil.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
 #include "ui/clear_login_question.h"
+#include "ui/compose_dialog.h"
 
 namespace {
 
@@ -77,7 +80,7 @@ TEST_P(StartUpOrder, DialogsAndConnectionComeInOrder)
     news->connects = c.connects;
     answerer.answer("Corvane Setup", [](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        dialog->edit(101)->setText("news.test.lan");
+        dialog->edit(SetupControl::NntpHost)->setText("news.test.lan");
         DialogAnswerer::clickButton(IDOK)(window);
     });
     startUp();
@@ -135,8 +138,8 @@ TEST_F(FrameFixture, ProtectMakesTheSetupCommandsDoNothing)
     for (bool protect : { false, true }) {
         settings().protect = protect;
         log.clear();
-        frame->command(101);
-        frame->command(106);
+        frame->command(Command::Setup);
+        frame->command(Command::NetworkSetup);
         std::vector<std::string> expected;
         if (!protect)
             expected = { "dialog:Corvane Setup", "dialog:Network Configuration" };
@@ -158,19 +161,23 @@ TEST_F(FrameFixture, LockedKeysAreShownReadOnlyAndNotTakenBack)
     bool passwordsMasked = false;
     answerer.answer("Corvane Setup", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        for (int id : { 101, 102, 110, 112, 113 })
+        for (int id : { SetupControl::NntpHost, SetupControl::SmtpHost, SetupControl::PopPassword,
+                 SetupControl::NntpUsername, SetupControl::NntpPassword })
             readOnly[id] = dialog->edit(id)->isReadOnly();
-        passwordsMasked = dialog->edit(110)->isPassword() && dialog->edit(113)->isPassword();
-        EXPECT_EQ(dialog->edit(101)->text(), "locked.test.lan");
-        dialog->edit(101)->setText("changed.test.lan");
-        dialog->edit(102)->setText("mail.test.lan");
-        dialog->edit(110)->setText("typed");
-        dialog->edit(112)->setText("reader");
+        passwordsMasked = dialog->edit(SetupControl::PopPassword)->isPassword()
+            && dialog->edit(SetupControl::NntpPassword)->isPassword();
+        EXPECT_EQ(dialog->edit(SetupControl::NntpHost)->text(), "locked.test.lan");
+        dialog->edit(SetupControl::NntpHost)->setText("changed.test.lan");
+        dialog->edit(SetupControl::SmtpHost)->setText("mail.test.lan");
+        dialog->edit(SetupControl::PopPassword)->setText("typed");
+        dialog->edit(SetupControl::NntpUsername)->setText("reader");
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     EXPECT_EQ(readOnly,
-        (std::map<int, bool> { { 101, true }, { 102, false }, { 110, true }, { 112, false }, { 113, false } }));
+        (std::map<int, bool> { { SetupControl::NntpHost, true }, { SetupControl::SmtpHost, false },
+            { SetupControl::PopPassword, true }, { SetupControl::NntpUsername, false },
+            { SetupControl::NntpPassword, false } }));
     EXPECT_TRUE(passwordsMasked);
     EXPECT_EQ(s.nntpHost, "locked.test.lan");
     EXPECT_EQ(s.smtpHost, "mail.test.lan");
@@ -180,17 +187,20 @@ TEST_F(FrameFixture, LockedKeysAreShownReadOnlyAndNotTakenBack)
     answerer.answer("Network Configuration", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
         readOnly.clear();
-        for (int id : { 101, 102, 104, 105, 106 })
+        for (int id : { NetworkControl::OwnAddress, NetworkControl::SubnetMask, NetworkControl::NameServer,
+                 NetworkControl::TimeServer, NetworkControl::Domain })
             readOnly[id] = dialog->edit(id)->isReadOnly();
-        dialog->edit(104)->setText("10.1.2.3");
-        dialog->edit(105)->setText("time.test.lan"); // not a dotted quad: none
-        dialog->edit(106)->setText("other.lan");
+        dialog->edit(NetworkControl::NameServer)->setText("10.1.2.3");
+        dialog->edit(NetworkControl::TimeServer)->setText("time.test.lan"); // not a dotted quad: none
+        dialog->edit(NetworkControl::Domain)->setText("other.lan");
         DialogAnswerer::clickButton(IDOK)(window);
     });
     s.net.setTimeServer(1, parseAddress("127.0.0.1"));
-    frame->command(106);
+    frame->command(Command::NetworkSetup);
     EXPECT_EQ(readOnly,
-        (std::map<int, bool> { { 101, true }, { 102, true }, { 104, false }, { 105, false }, { 106, true } }));
+        (std::map<int, bool> { { NetworkControl::OwnAddress, true }, { NetworkControl::SubnetMask, true },
+            { NetworkControl::NameServer, false }, { NetworkControl::TimeServer, false },
+            { NetworkControl::Domain, true } }));
     EXPECT_EQ(s.net.nameServers[0], parseAddress("10.1.2.3"));
     EXPECT_EQ(s.net.currentNameServer, parseAddress("10.1.2.3"));
     EXPECT_EQ(s.net.timeServers[0], 0u);
@@ -203,22 +213,22 @@ TEST_F(FrameFixture, SetupStoresTextsAsTypedCutToTheirLimits)
     settings().popReadonly = 0;
     answerer.answer("Corvane Setup", [](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        dialog->edit(101)->setText(std::string(100, 'n'));
-        dialog->edit(105)->setText("  Ann  Example ");
-        dialog->checkBox(111)->setChecked(true);
+        dialog->edit(SetupControl::NntpHost)->setText(std::string(100, 'n'));
+        dialog->edit(SetupControl::FullName)->setText("  Ann  Example ");
+        dialog->checkBox(SetupControl::PopReadOnly)->setChecked(true);
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
     EXPECT_EQ(settings().fullname, "  Ann  Example ");
     EXPECT_EQ(settings().popReadonly, 1);
 
     answerer.answer("Corvane Setup", [](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        dialog->edit(101)->setText("other.test.lan");
+        dialog->edit(SetupControl::NntpHost)->setText("other.test.lan");
         DialogAnswerer::clickButton(IDCANCEL)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     EXPECT_EQ(settings().nntpHost, std::string(79, 'n'));
 }
 
@@ -236,9 +246,9 @@ TEST_F(FrameFixture, ViewCheckMarksFollowTheOptions)
         settings().rot13 = false;
         makeFrame();
         startUp();
-        EXPECT_EQ(frame->isMenuItemChecked(601), row.fullHeaders) << row.options;
-        EXPECT_EQ(frame->isMenuItemChecked(602), row.wordWrap) << row.options;
-        EXPECT_FALSE(frame->isMenuItemChecked(603)) << row.options;
+        EXPECT_EQ(frame->isMenuItemChecked(Command::FullHeaders), row.fullHeaders) << row.options;
+        EXPECT_EQ(frame->isMenuItemChecked(Command::WordWrap), row.wordWrap) << row.options;
+        EXPECT_FALSE(frame->isMenuItemChecked(Command::Rot13)) << row.options;
         frame.reset();
         log.clear();
     }
@@ -279,7 +289,7 @@ TEST_F(FrameFixture, SavedMaximizedPlacementStartsMaximizedAndRestoresToTheNorma
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_EQ(frame->normalGeometry(), QRect(40, 30, 640, 480));
 
-    frame->command(104);
+    frame->command(Command::SaveSettings);
     EXPECT_EQ(s.winPosn.showCommand, 3);
     Settings reloaded;
     resetSettings(reloaded);
@@ -333,7 +343,7 @@ TEST_F(FrameFixture, TheFrameAsksWhetherAPasswordMayGoInClear)
 TEST_F(FrameFixture, ExitCommandRunsTheExitSequence)
 {
     startUp();
-    frame->command(103);
+    frame->command(Command::Exit);
     EXPECT_TRUE(frame->closed());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(contains("CloseNews(disabled,busy:Disconnecting)"));
@@ -346,7 +356,7 @@ TEST_F(FrameFixture, FailedSaveIsReported)
     answerer.answer("Corvane", DialogAnswerer::pressMessageBoxButton("OK"));
     log.clear();
     answerer.clearMessages();
-    frame->command(104);
+    frame->command(Command::SaveSettings);
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Corvane" });
     EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", "Unable to save setup" } }));
 }
@@ -362,7 +372,7 @@ TEST_F(FrameFixture, NetwareSaveWritesOnlyTheUserKeys)
     s.nntpHost = "news.test.lan";
     s.popUsername = "reader";
     startUp();
-    frame->command(104);
+    frame->command(Command::SaveSettings);
     std::string file = dir.read("user/NEWS.PRM");
     EXPECT_NE(file.find("pop-username"), std::string::npos);
     EXPECT_NE(file.find("win-posn"), std::string::npos);
@@ -380,7 +390,7 @@ TEST_F(FrameFixture, MenuCommandsAreUnreachableWhileABusyDialogShows)
     EXPECT_FALSE(frame->isWindowEnabled());
     EXPECT_FALSE(frame->menuBar()->isEnabled());
     EXPECT_TRUE(visibleBusyDialog()->isEnabled()); // its Cancel button still works
-    EXPECT_FALSE(frame->userCommand(999));
+    EXPECT_FALSE(frame->userCommand(Command::About));
     QTest::keyClick(frame.get(), Qt::Key_F1);
     EXPECT_EQ(HelpViewer::current(), nullptr);
     EXPECT_FALSE(frame->close());
@@ -390,7 +400,7 @@ TEST_F(FrameFixture, MenuCommandsAreUnreachableWhileABusyDialogShows)
     hideBusy();
     EXPECT_EQ(visibleBusyDialog(), nullptr);
     answerer.clearMessages();
-    EXPECT_TRUE(frame->userCommand(999));
+    EXPECT_TRUE(frame->userCommand(Command::About));
     EXPECT_TRUE(contains("dialog:Corvane"));
     EXPECT_EQ(answerer.messages(), (std::vector<DialogAnswerer::Message> { { "Corvane", AboutText } }));
     QApplication::setActiveWindow(frame.get());
@@ -427,13 +437,15 @@ TEST_F(FrameFixture, BusyCancelOnlySetsAbortRequested)
     EXPECT_TRUE(frame->isWindowEnabled());
 }
 
-TEST_F(FrameFixture, StatusTextsReachTheChildrenAndTheBusyDialog)
+TEST_F(FrameFixture, StatusTextsReachTheChildrenAndTheDialogsTheFrameOwns)
 {
     startUp();
     showBusy("Scanning group", true);
+    ComposeDialog compose(frame.get(), "Mail_dlg");
     showStatus("Scanning 120");
     EXPECT_EQ(news->status, "Scanning 120");
     EXPECT_EQ(visibleBusyDialog()->staticText(BusyDialog::TextId)->text(), "Scanning 120");
+    EXPECT_EQ(compose.statusText(), "Scanning 120");
     hideBusy();
 }
 
@@ -454,14 +466,17 @@ TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
     makeFrame(false);
     startUp();
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:Corvane", "startNetwork", "dialog:Connecting" }));
-    for (int command : { 102, 105, 201, 301, 401, 405, 501, 513, 601 })
+    for (int command : { Command::Reconnect, Command::FetchMail, Command::Copy, Command::ZapAll, Command::ReadAll,
+             Command::Subscribe, Command::Reply, Command::MoveArticle, Command::FullHeaders })
         EXPECT_FALSE(frame->isMenuItemEnabled(command)) << command;
-    for (int command : { 101, 103, 104, 106, 108, 901, 905, 999, 24336, 24337 })
+    for (int command :
+        { Command::Setup, Command::Exit, Command::SaveSettings, Command::NetworkSetup, Command::PrinterSetup,
+            Command::HelpIndex, Command::HelpUsingHelp, Command::About, Command::Tile, Command::Cascade })
         EXPECT_TRUE(frame->isMenuItemEnabled(command)) << command;
-    EXPECT_FALSE(frame->isMenuItemEnabled(302));
+    EXPECT_FALSE(frame->isMenuItemEnabled(Command::Font));
     int fonts = 0;
     setFontCommand([&](ReaderFrame&) { ++fonts; });
-    EXPECT_TRUE(frame->userCommand(302));
+    EXPECT_TRUE(frame->userCommand(Command::Font));
     EXPECT_EQ(fonts, 1);
     setFontCommand({});
 }
@@ -469,18 +484,18 @@ TEST_F(FrameFixture, WithoutReaderWindowsTheirCommandsAreGrayed)
 TEST_F(FrameFixture, KeysAndMenuCommandsReachTheActiveChildUnlessGrayed)
 {
     makeFrame();
-    news->onCommand(1004, [this] { log.push_back("F5"); });
+    news->onCommand(Command::KeyF5, [this] { log.push_back("F5"); });
     startUp();
     QApplication::setActiveWindow(frame.get());
     log.clear();
     QTest::keyClick(frame.get(), Qt::Key_F5);
     EXPECT_EQ(log, std::vector<std::string> { "F5" });
 
-    EXPECT_TRUE(frame->isMenuItemEnabled(405));
-    frame->enableMenuItem(405, false); // as the mail window grays the news commands
-    EXPECT_FALSE(frame->userCommand(405));
+    EXPECT_TRUE(frame->isMenuItemEnabled(Command::Subscribe));
+    frame->enableMenuItem(Command::Subscribe, false); // as the mail window grays the news commands
+    EXPECT_FALSE(frame->userCommand(Command::Subscribe));
     frame->enableAllMenuItems();
-    EXPECT_TRUE(frame->userCommand(405));
+    EXPECT_TRUE(frame->userCommand(Command::Subscribe));
     EXPECT_EQ(log, (std::vector<std::string> { "F5", "Subscribe" }));
 }
 
@@ -541,7 +556,7 @@ TEST_F(FrameFixture, HelpWindowClosesOnEveryCloseRequest)
         { "close button", [](HelpViewer& help) { helpButton(help, "Close")->click(); } },
     };
     for (const Row& row : rows) {
-        frame->command(903);
+        frame->command(Command::HelpCommands);
         QPointer<HelpViewer> help = HelpViewer::current();
         ASSERT_NE(help, nullptr) << row.name;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(help)) << row.name;
@@ -552,7 +567,7 @@ TEST_F(FrameFixture, HelpWindowClosesOnEveryCloseRequest)
         EXPECT_EQ(HelpViewer::current(), nullptr) << row.name;
     }
     // A later help command opens a new viewer.
-    frame->command(901);
+    frame->command(Command::HelpIndex);
     ASSERT_NE(HelpViewer::current(), nullptr);
     HelpViewer::quitHelp();
 }
@@ -560,7 +575,7 @@ TEST_F(FrameFixture, HelpWindowClosesOnEveryCloseRequest)
 TEST_F(FrameFixture, HelpButtonsGoBackAndForward)
 {
     startUp();
-    frame->command(901);
+    frame->command(Command::HelpIndex);
     HelpViewer* help = HelpViewer::current();
     ASSERT_NE(help, nullptr);
     QAbstractButton* back = helpButton(*help, "Back");
@@ -570,7 +585,7 @@ TEST_F(FrameFixture, HelpButtonsGoBackAndForward)
     EXPECT_FALSE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
 
-    frame->command(902);
+    frame->command(Command::HelpKeyboard);
     ASSERT_EQ(HelpViewer::current(), help) << "one viewer for every page";
     EXPECT_TRUE(help->currentPage().endsWith("wincorva/keyboard.html"));
     EXPECT_TRUE(back->isEnabled());
@@ -602,7 +617,7 @@ TEST_F(FrameFixture, MessageBoxesAreCentredOnTheirWindow)
     };
     const Row rows[] = {
         { "error hook, no owner", "Corvane Error", [] { reportError("411 No such group"); } },
-        { "about box, the frame", "Corvane", [this] { frame->command(999); } },
+        { "about box, the frame", "Corvane", [this] { frame->command(Command::About); } },
         { "owner is a child control", "Post Article",
             [this] { messageBox(news, "No article", "Post Article", MB::Ok); } },
         { "no owner", "Fetch Mail", [] { messageBox(nullptr, "No messages", "Fetch Mail", MB::Ok); } },
@@ -638,12 +653,12 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
         const char* text; // a message box's text; nullptr for a dialog
     };
     const Row rows[] = {
-        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"), [this] { frame->command(999); },
-            "Corvane for Windows 1.0 Rev A" },
+        { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"),
+            [this] { frame->command(Command::About); }, "Corvane for Windows 1.0 Rev A" },
         { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
             [] { reportError("411 No such group"); }, "411 No such group" },
-        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL), [this] { frame->command(101); },
-            nullptr },
+        { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL),
+            [this] { frame->command(Command::Setup); }, nullptr },
         { "font dialog", "Font", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); },
             [pane] { ChooseViewerFont(pane); }, nullptr },
     };

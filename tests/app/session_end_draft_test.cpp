@@ -17,6 +17,7 @@
 #include "net/user_feedback.h"
 #include "news/article_text.h"
 #include "news/news_session.h"
+#include "resources/control_ids.h"
 #include "ui/mail_dialog.h"
 #include "ui/post_dialog.h"
 
@@ -46,9 +47,9 @@ const DraftCase DraftCases[] = {
             return std::make_unique<MailDialog>(parent, "Mail_dlg", MailDialog::Mail, article);
         },
         [](ComposeDialog& dialog) {
-            dialog.SetField(MailDialog::ToId, "J\xc3\xbcrgen <juergen@test.lan>", false);
-            dialog.SetField(MailDialog::CcId, "", false);
-            dialog.SetField(MailDialog::SubjectId, "Caf\xc3\xa9 at noon", false);
+            dialog.SetField(MailControl::To, "J\xc3\xbcrgen <juergen@test.lan>", false);
+            dialog.SetField(MailControl::Cc, "", false);
+            dialog.SetField(MailControl::Subject, "Caf\xc3\xa9 at noon", false);
         },
         "To: J\xc3\xbcrgen <juergen@test.lan>\nCc: \nSubject: Caf\xc3\xa9 at noon\n\n" + TypedBody + "\n\n" },
     { "Post", "Post Article",
@@ -56,14 +57,14 @@ const DraftCase DraftCases[] = {
             return std::make_unique<PostDialog>(parent, "Post_dlg", session, PostDialog::NewArticle);
         },
         [](ComposeDialog& dialog) {
-            dialog.SetField(PostDialog::NewsgroupsId, "misc.test,alt.test", false);
-            dialog.SetField(PostDialog::SubjectId,
+            dialog.SetField(PostControl::Newsgroups, "misc.test,alt.test", false);
+            dialog.SetField(PostControl::Subject,
                 "\xc3\x9c"
                 "ber Caf\xc3\xa9s",
                 false);
-            dialog.SetField(PostDialog::KeywordsId, "food", false);
-            dialog.SetField(PostDialog::SummaryId, "", false);
-            dialog.SetField(PostDialog::DistributionId, "local", false);
+            dialog.SetField(PostControl::Keywords, "food", false);
+            dialog.SetField(PostControl::Summary, "", false);
+            dialog.SetField(PostControl::Distribution, "local", false);
         },
         "Newsgroups: misc.test,alt.test\nSubject: \xc3\x9c"
         "ber Caf\xc3\xa9s\nKeywords: food\nSummary: \nDistribution: local\n\n"

@@ -17,53 +17,55 @@
 #include "framework/dialog.h"
 #include "framework/edit.h"
 #include "framework/help_viewer.h"
+#include "resources/command_ids.h"
+#include "resources/control_ids.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-struct SetupControl {
+struct SetupFieldRow {
     int control;
     std::string Settings::*field;
     size_t kept; // characters of a 300-character text that the setting keeps
 };
 
-const SetupControl SetupControls[] = {
-    { .control = 101, .field = &Settings::nntpHost, .kept = 79 },
-    { .control = 102, .field = &Settings::smtpHost, .kept = 79 },
-    { .control = 103, .field = &Settings::user, .kept = 80 },
-    { .control = 104, .field = &Settings::site, .kept = 80 },
-    { .control = 105, .field = &Settings::fullname, .kept = 80 },
-    { .control = 106, .field = &Settings::organization, .kept = 80 },
-    { .control = 107, .field = &Settings::signame, .kept = 255 },
-    { .control = 108, .field = &Settings::popHost, .kept = 79 },
-    { .control = 109, .field = &Settings::popUsername, .kept = 80 },
-    { .control = 110, .field = &Settings::popPassword, .kept = 80 },
-    { .control = 112, .field = &Settings::nntpUsername, .kept = 80 },
-    { .control = 113, .field = &Settings::nntpPassword, .kept = 80 },
-    { .control = 117, .field = &Settings::tlsCaFile, .kept = 255 },
-    { .control = 118, .field = &Settings::smtpUsername, .kept = 80 },
-    { .control = 119, .field = &Settings::smtpPassword, .kept = 80 },
+const SetupFieldRow SetupControls[] = {
+    { .control = SetupControl::NntpHost, .field = &Settings::nntpHost, .kept = 79 },
+    { .control = SetupControl::SmtpHost, .field = &Settings::smtpHost, .kept = 79 },
+    { .control = SetupControl::User, .field = &Settings::user, .kept = 80 },
+    { .control = SetupControl::Site, .field = &Settings::site, .kept = 80 },
+    { .control = SetupControl::FullName, .field = &Settings::fullname, .kept = 80 },
+    { .control = SetupControl::Organization, .field = &Settings::organization, .kept = 80 },
+    { .control = SetupControl::SignatureFile, .field = &Settings::signame, .kept = 255 },
+    { .control = SetupControl::PopHost, .field = &Settings::popHost, .kept = 79 },
+    { .control = SetupControl::PopUsername, .field = &Settings::popUsername, .kept = 80 },
+    { .control = SetupControl::PopPassword, .field = &Settings::popPassword, .kept = 80 },
+    { .control = SetupControl::NntpUsername, .field = &Settings::nntpUsername, .kept = 80 },
+    { .control = SetupControl::NntpPassword, .field = &Settings::nntpPassword, .kept = 80 },
+    { .control = SetupControl::TlsCaFile, .field = &Settings::tlsCaFile, .kept = 255 },
+    { .control = SetupControl::SmtpUsername, .field = &Settings::smtpUsername, .kept = 80 },
+    { .control = SetupControl::SmtpPassword, .field = &Settings::smtpPassword, .kept = 80 },
 };
 
 TEST_F(FrameFixture, SetupControlsShowAndTakeBackTheirOwnSettings)
 {
     Settings& s = settings();
-    for (const SetupControl& c : SetupControls)
+    for (const SetupFieldRow& c : SetupControls)
         s.*c.field = "value " + std::to_string(c.control);
     startUp();
 
     std::map<int, std::string> shown;
     answerer.answer("Corvane Setup", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        for (const SetupControl& c : SetupControls) {
+        for (const SetupFieldRow& c : SetupControls) {
             shown[c.control] = dialog->edit(c.control)->text();
             // Each control gets a text of its own, longer than any setting holds.
             dialog->edit(c.control)->setText(std::to_string(c.control) + std::string(297, 'a'));
         }
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
-    for (const SetupControl& c : SetupControls) {
+    frame->command(Command::Setup);
+    for (const SetupFieldRow& c : SetupControls) {
         EXPECT_EQ(shown[c.control], "value " + std::to_string(c.control)) << c.control;
         EXPECT_EQ(s.*c.field, (std::to_string(c.control) + std::string(297, 'a')).substr(0, c.kept)) << c.control;
     }
@@ -76,9 +78,9 @@ struct TlsControl {
 };
 
 const TlsControl TlsControls[] = {
-    { .control = 114, .key = "nntp-tls", .mode = &Settings::nntpTls },
-    { .control = 115, .key = "pop-tls", .mode = &Settings::popTls },
-    { .control = 116, .key = "smtp-tls", .mode = &Settings::smtpTls },
+    { .control = SetupControl::NntpTls, .key = "nntp-tls", .mode = &Settings::nntpTls },
+    { .control = SetupControl::PopTls, .key = "pop-tls", .mode = &Settings::popTls },
+    { .control = SetupControl::SmtpTls, .key = "smtp-tls", .mode = &Settings::smtpTls },
 };
 
 // The texts of a connection list, in its order.
@@ -115,7 +117,8 @@ TEST_F(FrameFixture, TlsListsShowAndTakeBackTheirOwnModes)
     s.smtpTls = TlsMode::Implicit;
     startUp();
 
-    const std::map<int, std::string> picked = { { 114, "tls" }, { 115, "off" }, { 116, "starttls" } };
+    const std::map<int, std::string> picked
+        = { { SetupControl::NntpTls, "tls" }, { SetupControl::PopTls, "off" }, { SetupControl::SmtpTls, "starttls" } };
     std::map<int, std::string> shown;
     std::map<int, std::vector<std::string>> texts;
     answerer.answer("Corvane Setup", [&](QWidget* window) {
@@ -131,8 +134,10 @@ TEST_F(FrameFixture, TlsListsShowAndTakeBackTheirOwnModes)
         }
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
-    EXPECT_EQ(shown, (std::map<int, std::string> { { 114, "off" }, { 115, "starttls" }, { 116, "tls" } }));
+    frame->command(Command::Setup);
+    EXPECT_EQ(shown,
+        (std::map<int, std::string> { { SetupControl::NntpTls, "off" }, { SetupControl::PopTls, "starttls" },
+            { SetupControl::SmtpTls, "tls" } }));
     for (const TlsControl& c : TlsControls)
         EXPECT_EQ(texts[c.control], (std::vector<std::string> { "by port", "off", "starttls", "tls" })) << c.control;
     EXPECT_EQ(s.nntpTls, TlsMode::Implicit);
@@ -188,7 +193,7 @@ TEST_P(SetupTlsChoice, ModeAndFileFollowTheChoice)
         }
         DialogAnswerer::clickButton(c.button)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     const std::string file = dir.read("NEWS.PRM");
     for (const TlsControl& t : TlsControls) {
         EXPECT_EQ(shown[t.control], c.shown) << t.key;
@@ -275,7 +280,7 @@ TEST_F(FrameFixture, SmtpPasswordIsMaskedAndScrambled)
     std::vector<std::string> clearTexts;
     answerer.answer("Corvane Setup", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        masked = dialog->edit(119)->isPassword();
+        masked = dialog->edit(SetupControl::SmtpPassword)->isPassword();
         for (auto* line : dialog->findChildren<QLineEdit*>()) {
             if (line->displayText().contains(QString::fromStdString(old)))
                 clearTexts.push_back(line->displayText().toStdString());
@@ -284,11 +289,11 @@ TEST_F(FrameFixture, SmtpPasswordIsMaskedAndScrambled)
             if (label->text().contains(QString::fromStdString(old)))
                 clearTexts.push_back(label->text().toStdString());
         }
-        dialog->edit(118)->setText("mailer");
-        dialog->edit(119)->setText(typed.substr(0, 80));
+        dialog->edit(SetupControl::SmtpUsername)->setText("mailer");
+        dialog->edit(SetupControl::SmtpPassword)->setText(typed.substr(0, 80));
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     EXPECT_TRUE(masked);
     EXPECT_EQ(clearTexts, std::vector<std::string> {});
     EXPECT_EQ(s.smtpPassword, typed.substr(0, 80));
@@ -316,20 +321,21 @@ TEST_F(FrameFixture, LockedTlsAndLoginKeysAreShownReadOnly)
     std::map<int, bool> editable;
     answerer.answer("Corvane Setup", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        for (int id : { 114, 115, 116 }) {
+        for (int id : { SetupControl::NntpTls, SetupControl::PopTls, SetupControl::SmtpTls }) {
             editable[id] = dialog->comboBox(id)->isEnabled();
             dialog->comboBox(id)->setSelIndex(1); // off
         }
-        for (int id : { 117, 118, 119 }) {
+        for (int id : { SetupControl::TlsCaFile, SetupControl::SmtpUsername, SetupControl::SmtpPassword }) {
             editable[id] = !dialog->edit(id)->isReadOnly();
             dialog->edit(id)->setText("typed");
         }
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     EXPECT_EQ(editable,
-        (std::map<int, bool> {
-            { 114, false }, { 115, true }, { 116, true }, { 117, false }, { 118, true }, { 119, false } }));
+        (std::map<int, bool> { { SetupControl::NntpTls, false }, { SetupControl::PopTls, true },
+            { SetupControl::SmtpTls, true }, { SetupControl::TlsCaFile, false }, { SetupControl::SmtpUsername, true },
+            { SetupControl::SmtpPassword, false } }));
     EXPECT_EQ(s.nntpTls, TlsMode::StartTls);
     EXPECT_EQ(s.popTls, TlsMode::Off);
     EXPECT_EQ(s.smtpTls, TlsMode::Off);
@@ -372,7 +378,7 @@ TEST_F(FrameFixture, SetupExplainsTheFocusedFieldAndHelpOpensTheSettingsPage)
     qApp->installEventFilter(&watch);
     answerer.answer("Corvane Setup", [&](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
-        auto* line = qobject_cast<QLabel*>(dialog->control(120));
+        auto* line = qobject_cast<QLabel*>(dialog->control(SetupControl::Hint));
         ASSERT_NE(line, nullptr);
         for (QWidget* control : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control)
@@ -387,8 +393,8 @@ TEST_F(FrameFixture, SetupExplainsTheFocusedFieldAndHelpOpensTheSettingsPage)
             EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width())
                 << control->objectName().toStdString() << " " << line->text().toStdString();
         }
-        dialog->edit(101)->setText("typed");
-        auto* help = qobject_cast<QAbstractButton*>(dialog->control(121));
+        dialog->edit(SetupControl::NntpHost)->setText("typed");
+        auto* help = qobject_cast<QAbstractButton*>(dialog->control(SetupControl::Help));
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->text(), "&Help");
         help->click();
@@ -399,7 +405,7 @@ TEST_F(FrameFixture, SetupExplainsTheFocusedFieldAndHelpOpensTheSettingsPage)
         dialogStayed = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
         DialogAnswerer::clickButton(IDCANCEL)(window);
     });
-    frame->command(101);
+    frame->command(Command::Setup);
     qApp->removeEventFilter(&watch);
     EXPECT_GT(fields, 0);
     EXPECT_EQ(hints.size(), size_t(fields));

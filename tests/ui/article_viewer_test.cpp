@@ -13,13 +13,14 @@
 #include "gui_app.h"
 #include "news/article_text.h"
 #include "recording_owner.h"
+#include "resources/control_ids.h"
 #include "settings/settings.h"
 #include "ui/article_viewer.h"
 #include "ui/viewer_display.h"
 
 namespace {
 
-constexpr int PaneId = 203;
+constexpr int PaneId = ReaderControl::Article; // as in a reader window
 
 // Writes down every rectangle the pane asks to repaint.
 class ProbedViewer : public ArticleViewer {
@@ -198,7 +199,7 @@ TEST_F(ViewerTest, PageKeysScrollAndNotifyAtTheEnds)
     setLines(100);
     const int page = viewer->yPage();
     QTest::keyClick(viewer.get(), Qt::Key_PageUp);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1002 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, ArticleViewer::PageUpAtTop } }));
     owner.received.clear();
 
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
@@ -210,13 +211,13 @@ TEST_F(ViewerTest, PageKeysScrollAndNotifyAtTheEnds)
     }
     EXPECT_TRUE(owner.received.empty()) << "no notification before the end";
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1001 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, ArticleViewer::PageDownAtEnd } }));
 
     // A short article that fits the pane notifies at once.
     owner.received.clear();
     setLines(3);
     QTest::keyClick(viewer.get(), Qt::Key_PageDown);
-    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, 1001 } }));
+    EXPECT_EQ(owner.received, (std::vector<std::pair<int, int>> { { PaneId, ArticleViewer::PageDownAtEnd } }));
 }
 
 TEST_F(ViewerTest, HomeEndAndArrowsScrollWithoutMovingTheSelection)

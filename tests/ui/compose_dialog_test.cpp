@@ -199,8 +199,8 @@ TEST_P(Fields, AFieldTakes255CharactersAndGivesBackAllOfThem)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Post_dlg");
-    dialog.SetField(102, GetParam().set, false);
-    EXPECT_EQ(dialog.GetField(102), GetParam().got);
+    dialog.SetField(PostControl::Subject, GetParam().set, false);
+    EXPECT_EQ(dialog.GetField(PostControl::Subject), GetParam().got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Fields,
@@ -217,10 +217,10 @@ TEST(ComposeDialog, FieldsTakeTheirReadOnlyState)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Post_dlg");
-    dialog.SetField(102, "subject", true);
-    EXPECT_TRUE(dialog.edit(102)->isReadOnly());
-    dialog.SetField(102, "subject", false);
-    EXPECT_FALSE(dialog.edit(102)->isReadOnly());
+    dialog.SetField(PostControl::Subject, "subject", true);
+    EXPECT_TRUE(dialog.edit(PostControl::Subject)->isReadOnly());
+    dialog.SetField(PostControl::Subject, "subject", false);
+    EXPECT_FALSE(dialog.edit(PostControl::Subject)->isReadOnly());
     EXPECT_EQ(dialog.GetField(999), "") << "no such control";
 }
 
@@ -237,7 +237,7 @@ TEST(ComposeDialog, TypedTextComesBackWhole)
             + std::to_string(i) + "@site.test>";
     ASSERT_LE(QString::fromStdString(to).size(), 255);
     ASSERT_GT(to.size(), 255u);
-    auto* field = dialog.edit(101)->findChild<QLineEdit*>();
+    auto* field = dialog.edit(MailControl::To)->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     field->setFocus();
     // Key by key, with the typed text (QTest's clicks take ASCII only).
@@ -246,18 +246,15 @@ TEST(ComposeDialog, TypedTextComesBackWhole)
         QApplication::sendEvent(field, &press);
     }
     ASSERT_EQ(field->text().size(), QString::fromStdString(to).size());
-    EXPECT_EQ(dialog.GetField(101), to);
+    EXPECT_EQ(dialog.GetField(MailControl::To), to);
 }
 
 TEST(ComposeDialog, StatusReportsShowInTheStatusText)
 {
     guiApp();
     ComposeDialog dialog(nullptr, "Mail_dlg");
-    const char* text = "Mailing 12";
-    dialog.sendMessage(WM_USER, reinterpret_cast<intptr_t>(text));
+    dialog.showStatusText("Mailing 12");
     EXPECT_EQ(dialog.statusText(), "Mailing 12");
-    dialog.sendMessage(WM_USER, 0);
-    EXPECT_EQ(dialog.statusText(), "Mailing 12") << "a null text changes nothing";
 }
 
 TEST(ComposeDialog, TheBodyIsInTheViewerFont)
@@ -277,17 +274,17 @@ TEST(ComposeDialog, ResizingMovesOnlyTheBody)
     guiApp();
     ComposeDialog dialog(nullptr, "Post_dlg");
     dialog.create();
-    const QRect subject = dialog.control(102)->geometry();
-    const QRect post = dialog.control(106)->geometry();
-    const int top = dialog.control(ComposeDialog::BodyId)->geometry().top();
+    const QRect subject = dialog.control(PostControl::Subject)->geometry();
+    const QRect post = dialog.control(PostControl::Post)->geometry();
+    const int top = dialog.control(ComposeControl::Body)->geometry().top();
     dialog.resize(900, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialog.control(ComposeDialog::BodyId)->geometry(), QRect(0, top, 900, 700 - top));
-    EXPECT_EQ(dialog.control(102)->geometry(), subject);
-    EXPECT_EQ(dialog.control(106)->geometry(), post);
+    EXPECT_EQ(dialog.control(ComposeControl::Body)->geometry(), QRect(0, top, 900, 700 - top));
+    EXPECT_EQ(dialog.control(PostControl::Subject)->geometry(), subject);
+    EXPECT_EQ(dialog.control(PostControl::Post)->geometry(), post);
     dialog.resize(300, 200);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialog.control(ComposeDialog::BodyId)->geometry(), QRect(0, top, 300, 200 - top))
+    EXPECT_EQ(dialog.control(ComposeControl::Body)->geometry(), QRect(0, top, 300, 200 - top))
         << "smaller than its template, too";
 }
 
@@ -303,7 +300,7 @@ TEST(ComposeDialog, FocusBackIntoTheBodyPutsTheCaretWhereItWas)
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(14);
     editor->setTextCursor(cursor);
-    dialog.edit(102)->setFocus();
+    dialog.edit(PostControl::Subject)->setFocus();
     EXPECT_EQ(dialog.savedSelStart, 14);
     EXPECT_EQ(dialog.savedSelLength, 0);
     // As a dialog manager does when tabbing in: the whole text selected.

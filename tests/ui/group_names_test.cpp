@@ -128,13 +128,13 @@ TEST_P(GroupNameBytes, ReachTheSessionExactly)
 
     SubscribeDialog dialog(frame, "Subscribe_dlg", *news, false);
     dialog.show();
-    QLineEdit* search = dialog.edit(SubscribeDialog::SearchId)->findChild<QLineEdit*>();
+    QLineEdit* search = dialog.edit(SubscribeControl::Search)->findChild<QLineEdit*>();
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, "alt.");
     QListWidget* from
-        = dialog.listBox(c.click == Click::Subscribe ? SubscribeDialog::UnsubscribedId : SubscribeDialog::SubscribedId);
+        = dialog.listBox(c.click == Click::Subscribe ? SubscribeControl::Unsubscribed : SubscribeControl::Subscribed);
     QListWidget* to
-        = dialog.listBox(c.click == Click::Subscribe ? SubscribeDialog::SubscribedId : SubscribeDialog::UnsubscribedId);
+        = dialog.listBox(c.click == Click::Subscribe ? SubscribeControl::Subscribed : SubscribeControl::Unsubscribed);
     QListWidgetItem* item = onlyItem(from, shown);
     ASSERT_NE(item, nullptr);
     click(from, item);

@@ -11,6 +11,7 @@
 #include "framework/edit.h"
 #include "framework/static_text.h"
 #include "mail_window_fixture.h"
+#include "resources/command_ids.h"
 #include "support/scripted_server.h"
 #include "ui/password_dialog.h"
 
@@ -74,7 +75,7 @@ TEST_F(MailFetchTest, TypedPasswordFetchesAndIsForgotten)
     answerBox(answerer, "Fetch Mail", "OK");
     busy.clear();
     for (PushButton* button : mail->ButtonBar)
-        if (button->id() == MailWindow::FetchButtonId)
+        if (button->id() == MailButton::Fetch)
             button->click();
     EXPECT_EQ(server.problems(), "");
     EXPECT_TRUE(masked);
@@ -96,7 +97,7 @@ TEST_F(MailFetchTest, CancelledPromptSendsNothing)
     openWindow();
     DialogAnswerer answerer(log);
     answerPassword(answerer, "");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:POP password" }));
     EXPECT_TRUE(busy.empty());
     EXPECT_FALSE(listener.attempted());
@@ -111,7 +112,7 @@ TEST_F(MailFetchTest, StoredPasswordAndNoMailKeepTheSelection)
     openFolder("Other");
     DialogAnswerer answerer(log);
     answerBox(answerer, "Fetch Mail", "OK");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(server.problems(), "");
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:Fetch Mail" })) << "no prompt";
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: You have no mail." }));
@@ -129,7 +130,7 @@ TEST_F(MailFetchTest, WrongPasswordDeletesNothing)
     DialogAnswerer answerer(log);
     answerPassword(answerer, "wrong");
     answerBox(answerer, "Fetch Mail", "OK");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(server.problems(), "") << "no STAT, RETR or DELE after the refusal";
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail" }));
     EXPECT_EQ(settings().popPassword, "");
@@ -155,7 +156,7 @@ TEST_P(MailFetchDrop, StoredMessagesStayAndTheListMatchesTheFile)
     openFolder("Other");
     DialogAnswerer answerer(log);
     answerBox(answerer, "Fetch Mail", "OK");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(server.problems(), "");
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail" }));
     EXPECT_EQ(selectedFolder(), "Other");

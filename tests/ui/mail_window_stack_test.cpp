@@ -16,6 +16,7 @@
 #include "mail/send_mail.h"
 #include "mail_window_fixture.h"
 #include "net/time_client.h"
+#include "resources/command_ids.h"
 #include "support/directory_listing.h"
 #include "support/stack.h"
 #include "text/ipv4_address.h"
@@ -118,7 +119,7 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
     DialogAnswerer answerer(log);
     answerPassword(answerer);
     answerBox(answerer, "Fetch Mail", "OK");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
     EXPECT_EQ(settings().popPassword, "");
     EXPECT_EQ(messagesOnServer(), 0u) << "fetched mail is deleted on the server";
@@ -141,14 +142,14 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
         auto* dialog = dynamic_cast<MailDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->mode, MailDialog::Reply);
-        dialog->SetField(MailDialog::CcId, "", false); // one copy is enough
-        DialogAnswerer::clickButton(MailDialog::SendId)(window);
+        dialog->SetField(MailControl::Cc, "", false); // one copy is enough
+        DialogAnswerer::clickButton(MailControl::Send)(window);
     });
     boxes.clear();
     log.clear();
-    mail->command(1106); // Ctrl+R
+    mail->command(Command::KeyCtrlR); // Ctrl+R
     ASSERT_TRUE(waitForMessages(1)) << "the reply was delivered";
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(log.front(), "dialog:Mail Article");
     EXPECT_NE(std::find(log.begin(), log.end(), "dialog:POP password"), log.end());
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
@@ -160,19 +161,19 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
 
     // Move both to a new folder made in the chooser.
     answerer.answer("Insert folder", [](QWidget* window) {
-        dynamic_cast<Dialog*>(window)->edit(101)->setText("Round trips");
+        dynamic_cast<Dialog*>(window)->edit(InputDialog::TextId)->setText("Round trips");
         DialogAnswerer::clickButton(IDOK)(window);
     });
     answerer.answer("Select Mail Folder", [](QWidget* window) {
         auto* dialog = dynamic_cast<MoveDialog*>(window);
-        DialogAnswerer::clickButton(MoveDialog::CreateId)(window);
-        ListBox* list = dialog->listBox(MoveDialog::ListId);
+        DialogAnswerer::clickButton(MoveControl::Create)(window);
+        ListBox* list = dialog->listBox(MoveControl::FolderList);
         list->setSelIndex(list->indexOfString("Round trips"));
         DialogAnswerer::clickButton(IDOK)(window);
     });
     mail->ItemsPane->item(0)->setSelected(true);
     mail->ItemsPane->item(1)->setSelected(true);
-    mail->command(513);
+    mail->command(Command::MoveArticle);
     EXPECT_EQ(mail->ItemsPane->count(), 0);
     const std::string incomingFile = mail->store().currentFolder()->fileName;
     EXPECT_TRUE(linesOfFile(incomingFile).empty());
@@ -188,7 +189,7 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
     answerBox(answerer, "Delete Mail Item(s)", "OK");
     mail->ItemsPane->item(0)->setSelected(true);
     mail->ItemsPane->item(1)->setSelected(true);
-    mail->command(512);
+    mail->command(Command::DeleteArticle);
     EXPECT_EQ(mail->ItemsPane->count(), 0);
     EXPECT_NE(dir.read(movedFile).find("From ***"), std::string::npos) << "marked deleted, not yet removed";
     openFolder("Round trips");
@@ -207,7 +208,7 @@ TEST_F(MailWindowStackTest, StoredPasswordReadOnlyFetchLeavesTheMailOnTheServer)
     DialogAnswerer answerer(log);
     answerBox(answerer, "Fetch Mail", "OK");
     for (PushButton* button : mail->ButtonBar)
-        if (button->id() == MailWindow::FetchButtonId)
+        if (button->id() == MailButton::Fetch)
             button->click();
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:Fetch Mail" })) << "a stored password is not asked for";
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
@@ -220,7 +221,7 @@ TEST_F(MailWindowStackTest, StoredPasswordReadOnlyFetchLeavesTheMailOnTheServer)
     // The same mail again with deleting on: fetched once more, then gone.
     settings().popReadonly = 0;
     boxes.clear();
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
     EXPECT_EQ(messagesOnServer(), 0u);
 }
@@ -234,7 +235,7 @@ TEST_F(MailWindowStackTest, WrongPasswordDeletesNothing)
     DialogAnswerer answerer(log);
     answerPassword(answerer);
     answerBox(answerer, "Fetch Mail", "OK");
-    mail->command(105);
+    mail->command(Command::FetchMail);
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail" }));
     EXPECT_EQ(messagesOnServer(), 1u);
     EXPECT_TRUE(linesOfFile(mail->store().folders().at(0)->fileName).empty());

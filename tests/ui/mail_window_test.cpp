@@ -16,6 +16,7 @@
 #include "framework/static_text.h"
 #include "mail_window_fixture.h"
 #include "pdf_text.h"
+#include "resources/command_ids.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
 #include "ui/move_dialog.h"
@@ -29,17 +30,25 @@ TEST_F(MailWindowTest, CommandsAnsweredAndGrayed)
 {
     openWindow();
     mail->refreshMenu();
-    for (int command : { 105, 107, 201, 304, 305, 501, 502, 503, 509, 510, 511, 512, 513, 601, 602, 603 })
+    for (int command : { Command::FetchMail, Command::Print, Command::Copy, Command::InsertFolder,
+             Command::DeleteFolder, Command::Reply, Command::Mail, Command::Forward, Command::SaveToFile,
+             Command::AppendToFile, Command::SaveAttachments, Command::DeleteArticle, Command::MoveArticle,
+             Command::FullHeaders, Command::WordWrap, Command::Rot13 })
         EXPECT_TRUE(frame->isMenuItemEnabled(command)) << command;
-    for (int command : { 102, 301, 303, 401, 402, 403, 404, 405, 406, 407, 504, 505, 506, 507, 508, 604 })
+    for (int command : { Command::Reconnect, Command::ZapAll, Command::DiscardUnsubscribed, Command::ReadAll,
+             Command::UnreadAll, Command::UnreadTwenty, Command::UnreadTen, Command::Subscribe, Command::Unsubscribe,
+             Command::CatchUp, Command::Post, Command::Follow, Command::CancelArticle, Command::Toggle, Command::Skip,
+             Command::ThreadsByReferences })
         EXPECT_FALSE(frame->isMenuItemEnabled(command)) << command;
     // The base's four buttons, then Fetch, Mail and Reply.
     std::vector<std::pair<int, std::string>> buttons;
     for (PushButton* button : mail->ButtonBar)
         buttons.emplace_back(button->id(), button->text().toStdString());
     EXPECT_EQ(buttons,
-        (std::vector<std::pair<int, std::string>> { { 204, "<<" }, { 205, ">>" }, { 206, "View/list" },
-            { 207, "Format" }, { 105, "Fetch" }, { 106, "Mail" }, { 107, "Reply" } }));
+        (std::vector<std::pair<int, std::string>> { { ReaderControl::PrevButton, "<<" },
+            { ReaderControl::NextButton, ">>" }, { ReaderControl::ViewButton, "View/list" },
+            { ReaderControl::FormatButton, "Format" }, { MailButton::Fetch, "Fetch" }, { MailButton::Mail, "Mail" },
+            { MailButton::Reply, "Reply" } }));
     EXPECT_FALSE(mail->canClose());
 }
 
@@ -58,11 +67,11 @@ TEST_F(MailWindowTest, ButtonsAndKeysRunTheirCommands)
         dialog->close();
     });
     for (PushButton* button : mail->ButtonBar)
-        if (button->id() == MailWindow::MailButtonId || button->id() == MailWindow::ReplyButtonId)
+        if (button->id() == MailButton::Mail || button->id() == MailButton::Reply)
             button->click();
-    mail->command(1105); // Ctrl+M
-    mail->command(1106); // Ctrl+R
-    mail->command(503);
+    mail->command(Command::KeyCtrlM); // Ctrl+M
+    mail->command(Command::KeyCtrlR); // Ctrl+R
+    mail->command(Command::Forward);
     EXPECT_EQ(modes,
         (std::vector<uint8_t> {
             MailDialog::Mail, MailDialog::Reply, MailDialog::Mail, MailDialog::Reply, MailDialog::Forward }));
@@ -71,9 +80,9 @@ TEST_F(MailWindowTest, ButtonsAndKeysRunTheirCommands)
 
     // F9 is View/list.
     ASSERT_TRUE(mail->Viewing) << "Reply showed the message it loaded";
-    mail->command(1008);
+    mail->command(Command::KeyF9);
     EXPECT_FALSE(mail->Viewing);
-    mail->command(1008);
+    mail->command(Command::KeyF9);
     EXPECT_TRUE(mail->Viewing);
 }
 
@@ -277,17 +286,17 @@ TEST_F(MailWindowTest, InsertFolderRefusesATitleThatExists)
     answerer.answer("Insert folder", [&typed](QWidget* window) {
         auto* dialog = dynamic_cast<Dialog*>(window);
         ASSERT_NE(dialog, nullptr);
-        dialog->edit(101)->setText(typed);
+        dialog->edit(InputDialog::TextId)->setText(typed);
         DialogAnswerer::clickButton(IDOK)(window);
     });
     answerBox(answerer, "Insert Folder", "OK");
     typed = "incoming mail";
-    mail->command(304);
+    mail->command(Command::InsertFolder);
     EXPECT_EQ(boxes, (std::vector<std::string> { "Insert Folder: A folder with that title already exists" }));
     EXPECT_EQ(mail->store().folders().count(), 1);
 
     typed = "Lists";
-    mail->command(304);
+    mail->command(Command::InsertFolder);
     ASSERT_EQ(mail->GroupsPane->count(), 2);
     EXPECT_EQ(mail->GroupsPane->stringAt(mail->GroupsPane->selIndex()), "Lists");
     ASSERT_NE(mail->store().currentFolder(), nullptr) << "the selected folder is the current one";
@@ -304,18 +313,18 @@ TEST_F(MailWindowTest, InsertAndDeleteKeysDependOnTheFocusedList)
     answerBox(answerer, "Delete Mail Item(s)", "Cancel");
     answerBox(answerer, "Delete Folder", "Cancel");
     mail->ItemsPane->setFocus();
-    mail->command(1020);
+    mail->command(Command::KeyInsert);
     EXPECT_TRUE(log.empty()) << "Insert in the items list does nothing";
-    mail->command(1021);
-    mail->command(1107);
+    mail->command(Command::KeyDelete);
+    mail->command(Command::KeyCtrlD);
     mail->GroupsPane->setFocus();
-    mail->command(1107);
+    mail->command(Command::KeyCtrlD);
     EXPECT_EQ(boxes,
         (std::vector<std::string> { "Delete Mail Item(s): Delete selected item(s)",
             "Delete Mail Item(s): Delete selected item(s)",
             "Delete Folder: Delete the folder named \"Incoming Mail\"" }));
     answerer.answer("Insert folder", DialogAnswerer::clickButton(IDCANCEL));
-    mail->command(1020);
+    mail->command(Command::KeyInsert);
     EXPECT_EQ(log.back(), "dialog:Insert folder");
     EXPECT_EQ(mail->ItemsPane->count(), 1) << "every answer was Cancel";
 }
@@ -334,7 +343,7 @@ TEST_F(MailWindowTest, DeletingSelectedMessagesKeepsTheListInStep)
     mail->ItemsPane->item(0)->setSelected(false);
     DialogAnswerer answerer(log);
     answerBox(answerer, "Delete Mail Item(s)", "OK");
-    mail->command(512);
+    mail->command(Command::DeleteArticle);
     ASSERT_EQ(mail->ItemsPane->count(), 3);
     std::vector<std::string> subjects;
     for (const auto& item : mail->store().items())
@@ -357,7 +366,7 @@ TEST_F(MailWindowTest, DeleteFolderSelectsTheNextOne)
     openFolder("Lists");
     DialogAnswerer answerer(log);
     answerBox(answerer, "Delete Folder", "OK");
-    mail->command(305);
+    mail->command(Command::DeleteFolder);
     EXPECT_EQ(boxes, (std::vector<std::string> { "Delete Folder: Delete the folder named \"Lists\"" }));
     EXPECT_TRUE(dir.read("MAIL0002.MFL").empty());
     ASSERT_EQ(mail->GroupsPane->count(), 2);
@@ -385,7 +394,7 @@ TEST_F(MailWindowTest, MoveToAFolderCreatedInTheChooser)
     DialogAnswerer answerer(log);
     std::vector<std::string> listed;
     answerer.answer("Insert folder", [](QWidget* window) {
-        dynamic_cast<Dialog*>(window)->edit(101)->setText("Kept");
+        dynamic_cast<Dialog*>(window)->edit(InputDialog::TextId)->setText("Kept");
         DialogAnswerer::clickButton(IDOK)(window);
     });
     answerer.answer("Select Mail Folder", [&listed](QWidget* window) {
@@ -394,14 +403,14 @@ TEST_F(MailWindowTest, MoveToAFolderCreatedInTheChooser)
         // Ok without a selection keeps the dialog open.
         DialogAnswerer::clickButton(IDOK)(window);
         ASSERT_TRUE(dialog->isVisible());
-        DialogAnswerer::clickButton(MoveDialog::CreateId)(window);
-        ListBox* list = dialog->listBox(MoveDialog::ListId);
+        DialogAnswerer::clickButton(MoveControl::Create)(window);
+        ListBox* list = dialog->listBox(MoveControl::FolderList);
         for (int i = 0; i < list->count(); ++i)
             listed.push_back(list->stringAt(i));
         list->setSelIndex(list->indexOfString("Kept"));
         DialogAnswerer::clickButton(IDOK)(window);
     });
-    mail->command(1108); // Ctrl+V
+    mail->command(Command::KeyCtrlV); // Ctrl+V
     EXPECT_EQ(listed, (std::vector<std::string> { "Incoming Mail", "Kept" }));
     EXPECT_EQ(itemLines(), (std::vector<std::string> { folderItemLine("m0@x", "Message 0", 0) }));
     EXPECT_EQ(mail->GroupsPane->stringAt(mail->GroupsPane->selIndex()), "Incoming Mail");
@@ -424,7 +433,7 @@ TEST_F(MailWindowTest, DoubleClickInTheChooserMoves)
     openFolder("Incoming Mail");
     DialogAnswerer answerer(log);
     answerer.answer("Select Mail Folder", [](QWidget* window) {
-        ListBox* list = dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId);
+        ListBox* list = dynamic_cast<MoveDialog*>(window)->listBox(MoveControl::FolderList);
         list->setSelIndex(1); // Other
         const QPoint item = list->visualItemRect(list->item(1)).center();
         // The view takes a double-click only on the item its press was on.
@@ -435,7 +444,7 @@ TEST_F(MailWindowTest, DoubleClickInTheChooserMoves)
             DialogAnswerer::clickButton(IDCANCEL)(window);
         }
     });
-    mail->command(513);
+    mail->command(Command::MoveArticle);
     EXPECT_EQ(mail->ItemsPane->count(), 0);
     EXPECT_EQ(linesOfFile("MAIL0002.MFL"), (std::vector<std::string> { folderItemLine("a@x", "One") }));
     EXPECT_TRUE(linesOfFile("MAIL0001.MFL").empty());
@@ -449,11 +458,11 @@ TEST_F(MailWindowTest, CancelledChooserMovesNothing)
     openFolder("Incoming Mail");
     DialogAnswerer answerer(log);
     answerer.answer("Select Mail Folder", [](QWidget* window) {
-        dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId)->setSelIndex(1);
+        dynamic_cast<MoveDialog*>(window)->listBox(MoveControl::FolderList)->setSelIndex(1);
         DialogAnswerer::clickButton(IDCANCEL)(window);
     });
     const std::string before = dir.read("MAIL0001.MFL");
-    mail->command(513);
+    mail->command(Command::MoveArticle);
     EXPECT_EQ(dir.read("MAIL0001.MFL"), before);
     EXPECT_EQ(dir.read("MAIL0002.MFL"), "/title Other\r\n");
     EXPECT_EQ(mail->ItemsPane->count(), 1);
@@ -473,7 +482,7 @@ TEST_F(MailWindowTest, FullDiskWhileMovingKeepsTheMessageWhereItWas)
     mail->ItemsPane->item(1)->setSelected(true);
     DialogAnswerer answerer(log);
     answerer.answer("Select Mail Folder", [](QWidget* window) {
-        dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId)->setSelIndex(0); // Archive
+        dynamic_cast<MoveDialog*>(window)->listBox(MoveControl::FolderList)->setSelIndex(0); // Archive
         DialogAnswerer::clickButton(IDOK)(window);
     });
     answerBox(answerer, "Move Mail Item(s)", "OK");
@@ -484,7 +493,7 @@ TEST_F(MailWindowTest, FullDiskWhileMovingKeepsTheMessageWhereItWas)
     rlimit limited = old;
     limited.rlim_cur = std::string("/title Archive\r\n").size() + small.size() + 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    mail->command(513);
+    mail->command(Command::MoveArticle);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
@@ -535,21 +544,21 @@ TEST_F(MailWindowTest, ViewOptionsShowTheMessageAnew)
     mail->OpenItem();
     ASSERT_TRUE(mail->Viewing);
     const int shortCount = mail->ArticlePane->LineCount();
-    mail->command(601);
+    mail->command(Command::FullHeaders);
     EXPECT_TRUE(settings().fullHeaders);
-    EXPECT_TRUE(frame->isMenuItemChecked(601));
+    EXPECT_TRUE(frame->isMenuItemChecked(Command::FullHeaders));
     EXPECT_GT(mail->ArticlePane->LineCount(), shortCount) << "loaded again with every header";
     const auto& full = mail->store().text().lines();
     EXPECT_NE(std::find(full.begin(), full.end(), "X-Mailer: hand"), full.end());
     const int fullCount = mail->ArticlePane->LineCount();
     // Word wrap and rot 13 only change their flags for a message.
-    for (int option : { 602, 603 }) {
+    for (int option : { Command::WordWrap, Command::Rot13 }) {
         mail->command(option);
         EXPECT_TRUE(frame->isMenuItemChecked(option)) << option;
         EXPECT_EQ(mail->ArticlePane->LineCount(), fullCount) << option;
     }
     EXPECT_EQ(mail->store().text().lines().at(mail->store().text().lines().count() - 1), "first");
-    mail->command(601);
+    mail->command(Command::FullHeaders);
     EXPECT_EQ(mail->ArticlePane->LineCount(), shortCount);
 }
 
@@ -566,8 +575,8 @@ TEST_F(MailWindowTest, SaveWritesTheMessageAndAppendAddsIt)
         dialog->selectFile(QString::fromStdString(dir.file("saved.txt")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    mail->command(509);
-    mail->command(510);
+    mail->command(Command::SaveToFile);
+    mail->command(Command::AppendToFile);
     std::string text;
     for (const std::string& line : mail->store().text().lines())
         text += line + "\r\n";
@@ -607,7 +616,7 @@ TEST_F(MailWindowTest, SaveOfADecodedMessageWritesItAsItCame)
         dialog->selectFile(QString::fromStdString(dir.file("saved.txt")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    mail->command(509);
+    mail->command(Command::SaveToFile);
     EXPECT_EQ(dir.read("saved.txt"), message.substr(message.find("\r\n") + 2));
 }
 
@@ -624,7 +633,7 @@ TEST_F(MailWindowTest, PrintsTheMessageUnderTheFolderHeading)
     printer.setOutputFile(dir.file("message.pdf"));
     setProgramPrinter(&printer);
     ASSERT_TRUE(mail->store().text().empty());
-    mail->command(107);
+    mail->command(Command::Print);
     setProgramPrinter(nullptr);
     const std::vector<std::vector<std::string>> pages = pdfPageLines(dir.file("message.pdf"));
     ASSERT_EQ(pages.size(), 1u);
@@ -656,7 +665,7 @@ TEST_F(MailWindowTest, ArchiveFoldersAreTheWindowsFolders)
 
     DialogAnswerer answerer(log);
     answerer.answer("Select Mail Folder", [](QWidget* window) {
-        dynamic_cast<MoveDialog*>(window)->listBox(MoveDialog::ListId)->setSelIndex(1);
+        dynamic_cast<MoveDialog*>(window)->listBox(MoveControl::FolderList)->setSelIndex(1);
         DialogAnswerer::clickButton(IDOK)(window);
     });
     MailFolder* chosen = folders.chooseFolder(mail);

@@ -24,6 +24,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "pdf_text.h"
+#include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/news_window_fixture.h"
@@ -231,8 +232,8 @@ TEST_F(NewsArchivePrintTest, ArchivesSelectedArticlesWholeIntoTheGroupsNewFolder
         question = qobject_cast<QMessageBox*>(window)->text();
         DialogAnswerer::pressMessageBoxButton("Yes")(window);
     });
-    ASSERT_TRUE(frame->isMenuItemEnabled(513));
-    frame->userCommand(513);
+    ASSERT_TRUE(frame->isMenuItemEnabled(Command::MoveArticle));
+    frame->userCommand(Command::MoveArticle);
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Archive article(s)" });
     EXPECT_EQ(question.toStdString(), "The folder \"News: misc.test\" does not exist. Create it?");
     EXPECT_EQ(folders->created, std::vector<std::string> { GroupFolder });
@@ -264,7 +265,7 @@ TEST_F(NewsArchivePrintTest, ArchivesSelectedArticlesWholeIntoTheGroupsNewFolder
     // The folder exists now: the next article goes in without a question.
     log.clear();
     selectOnly({ chosen[1] });
-    frame->userCommand(513);
+    frame->userCommand(Command::MoveArticle);
     EXPECT_EQ(log, std::vector<std::string> {});
     std::vector<std::string> four = idsOf(chosen);
     four.push_back(four[1]);
@@ -294,7 +295,7 @@ TEST_F(NewsArchivePrintTest, AnswersToTheCreateQuestion)
         log.clear();
         DialogAnswerer answerer(log);
         answerer.answer("Archive article(s)", DialogAnswerer::pressMessageBoxButton(row.button));
-        news->command(513);
+        news->command(Command::MoveArticle);
         EXPECT_EQ(log, std::vector<std::string> { "dialog:Archive article(s)" });
         EXPECT_EQ(folders->chooserRuns, row.chooserRuns);
         EXPECT_EQ(folders->created, std::vector<std::string> {});
@@ -316,7 +317,7 @@ TEST_F(NewsArchivePrintTest, InArticleModeOnlyTheArticleBeingReadIsArchived)
     news->ItemsPane->item(chosen[2])->setSelected(true);
     ASSERT_TRUE(folders->store.createFolder(GroupFolder));
 
-    frame->userCommand(513);
+    frame->userCommand(Command::MoveArticle);
     EXPECT_EQ(storedIds(dir.path(), GroupFolder), idsOf({ chosen[1] }));
     // The article is shown again as the view has it, still in article mode.
     EXPECT_TRUE(news->Viewing);
@@ -366,7 +367,7 @@ TEST_F(NewsArchivePrintTest, ReportsAFolderItCannotCreateAndStopsAtAnArticleItCa
     answerer.answer("Archive article", DialogAnswerer::pressMessageBoxButton("OK"));
     selectOnly(chosen);
     busy.clear();
-    news->command(513);
+    news->command(Command::MoveArticle);
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:Archive article(s)", "dialog:Archive article" }));
     EXPECT_EQ(folders->created, std::vector<std::string> {});
     EXPECT_EQ(busy, std::vector<std::string> {});
@@ -379,7 +380,7 @@ TEST_F(NewsArchivePrintTest, ReportsAFolderItCannotCreateAndStopsAtAnArticleItCa
     const std::string path = folderFile(*folders, GroupFolder);
     const off_t empty = fileSize(path);
     selectOnly({ chosen[0] });
-    news->command(513);
+    news->command(Command::MoveArticle);
     const off_t oneArticle = fileSize(path) - empty;
     ASSERT_GT(oneArticle, 0);
 
@@ -392,7 +393,7 @@ TEST_F(NewsArchivePrintTest, ReportsAFolderItCannotCreateAndStopsAtAnArticleItCa
     selectOnly(chosen);
     {
         FileSizeLimit limit(rlim_t(fileSize(fullPath) + oneArticle + 10));
-        news->command(513);
+        news->command(Command::MoveArticle);
     }
     EXPECT_EQ(log, std::vector<std::string> { "dialog:Archive article(s)" });
     EXPECT_EQ(storedIds(full.path(), GroupFolder), idsOf({ chosen[0] }));
@@ -412,7 +413,7 @@ TEST_F(NewsArchivePrintTest, PrintsTheArticleUnderItsHeading)
     news->ItemsPane->SetSelIndex(dots);
     // Nothing loaded yet: the command loads the article first.
     ASSERT_TRUE(news->session().articleText().empty());
-    frame->userCommand(107);
+    frame->userCommand(Command::Print);
 
     const ArticleText& text = news->session().articleText();
     ASSERT_FALSE(text.empty());
@@ -437,13 +438,14 @@ TEST_F(NewsArchivePrintTest, PrintAndArchiveAreGrayedWithoutASelectedArticle)
     Printer printer;
     printer.setOutputFile(dir.file("grayed.pdf"));
     setProgramPrinter(&printer);
-    const auto enabled
-        = [this] { return std::make_pair(frame->isMenuItemEnabled(107), frame->isMenuItemEnabled(513)); };
+    const auto enabled = [this] {
+        return std::make_pair(frame->isMenuItemEnabled(Command::Print), frame->isMenuItemEnabled(Command::MoveArticle));
+    };
     EXPECT_EQ(enabled(), std::make_pair(false, false)) << "no group";
     // Ctrl+V and the button reach the command without the menu: without a
     // group it asks nothing and makes nothing.
     DialogAnswerer answerer(log);
-    news->command(1108);
+    news->command(Command::KeyCtrlV);
     EXPECT_EQ(log, std::vector<std::string> {});
     EXPECT_EQ(folders->created, std::vector<std::string> {});
     openGroup("alt.test.corvane");
@@ -452,8 +454,8 @@ TEST_F(NewsArchivePrintTest, PrintAndArchiveAreGrayedWithoutASelectedArticle)
     news->ItemsPane->clearSelection();
     EXPECT_EQ(enabled(), std::make_pair(false, false)) << "selection cleared";
     // A grayed command does nothing when chosen.
-    frame->userCommand(107);
-    frame->userCommand(513);
+    frame->userCommand(Command::Print);
+    frame->userCommand(Command::MoveArticle);
     EXPECT_EQ(fileSize(dir.file("grayed.pdf")), -1);
     EXPECT_EQ(folders->created, std::vector<std::string> {});
     news->ItemsPane->SetSelIndex(1);
@@ -461,12 +463,12 @@ TEST_F(NewsArchivePrintTest, PrintAndArchiveAreGrayedWithoutASelectedArticle)
     EXPECT_EQ(enabled(), std::make_pair(true, true)) << "article mode";
     // The menu shows what the window answers.
     news->refreshMenu();
-    EXPECT_TRUE(frame->menuAction(107)->isEnabled());
+    EXPECT_TRUE(frame->menuAction(Command::Print)->isEnabled());
     news->SetViewMode(false);
     news->ItemsPane->clearSelection();
     news->refreshMenu();
-    EXPECT_FALSE(frame->menuAction(107)->isEnabled());
-    EXPECT_FALSE(frame->menuAction(513)->isEnabled());
+    EXPECT_FALSE(frame->menuAction(Command::Print)->isEnabled());
+    EXPECT_FALSE(frame->menuAction(Command::MoveArticle)->isEnabled());
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "net/time_client.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/directory_listing.h"
@@ -180,21 +181,21 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     const std::string subject = "Compose round trip " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
     DialogAnswerer answerer(log);
 
-    // 504: a new article for the current group.
+    // Post: a new article for the current group.
     answerer.answer("Post Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<PostDialog*>(window);
         ASSERT_NE(dialog, nullptr) << "no message box expected";
         EXPECT_EQ(dialog->mode, PostDialog::NewArticle);
-        EXPECT_EQ(dialog->GetField(PostDialog::NewsgroupsId), "misc.test");
-        dialog->SetField(PostDialog::SubjectId, subject, false);
-        dialog->SetField(PostDialog::KeywordsId, "compose test", false);
+        EXPECT_EQ(dialog->GetField(PostControl::Newsgroups), "misc.test");
+        dialog->SetField(PostControl::Subject, subject, false);
+        dialog->SetField(PostControl::Keywords, "compose test", false);
         QTest::keyClicks(dialog->bodyEditor(), "First line of the body.");
         QTest::keyClick(dialog->bodyEditor(), Qt::Key_Return);
         QTest::keyClicks(dialog->bodyEditor(), ".a leading dot");
-        DialogAnswerer::clickButton(PostDialog::PostId)(window);
+        DialogAnswerer::clickButton(PostControl::Post)(window);
     });
     busy.clear();
-    news->command(504);
+    news->command(Command::Post);
     EXPECT_EQ(busy, (std::vector<std::string> { "Posting article" }));
     EXPECT_EQ(dir.read("post.msg"), "First line of the body.\r\n.a leading dot\r\n");
     const std::string posted = lastPostedId();
@@ -210,14 +211,14 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_EQ(bodyOf(article),
         (std::vector<std::string> { "First line of the body.", ".a leading dot", "-- ", "Compose Tester" }));
 
-    // 505: the follow-up quotes it and refers to it.
+    // Follow: the follow-up quotes it and refers to it.
     news->OpenGroup();
     ASSERT_TRUE(openArticle(subject));
     answerer.answer("Post Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<PostDialog*>(window);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "Re: " + subject);
-        EXPECT_EQ(dialog->GetField(PostDialog::KeywordsId), "compose test");
+        EXPECT_EQ(dialog->GetField(PostControl::Subject), "Re: " + subject);
+        EXPECT_EQ(dialog->GetField(PostControl::Keywords), "compose test");
         const QString body = dialog->bodyEditor()->toPlainText();
         EXPECT_TRUE(body.startsWith(
             QString::fromStdString("In article " + posted + " corvane@test.lan (Compose Tester) writes:\n")))
@@ -227,11 +228,11 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
         end.movePosition(QTextCursor::End);
         dialog->bodyEditor()->setTextCursor(end);
         QTest::keyClicks(dialog->bodyEditor(), "Answer.");
-        DialogAnswerer::clickButton(PostDialog::PostId)(window);
+        DialogAnswerer::clickButton(PostControl::Post)(window);
     });
     // A signature file that is not there: the follow-up goes without one.
     settings().signame = dir.file("no-such-signature.txt");
-    news->command(1104); // Ctrl+F
+    news->command(Command::KeyCtrlF); // Ctrl+F
     const std::string followUp = lastPostedId();
     ASSERT_FALSE(followUp.empty());
     ASSERT_NE(followUp, posted);
@@ -247,29 +248,29 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_EQ(bodyOf(article).back(), "Answer.");
     settings().signame = dir.file("sig.txt");
 
-    // 501 and 503: a reply to the own article and a forward of it arrive.
+    // Reply and Forward: a reply to the own article and a forward of it arrive.
     emptyMailbox();
     answerer.answer("Mail Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         if (dialog->mode == MailDialog::Reply) {
-            EXPECT_EQ(dialog->GetField(MailDialog::ToId), "corvane@test.lan (Compose Tester)");
-            EXPECT_EQ(dialog->GetField(MailDialog::CcId), "corvane@test.lan");
+            EXPECT_EQ(dialog->GetField(MailControl::To), "corvane@test.lan (Compose Tester)");
+            EXPECT_EQ(dialog->GetField(MailControl::Cc), "corvane@test.lan");
             // One copy is enough: the Cc would deliver a second.
-            dialog->SetField(MailDialog::CcId, "", false);
+            dialog->SetField(MailControl::Cc, "", false);
         } else {
-            EXPECT_EQ(dialog->GetField(MailDialog::ToId), "corvane@test.lan");
-            EXPECT_EQ(dialog->GetField(MailDialog::CcId), "");
+            EXPECT_EQ(dialog->GetField(MailControl::To), "corvane@test.lan");
+            EXPECT_EQ(dialog->GetField(MailControl::Cc), "");
         }
-        DialogAnswerer::clickButton(MailDialog::SendId)(window);
+        DialogAnswerer::clickButton(MailControl::Send)(window);
     });
     ASSERT_TRUE(openArticle(subject));
     busy.clear();
     for (PushButton* button : news->ButtonBar)
-        if (button->id() == 108)
+        if (button->id() == NewsButton::Reply)
             button->click(); // "Reply"
 
-    news->command(503);
+    news->command(Command::Forward);
     EXPECT_EQ(busy, (std::vector<std::string> { "Mailing article", "Mailing article" }));
     ASSERT_TRUE(waitForMessages(2));
     MailStore store;
@@ -302,7 +303,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     EXPECT_TRUE(sawForward);
     emptyMailbox();
 
-    // 506 on the own article, its From in other letter case: it goes.
+    // Cancel on the own article, its From in other letter case: it goes.
     std::vector<std::string> cancelTexts;
     answerer.answer("Cancel Article", [&](QWidget* window) {
         if (auto* box = qobject_cast<QMessageBox*>(window))
@@ -312,7 +313,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     ASSERT_TRUE(openArticle(subject));
     settings().user = "CORVANE";
     busy.clear();
-    news->command(506);
+    news->command(Command::CancelArticle);
     EXPECT_EQ(cancelTexts, (std::vector<std::string> { "Do you wish to cancel the article" }));
     EXPECT_EQ(busy, (std::vector<std::string> { "Cancelling article" }));
     serverArticle(posted, reply);
@@ -321,18 +322,18 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     news->OpenGroup();
     ASSERT_TRUE(openArticle("Re: " + subject));
     cancelTexts.clear();
-    news->command(506);
+    news->command(Command::CancelArticle);
     EXPECT_EQ(cancelTexts, (std::vector<std::string> { "Do you wish to cancel the article" }));
     serverArticle(followUp, reply);
     EXPECT_EQ(reply.substr(0, 3), "430") << reply;
 
-    // 506 on someone else's article: refused without contacting the server.
+    // Cancel on someone else's article: refused without contacting the server.
     news->ItemsPane->SetSelIndex(0);
     news->OpenItem();
     ASSERT_EQ(news->session().articleText().headers.from.find("corvane@"), std::string::npos);
     cancelTexts.clear();
     trace.clear();
-    news->command(506);
+    news->command(Command::CancelArticle);
     EXPECT_EQ(cancelTexts, (std::vector<std::string> { "Not allowed to cancel other peoples articles" }));
     for (const std::string& line : trace)
         EXPECT_NE(line, "C: POST");
@@ -351,24 +352,24 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
             boxes.push_back("post box");
             return;
         }
-        dialog->SetField(PostDialog::NewsgroupsId, "no.such.group.anywhere", false);
-        dialog->SetField(PostDialog::SubjectId, "refused", false);
+        dialog->SetField(PostControl::Newsgroups, "no.such.group.anywhere", false);
+        dialog->SetField(PostControl::Subject, "refused", false);
         dialog->setBody("kept body");
         dialog->postClicked();
         EXPECT_TRUE(hasReply("441"));
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "refused");
+        EXPECT_EQ(dialog->GetField(PostControl::Subject), "refused");
         EXPECT_EQ(dialog->bodyLines(), (std::vector<std::string> { "kept body" }));
         // An empty subject in a real group: INN wants one.
-        dialog->SetField(PostDialog::NewsgroupsId, "misc.test", false);
-        dialog->SetField(PostDialog::SubjectId, "", false);
+        dialog->SetField(PostControl::Newsgroups, "misc.test", false);
+        dialog->SetField(PostControl::Subject, "", false);
         statuses.clear();
         dialog->postClicked();
         EXPECT_TRUE(hasReply("441"));
         EXPECT_EQ(dialog->bodyLines(), (std::vector<std::string> { "kept body" }));
         dialog->closeWindow();
     });
-    news->command(504);
+    news->command(Command::Post);
     EXPECT_EQ(boxes.size(), 3u) << "Posting failed twice, then the question";
 
     answerer.answer("Mail Article", [&](QWidget* window) {
@@ -377,12 +378,12 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
             DialogAnswerer::pressMessageBoxButton("Yes")(window);
             return;
         }
-        dialog->SetField(MailDialog::ToId, "nobody@test.lan", false);
-        dialog->SetField(MailDialog::SubjectId, "to nobody", false);
+        dialog->SetField(MailControl::To, "nobody@test.lan", false);
+        dialog->SetField(MailControl::Subject, "to nobody", false);
         dialog->setBody("kept mail body");
         dialog->sendClicked();
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->GetField(MailDialog::ToId), "nobody@test.lan");
+        EXPECT_EQ(dialog->GetField(MailControl::To), "nobody@test.lan");
         EXPECT_EQ(dialog->bodyLines(), (std::vector<std::string> { "kept mail body" }));
         // The post.msg cannot be written: nothing is sent.
         settings().maildir = dir.path() + "missing/";
@@ -395,7 +396,7 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
         DialogAnswerer::pressMessageBoxButton("OK")(window);
     });
     boxes.clear();
-    news->command(1105); // Ctrl+M
+    news->command(Command::KeyCtrlM); // Ctrl+M
     EXPECT_EQ(boxes.size(), 2u) << "Mail failed to be transmitted, Unable to save mail to temporary file";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -412,38 +413,38 @@ TEST_F(NewsCommandsTest, ToggleSkipAndTheirKeysMoveOnWithoutLoading)
     news->OpenItem();
     ASSERT_TRUE(news->Viewing);
     busy.clear();
-    news->command(1101);
+    news->command(Command::KeyCtrlS);
     EXPECT_TRUE(news->Viewing);
     EXPECT_EQ(news->ItemsPane->selIndex(), 1);
     EXPECT_TRUE(busy.empty()) << busy.front();
     EXPECT_EQ(news->CounterField->text(), "2 of " + std::to_string(count));
     // F6 marks the current one read.
     EXPECT_FALSE(news->session().isArticleRead(1));
-    news->command(1005);
+    news->command(Command::KeyF6);
     EXPECT_TRUE(news->session().isArticleRead(1));
     EXPECT_EQ(news->ItemsPane->selIndex(), 2);
     // Toggle (F5, then Ctrl+T) leaves article mode and flips the mark.
-    news->command(1004);
+    news->command(Command::KeyF5);
     EXPECT_FALSE(news->Viewing);
     EXPECT_TRUE(news->session().isArticleRead(2));
     EXPECT_EQ(news->ItemsPane->selIndex(), 3);
     news->ItemsPane->SetSelIndex(2);
     news->ItemChanged();
-    news->command(1102);
+    news->command(Command::KeyCtrlT);
     EXPECT_FALSE(news->session().isArticleRead(2)) << "toggled back";
     // On the last article: toggled, the selection stays.
     news->ItemsPane->SetSelIndex(count - 1);
     news->ItemChanged();
-    news->command(507);
+    news->command(Command::Toggle);
     EXPECT_TRUE(news->session().isArticleRead(count - 1));
     EXPECT_EQ(news->ItemsPane->selIndex(), count - 1);
     EXPECT_EQ(news->ItemsPane->item(count - 1)->text().at(0), QChar(0xBB)) << "the read mark is redrawn";
     // F9 and F7 act as "View/list" and "<<".
-    news->command(1008);
+    news->command(Command::KeyF9);
     EXPECT_TRUE(news->Viewing);
-    news->command(1006);
+    news->command(Command::KeyF7);
     EXPECT_EQ(news->ItemsPane->selIndex(), count - 2);
-    news->command(1008);
+    news->command(Command::KeyF9);
     EXPECT_FALSE(news->Viewing);
 }
 
@@ -452,26 +453,27 @@ TEST_F(NewsCommandsTest, GroupCommandsReadUnreadAndCatchUp)
     openGroup("alt.test.corvane");
     const int count = news->ItemsPane->count();
     ASSERT_GT(count, 10);
-    news->command(407); // Catch up
+    news->command(Command::CatchUp); // Catch up
     EXPECT_EQ(news->ItemsPane->count(), 0);
     EXPECT_EQ(news->session().articles().count(), 0);
-    news->command(404); // Unread 10
+    news->command(Command::UnreadTen); // Unread 10
     EXPECT_EQ(news->ItemsPane->count(), 10);
-    news->command(401); // Read all
+    news->command(Command::ReadAll); // Read all
     EXPECT_EQ(news->ItemsPane->count(), 0);
     EXPECT_EQ(news->session().currentArticle(), nullptr);
-    news->command(1100); // Ctrl+U: Unread 20
+    news->command(Command::KeyCtrlU); // Ctrl+U: Unread 20
     EXPECT_EQ(news->ItemsPane->count(), count) << "20 reach back past the first";
-    news->command(401);
+    news->command(Command::ReadAll);
     busy.clear();
-    news->command(402); // Unread all
+    news->command(Command::UnreadAll); // Unread all
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group" }));
     EXPECT_EQ(news->ItemsPane->count(), count);
     // Without a current group nothing happens.
     news->GroupsPane->SetSelIndex(-1);
     news->GroupChanged();
     busy.clear();
-    for (int command : { 401, 402, 403, 404, 407, 504, 505 })
+    for (int command : { Command::ReadAll, Command::UnreadAll, Command::UnreadTwenty, Command::UnreadTen,
+             Command::CatchUp, Command::Post, Command::Follow })
         news->command(command);
     EXPECT_TRUE(busy.empty()) << busy.front();
     EXPECT_TRUE(log.empty());
@@ -482,18 +484,18 @@ TEST_F(NewsCommandsTest, SkipAllGoesOnToTheNextGroupWithArticles)
     openGroup("test.empty");
     openGroup("alt.test.corvane");
     openGroup("misc.test");
-    // alt.test.corvane is first; Skip all (button 105) reads it and goes on
+    // alt.test.corvane is first; Skip all (its button) reads it and goes on
     // past nothing to misc.test.
     news->GroupsPane->SetSelIndex(news->GroupsPane->selectString("alt.test.corvane"));
     news->GroupChanged();
     news->OpenGroup();
     ASSERT_GT(news->ItemsPane->count(), 0);
     for (PushButton* button : news->ButtonBar)
-        if (button->id() == 105)
+        if (button->id() == NewsButton::SkipAll)
             button->click();
     EXPECT_EQ(news->GroupsPane->stringAt(news->GroupsPane->selIndex()), "misc.test");
     EXPECT_GT(news->ItemsPane->count(), 0);
-    EXPECT_FALSE(frame->isMenuItemEnabled(105)) << "Fetch mail stays grayed";
+    EXPECT_FALSE(frame->isMenuItemEnabled(Command::FetchMail)) << "Fetch mail stays grayed";
 }
 
 TEST_F(NewsCommandsTest, UnsubscribeZapAndDiscard)
@@ -502,17 +504,17 @@ TEST_F(NewsCommandsTest, UnsubscribeZapAndDiscard)
     openGroup("misc.test");
     news->GroupsPane->SetSelIndex(1);
     news->GroupChanged();
-    news->command(406);
+    news->command(Command::Unsubscribe);
     EXPECT_EQ(news->GroupsPane->count(), 1);
     EXPECT_EQ(news->GroupsPane->selIndex(), -1) << "the last group went: no selection";
     EXPECT_EQ(news->session().subscribedGroups().count(), 1);
 
     DialogAnswerer answerer(log);
     answerer.answer("Zap Groups", DialogAnswerer::pressMessageBoxButton("No"));
-    news->command(301);
+    news->command(Command::ZapAll);
     EXPECT_EQ(news->GroupsPane->count(), 1);
     answerer.answer("Zap Groups", DialogAnswerer::pressMessageBoxButton("Yes"));
-    news->command(301);
+    news->command(Command::ZapAll);
     EXPECT_EQ(news->GroupsPane->count(), 0);
     EXPECT_EQ(news->ItemsPane->count(), 0);
     EXPECT_EQ(news->session().subscribedGroups().count(), 0);
@@ -521,7 +523,7 @@ TEST_F(NewsCommandsTest, UnsubscribeZapAndDiscard)
     const int known = news->session().allGroups().count();
     ASSERT_GT(known, 0);
     answerer.answer("Discard Unsubscribed Groups", DialogAnswerer::pressMessageBoxButton("Yes"));
-    news->command(303);
+    news->command(Command::DiscardUnsubscribed);
     EXPECT_EQ(news->session().allGroups().count(), 0);
     EXPECT_EQ(log,
         (std::vector<std::string> { "dialog:Zap Groups", "dialog:Zap Groups", "dialog:Discard Unsubscribed Groups" }));
@@ -535,24 +537,24 @@ TEST_F(NewsCommandsTest, ViewOptionsReloadOnlyInArticleModeAndReconnectKeepsTheG
 {
     openGroup("alt.test.corvane");
     busy.clear();
-    news->command(601);
+    news->command(Command::FullHeaders);
     EXPECT_TRUE(settings().fullHeaders);
-    EXPECT_TRUE(frame->isMenuItemChecked(601));
+    EXPECT_TRUE(frame->isMenuItemChecked(Command::FullHeaders));
     EXPECT_TRUE(busy.empty()) << "list mode: only the flag";
     news->OpenItem();
     const int withHeaders = news->ArticlePane->LineCount();
     busy.clear();
-    news->command(601);
-    EXPECT_FALSE(frame->isMenuItemChecked(601));
+    news->command(Command::FullHeaders);
+    EXPECT_FALSE(frame->isMenuItemChecked(Command::FullHeaders));
     EXPECT_EQ(busy, (std::vector<std::string> { "Loading article" }));
     EXPECT_LT(news->ArticlePane->LineCount(), withHeaders);
-    news->command(603);
+    news->command(Command::Rot13);
     EXPECT_TRUE(settings().rot13);
-    news->command(602);
+    news->command(Command::WordWrap);
     EXPECT_TRUE(settings().wordWrap);
 
     busy.clear();
-    news->command(102);
+    news->command(Command::Reconnect);
     EXPECT_EQ(busy, (std::vector<std::string> { "Reconnecting" }));
     EXPECT_FALSE(news->Viewing);
     EXPECT_EQ(news->ItemsPane->count(), 0);
@@ -593,16 +595,16 @@ TEST_F(NewsCommandsTest, SaveAndAppendShareTheLastFileName)
 
     // Nothing loaded: the selected article is loaded first.
     answerName = dir.file("saved.txt");
-    news->command(509);
+    news->command(Command::SaveToFile);
     ASSERT_GT(news->session().articleText().count(), 0);
     std::string once;
     for (const std::string& line : news->session().articleText().lines())
         once += line + "\r\n";
     EXPECT_EQ(dir.read("saved.txt"), once);
-    news->command(509);
+    news->command(Command::SaveToFile);
     EXPECT_EQ(dir.read("saved.txt"), once) << "replaced";
     EXPECT_EQ(replaceQuestions, 1);
-    news->command(510);
+    news->command(Command::AppendToFile);
     EXPECT_EQ(dir.read("saved.txt"), once + once) << "appended";
     EXPECT_EQ(replaceQuestions, 1) << "appending replaces nothing";
     EXPECT_EQ(lastSaveFileName(), answerName);
@@ -610,9 +612,9 @@ TEST_F(NewsCommandsTest, SaveAndAppendShareTheLastFileName)
     EXPECT_EQ(prefilled[1], answerName) << "the last name pre-fills the next dialog";
 
     answerName = dir.file("missing.txt");
-    news->command(510);
+    news->command(Command::AppendToFile);
     answerName = dir.file("no-such-directory/saved.txt");
-    news->command(509);
+    news->command(Command::SaveToFile);
     EXPECT_EQ(failures, (std::vector<std::string> { "Error appending to file", "Error saving to file" }));
     EXPECT_FALSE(fileExists(dir.file("missing.txt"))) << "appending never creates";
 }

@@ -10,6 +10,7 @@
 #include "gui_app.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "support/news_window_fixture.h"
 #include "support/stack.h"
@@ -80,7 +81,7 @@ TEST_F(NewsWindowAutosaveTest, ScanLeavingAGroupAndUnsubscribeSaveAtOnce)
     EXPECT_NE(left.find(" 2-"), std::string::npos) << "article 1 is read on disk: " << left;
     EXPECT_EQ(left.find(" 1-"), std::string::npos) << left;
 
-    news->command(406);
+    news->command(Command::Unsubscribe);
     EXPECT_EQ(savedLine("misc.test").rfind("misc.test N ", 0), 0u) << dir.read("NEWS.INI");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -94,7 +94,7 @@ void clickString(QListWidget* list, const QString& text)
 
 void typeSearch(SubscribeDialog* dialog, const QString& text)
 {
-    QLineEdit* line = dialog->edit(SubscribeDialog::SearchId)->findChild<QLineEdit*>();
+    QLineEdit* line = dialog->edit(SubscribeControl::Search)->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Delete);
@@ -111,7 +111,7 @@ QStringList strings(QListWidget* list)
 
 TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
 {
-    // Command 405: the full list (no NEWS.GRP yet), then the dialog.
+    // Subscribe: the full list (no NEWS.GRP yet), then the dialog.
     bool ranDialog = false;
     std::vector<std::string> dialogs;
     DialogAnswerer answerer { dialogs };
@@ -120,9 +120,9 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
         ASSERT_NE(dialog, nullptr);
         ranDialog = true;
         EXPECT_FALSE(dialog->showNewGroups()) << "a first full list marks nothing new";
-        QListWidget* hierarchies = dialog->listBox(SubscribeDialog::HierarchyId);
-        QListWidget* subscribed = dialog->listBox(SubscribeDialog::SubscribedId);
-        QListWidget* unsubscribed = dialog->listBox(SubscribeDialog::UnsubscribedId);
+        QListWidget* hierarchies = dialog->listBox(SubscribeControl::Hierarchy);
+        QListWidget* subscribed = dialog->listBox(SubscribeControl::Subscribed);
+        QListWidget* unsubscribed = dialog->listBox(SubscribeControl::Unsubscribed);
         EXPECT_TRUE(strings(hierarchies).contains("comp"));
         EXPECT_TRUE(strings(hierarchies).contains("misc"));
 
@@ -141,19 +141,19 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
         EXPECT_EQ(strings(subscribed), (QStringList { "alt.test.corvane", "misc.test" }));
         EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane", "misc.test" }));
 
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(SubscribeDialog::NewGroupsId)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(SubscribeControl::NewGroups)), Qt::LeftButton);
         EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "nothing is new after a full list";
 
         typeSearch(dialog, "");
         EXPECT_EQ(subscribed->count() + unsubscribed->count(), 0) << "an empty search matches nothing";
-        clickString(dialog->listBox(SubscribeDialog::HierarchyId), "misc");
-        clickString(dialog->listBox(SubscribeDialog::SubscribedId), "misc.test");
+        clickString(dialog->listBox(SubscribeControl::Hierarchy), "misc");
+        clickString(dialog->listBox(SubscribeControl::Subscribed), "misc.test");
         EXPECT_EQ(strings(news->GroupsPane), (QStringList { "alt.test.corvane" })) << "unsubscribed at once";
         EXPECT_EQ(news->session().currentGroup(), nullptr) << "the last group went: none is current";
-        clickString(dialog->listBox(SubscribeDialog::UnsubscribedId), "misc.test");
+        clickString(dialog->listBox(SubscribeControl::Unsubscribed), "misc.test");
         dialog->endDialog(IDOK);
     });
-    news->command(NewsWindow::SubscribeCommand);
+    news->command(Command::Subscribe);
     ASSERT_TRUE(ranDialog);
     EXPECT_EQ(dialogs, std::vector<std::string> { "dialog:Subscribe to News Groups" });
     EXPECT_TRUE(errors.empty());
@@ -165,7 +165,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
     busy.clear();
     const int count = stackArticlesAbove("alt.test.corvane", 0);
     ASSERT_GT(count, 0);
-    news->command(ReaderWindow::NextButtonId);
+    news->command(ReaderControl::NextButton);
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning" }));
     EXPECT_EQ(news->GroupsPane->selIndex(), 0);
     ASSERT_EQ(news->ItemsPane->count(), count);
@@ -205,7 +205,7 @@ TEST_F(NewsWindowTest, SubscribeScanAndReadToTheEnd)
 
     // The next ">>" goes on to misc.test, where the article cross-posted
     // from alt.test.corvane is already read.
-    news->command(ReaderWindow::NextButtonId);
+    news->command(ReaderControl::NextButton);
     EXPECT_EQ(news->GroupsPane->selIndex(), 1);
     // (Other tests post to misc.test, so its count is not fixed.)
     ASSERT_GT(news->ItemsPane->count(), 0);
@@ -231,7 +231,7 @@ TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
         "  Hiro Abbott\t" + subject, "  Hiro Abbott\t" + lines + "\t" + subject };
     std::vector<int> formats;
     for (int i = 0; i < 4; ++i) {
-        news->command(ReaderWindow::FormatButtonId);
+        news->command(ReaderControl::FormatButton);
         formats.push_back(settings().titleFormat);
         EXPECT_EQ(itemText(0).toStdString(), shown[i]) << "format " << settings().titleFormat;
     }
@@ -241,10 +241,10 @@ TEST_F(NewsWindowTest, FormatStepsTheItemLinesOrSwitchesTheArticleFont)
 
     QTest::keyClick(news->ItemsPane, Qt::Key_Return);
     ASSERT_TRUE(news->Viewing);
-    news->command(ReaderWindow::FormatButtonId);
+    news->command(ReaderControl::FormatButton);
     EXPECT_TRUE(FixedFontOn);
     EXPECT_EQ(settings().titleFormat, 4) << "the item-line format stays";
-    news->command(ReaderWindow::FormatButtonId);
+    news->command(ReaderControl::FormatButton);
     EXPECT_FALSE(FixedFontOn);
 }
 
@@ -255,14 +255,14 @@ TEST_F(NewsWindowTest, ViewOnAnEmptyItemsPaneScansFirstThenLoadsTheFirstArticle)
     selectGroup("misc.test");
     ASSERT_EQ(news->ItemsPane->count(), 0);
     busy.clear();
-    news->command(ReaderWindow::ViewButtonId);
+    news->command(ReaderControl::ViewButton);
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group", "Loading article" }));
     EXPECT_TRUE(news->Viewing);
     EXPECT_GT(news->ArticlePane->LineCount(), 0);
     EXPECT_EQ(itemText(0).at(0), ReadMark);
 
     // A group change drops the shown article.
-    news->command(ReaderWindow::ViewButtonId);
+    news->command(ReaderControl::ViewButton);
     selectGroup("alt.test.corvane");
     EXPECT_EQ(news->ArticlePane->LineCount(), 0);
     EXPECT_EQ(news->ItemsPane->count(), 0);
@@ -296,18 +296,18 @@ TEST_F(NewsWindowTest, ThreadsByReferencesRearrangeTheListAndBackBySubject)
             ASSERT_EQ(itemText(i), displayText(news->session().formatArticleLine(i, settings().titleFormat, 255, 30)))
                 << i;
     };
-    EXPECT_FALSE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+    EXPECT_FALSE(frame->isMenuItemChecked(Command::ThreadsByReferences));
 
-    news->command(NewsWindow::ThreadsByReferencesCommand);
-    EXPECT_TRUE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+    news->command(Command::ThreadsByReferences);
+    EXPECT_TRUE(frame->isMenuItemChecked(Command::ThreadsByReferences));
     EXPECT_EQ(settings().options & NewsWindow::ThreadsByReferencesOption, NewsWindow::ThreadsByReferencesOption);
     EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r5", "r3", "r4" }));
     listInStep();
     EXPECT_EQ(news->ItemsPane->selIndex(), 0);
 
     const int sentBefore = commandsSent();
-    news->command(NewsWindow::ThreadsByReferencesCommand);
-    EXPECT_FALSE(frame->isMenuItemChecked(NewsWindow::ThreadsByReferencesCommand));
+    news->command(Command::ThreadsByReferences);
+    EXPECT_FALSE(frame->isMenuItemChecked(Command::ThreadsByReferences));
     EXPECT_EQ(settings().options & NewsWindow::ThreadsByReferencesOption, 0);
     EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r3", "r4", "r5" }));
     std::vector<int32_t> again;
@@ -318,7 +318,7 @@ TEST_F(NewsWindowTest, ThreadsByReferencesRearrangeTheListAndBackBySubject)
     EXPECT_EQ(commandsSent(), sentBefore) << "back by subject without the server";
 
     // With the option on, a scan lists the group by References at once.
-    news->command(NewsWindow::ThreadsByReferencesCommand);
+    news->command(Command::ThreadsByReferences);
     news->session().unreadLast(-1);
     news->OpenGroup();
     EXPECT_EQ(threadKeys(), (std::vector<std::string> { "root", "r1", "r2", "r5", "r3", "r4" }));
@@ -421,7 +421,7 @@ TEST_P(GroupLink, OpensTheGroupAndKeepsTheSubscriptionOfNewsIni)
     EXPECT_EQ(linked->ItemsPane->count(), above);
     EXPECT_EQ(busy.back(), "Scanning group");
     // Reading in it is kept; the subscription stays what NEWS.INI said.
-    linked->command(ReaderWindow::ViewButtonId);
+    linked->command(ReaderControl::ViewButton);
     const std::string line = savedLine(c.group);
     EXPECT_EQ(line.substr(0, std::string(c.group).size() + 3), std::string(c.group) + " " + c.savedAs + " ") << line;
     EXPECT_NE(line, std::string(c.group) + " " + c.savedAs + " " + std::to_string(c.readTo)) << "the read mark is kept";
@@ -515,7 +515,7 @@ TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
         auto* dialog = dynamic_cast<MailDialog*>(window);
         ASSERT_NE(dialog, nullptr);
         mode = dialog->mode;
-        for (int id : { MailDialog::ToId, MailDialog::SubjectId, MailDialog::CcId })
+        for (int id : { MailControl::To, MailControl::Subject, MailControl::Cc })
             fields[id] = dialog->GetField(id);
         for (const std::string& line : dialog->bodyLines())
             body += line + "|";
@@ -523,9 +523,9 @@ TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
     });
     open("mailto:someone@test.lan?subject=Hello%20there&cc=other@test.lan&body=line%20one%0D%0Aline%20two");
     EXPECT_EQ(mode, MailDialog::Mail);
-    EXPECT_EQ(fields[MailDialog::ToId], "someone@test.lan");
-    EXPECT_EQ(fields[MailDialog::SubjectId], "Hello there");
-    EXPECT_EQ(fields[MailDialog::CcId], "other@test.lan") << "the link's Cc, not the user's own address";
+    EXPECT_EQ(fields[MailControl::To], "someone@test.lan");
+    EXPECT_EQ(fields[MailControl::Subject], "Hello there");
+    EXPECT_EQ(fields[MailControl::Cc], "other@test.lan") << "the link's Cc, not the user's own address";
     EXPECT_EQ(body, "line one|line two|");
 
     // A line break in a value never reaches a field: no Bcc line, no
@@ -533,9 +533,9 @@ TEST_F(StartLinkTest, AMailtoLinkOpensTheMailDialogWithItsFields)
     body.clear();
     open("mailto:someone@test.lan%0D%0ABcc:eve@evil.test?subject=Lunch%0D%0ABcc:%20eve@evil.test"
          "&cc=other@test.lan%0D%0ARCPT%20TO:<eve@evil.test>&body=hi%0D%0A.%0D%0AQUIT");
-    EXPECT_EQ(fields[MailDialog::ToId], "someone@test.lanBcc:eve@evil.test");
-    EXPECT_EQ(fields[MailDialog::SubjectId], "LunchBcc: eve@evil.test");
-    EXPECT_EQ(fields[MailDialog::CcId], "other@test.lanRCPT TO:<eve@evil.test>");
+    EXPECT_EQ(fields[MailControl::To], "someone@test.lanBcc:eve@evil.test");
+    EXPECT_EQ(fields[MailControl::Subject], "LunchBcc: eve@evil.test");
+    EXPECT_EQ(fields[MailControl::Cc], "other@test.lanRCPT TO:<eve@evil.test>");
     EXPECT_EQ(body, "hi|.|QUIT|") << "the body keeps its lines, which are dot-stuffed when sent";
 }
 
@@ -565,7 +565,7 @@ TEST(NewsWindowOffline, AnUnreachableServerIsReported)
             "Reconnect" }));
     EXPECT_EQ(news->StatusLine->text(), "");
     // Operations that need a current group do nothing without one.
-    news->command(ReaderWindow::NextButtonId);
+    news->command(ReaderControl::NextButton);
     news->OpenGroup();
     EXPECT_EQ(news->ItemsPane->count(), 0);
     news->CloseNews();

@@ -15,6 +15,7 @@
 #include "net/socket_endpoint.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "resources/command_ids.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/file_size_limit.h"
@@ -225,8 +226,8 @@ TEST_F(DialogTest, ANewArticleHasOnlyTheCurrentGroup)
     PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
     dialog.create();
     EXPECT_EQ(dialog.windowTitle(), "Post Article");
-    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.test");
-    for (int id : { PostDialog::SubjectId, PostDialog::KeywordsId, PostDialog::SummaryId, PostDialog::DistributionId })
+    EXPECT_EQ(dialog.GetField(PostControl::Newsgroups), "misc.test");
+    for (int id : { PostControl::Subject, PostControl::Keywords, PostControl::Summary, PostControl::Distribution })
         EXPECT_EQ(dialog.GetField(id), "") << id;
     EXPECT_EQ(dialog.bodyEditor()->toPlainText(), "");
     EXPECT_EQ(dialog.postHeaders().references, "");
@@ -238,11 +239,11 @@ TEST_F(DialogTest, AFollowUpTakesTheArticlesFieldsQuotesItAndRefersToIt)
     loadArticle();
     PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::FollowUp);
     dialog.create();
-    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.test,alt.test");
-    EXPECT_EQ(dialog.GetField(PostDialog::SubjectId), "Re: lunch");
-    EXPECT_EQ(dialog.GetField(PostDialog::KeywordsId), "food");
-    EXPECT_EQ(dialog.GetField(PostDialog::SummaryId), "where to eat");
-    EXPECT_EQ(dialog.GetField(PostDialog::DistributionId), "local");
+    EXPECT_EQ(dialog.GetField(PostControl::Newsgroups), "misc.test,alt.test");
+    EXPECT_EQ(dialog.GetField(PostControl::Subject), "Re: lunch");
+    EXPECT_EQ(dialog.GetField(PostControl::Keywords), "food");
+    EXPECT_EQ(dialog.GetField(PostControl::Summary), "where to eat");
+    EXPECT_EQ(dialog.GetField(PostControl::Distribution), "local");
     EXPECT_EQ(dialog.bodyEditor()->toPlainText(),
         "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n");
     const PostHeaders headers = dialog.postHeaders();
@@ -263,7 +264,7 @@ TEST_F(DialogTest, AFollowUpGoesWhereFollowupToSays)
         h.references += " <middle" + std::to_string(i) + "@test.lan>";
     PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::FollowUp);
     dialog.create();
-    EXPECT_EQ(dialog.GetField(PostDialog::NewsgroupsId), "misc.other,alt.other");
+    EXPECT_EQ(dialog.GetField(PostControl::Newsgroups), "misc.other,alt.other");
     const std::string references = dialog.postHeaders().references;
     EXPECT_EQ(references.rfind("<start@test.lan> ", 0), 0u) << references;
     const std::string newest = " <middle19@test.lan> <m1@test.lan>";
@@ -301,8 +302,8 @@ TEST_F(DialogTest, FollowupToPosterOffersAMailReplyInstead)
     answerer.answer("Mail Article", [&replies](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);
         ASSERT_NE(dialog, nullptr);
-        replies.push_back(std::to_string(dialog->mode) + " " + dialog->GetField(MailDialog::ToId) + " / "
-            + dialog->GetField(MailDialog::SubjectId));
+        replies.push_back(std::to_string(dialog->mode) + " " + dialog->GetField(MailControl::To) + " / "
+            + dialog->GetField(MailControl::Subject));
         dialog->done = true;
         dialog->closeWindow();
     });
@@ -315,7 +316,7 @@ TEST_F(DialogTest, FollowupToPosterOffersAMailReplyInstead)
     });
     for (const char* answer : { "No", "Yes" }) {
         answerer.answer("Follow Up", DialogAnswerer::pressMessageBoxButton(answer));
-        news->command(505);
+        news->command(Command::Follow);
     }
     EXPECT_EQ(replies,
         std::vector<std::string> { std::to_string(MailDialog::Reply) + " Author <author@test.lan> / Re: lunch" });
@@ -346,9 +347,9 @@ TEST_P(MailModes, FieldsAndBodyOfEachMode)
     MailDialog dialog(nullptr, "Mail_dlg", c.mode, session.articleText());
     dialog.create();
     EXPECT_EQ(dialog.windowTitle(), "Mail Article");
-    EXPECT_EQ(dialog.GetField(MailDialog::ToId), c.to);
-    EXPECT_EQ(dialog.GetField(MailDialog::SubjectId), c.subject);
-    EXPECT_EQ(dialog.GetField(MailDialog::CcId), c.cc);
+    EXPECT_EQ(dialog.GetField(MailControl::To), c.to);
+    EXPECT_EQ(dialog.GetField(MailControl::Subject), c.subject);
+    EXPECT_EQ(dialog.GetField(MailControl::Cc), c.cc);
     EXPECT_EQ(dialog.bodyEditor()->toPlainText().toStdString(), c.body);
     dialog.done = true;
 }
@@ -380,10 +381,10 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
     answerer.answer("Post Article", [this](QWidget* window) {
         auto* dialog = dynamic_cast<PostDialog*>(window);
         if (dialog) {
-            dialog->SetField(PostDialog::SubjectId, "typed subject", false);
+            dialog->SetField(PostControl::Subject, "typed subject", false);
             dialog->setBody("typed body");
             dialog->postClicked();
-            EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "typed subject");
+            EXPECT_EQ(dialog->GetField(PostControl::Subject), "typed subject");
             EXPECT_EQ(dialog->bodyLines(), (std::vector<std::string> { "typed body" }));
             EXPECT_EQ(dialog->statusText(), "440 Posting not permitted");
             dialog->postClicked();
@@ -398,7 +399,7 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
         DialogAnswerer::pressMessageBoxButton(answers[next++ % 4])(window);
     });
     PostDialog dialog(nullptr, "Post_dlg", session, PostDialog::NewArticle);
-    setStatusHook([&dialog](const std::string& text) { dialog.sendMessage(WM_USER, intptr_t(text.c_str())); });
+    setStatusHook([&dialog](const std::string& text) { dialog.showStatusText(text); });
     EXPECT_EQ(dialog.execute(), IDCANCEL);
     setStatusHook({});
     EXPECT_EQ(log,
@@ -434,7 +435,7 @@ TEST_F(DialogTest, ABodyFileThatCannotBeWrittenWholeIsNotPosted)
             DialogAnswerer::pressMessageBoxButton("OK")(window);
             return;
         }
-        dialog->SetField(PostDialog::SubjectId, "typed subject", false);
+        dialog->SetField(PostControl::Subject, "typed subject", false);
         dialog->setBody(body);
         {
             FileSizeLimit limit(1000);
@@ -443,7 +444,7 @@ TEST_F(DialogTest, ABodyFileThatCannotBeWrittenWholeIsNotPosted)
         }
         EXPECT_FALSE(dialog->done);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->GetField(PostDialog::SubjectId), "typed subject");
+        EXPECT_EQ(dialog->GetField(PostControl::Subject), "typed subject");
         EXPECT_EQ(dialog->bodyLines().size(), 201u) << "the 200 lines and the empty one after them";
         dialog->done = true;
         dialog->closeWindow();
@@ -471,7 +472,7 @@ TEST_F(DialogTest, AMailBodyFileThatCannotBeWrittenWholeIsNotSent)
     answerer.answer("Mail Article", [&body](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);
         ASSERT_NE(dialog, nullptr);
-        dialog->SetField(MailDialog::ToId, "someone@test.lan", false);
+        dialog->SetField(MailControl::To, "someone@test.lan", false);
         dialog->setBody(body);
         {
             FileSizeLimit limit(1000);
@@ -559,7 +560,7 @@ TEST_F(DialogTest, ARefusedCancelOffersToTryAgain)
     answerer.answer("Cancel article", answer);
     std::vector<std::string> busy;
     setBusyHooks([&busy](const std::string& caption, bool) { busy.push_back(caption); }, [] {});
-    news->command(506);
+    news->command(Command::CancelArticle);
     setBusyHooks({}, {});
     EXPECT_EQ(texts,
         (std::vector<std::string> { "Cancel Article: Do you wish to cancel the article",

@@ -11,6 +11,7 @@
 #include "framework/static_text.h"
 #include "gui_app.h"
 #include "net/user_feedback.h"
+#include "resources/command_ids.h"
 #include "ui/article_viewer.h"
 #include "ui/reader_list_box.h"
 #include "ui/reader_window.h"
@@ -115,7 +116,7 @@ protected:
 TEST_F(ReaderWindowTest, NextOnTheLastGroupDoesNothing)
 {
     reader->GroupsPane->SetSelIndex(3);
-    reader->command(ReaderWindow::NextButtonId);
+    reader->command(ReaderControl::NextButton);
     EXPECT_TRUE(reader->calls.empty());
     EXPECT_TRUE(busy.empty()) << "no busy dialog";
 }
@@ -124,7 +125,7 @@ TEST_F(ReaderWindowTest, NextScansLaterGroupsUntilOneHasItems)
 {
     reader->groupWithItems = 2;
     reader->itemsAfterFill = 3;
-    reader->command(ReaderWindow::NextButtonId); // no selection: the first group comes first
+    reader->command(ReaderControl::NextButton); // no selection: the first group comes first
     EXPECT_EQ(reader->calls,
         (std::vector<std::string> { "GroupChanged 0", "FillItems(true)", "GroupChanged 1", "FillItems(true)",
             "GroupChanged 2", "FillItems(true)" }));
@@ -133,7 +134,7 @@ TEST_F(ReaderWindowTest, NextScansLaterGroupsUntilOneHasItems)
     // No later group has items: every later group is scanned, the last stays.
     reader->calls.clear();
     reader->groupWithItems = -1;
-    reader->command(ReaderWindow::NextButtonId);
+    reader->command(ReaderControl::NextButton);
     EXPECT_EQ(reader->calls, (std::vector<std::string> { "GroupChanged 3", "FillItems(true)" }));
     EXPECT_EQ(reader->GroupsPane->selIndex(), 3);
     EXPECT_EQ(reader->ItemsPane->count(), 0);
@@ -142,10 +143,10 @@ TEST_F(ReaderWindowTest, NextScansLaterGroupsUntilOneHasItems)
 TEST_F(ReaderWindowTest, PrevScansEarlierGroupsAndStopsAtTheFirst)
 {
     reader->GroupsPane->SetSelIndex(0);
-    reader->command(ReaderWindow::PrevButtonId);
+    reader->command(ReaderControl::PrevButton);
     EXPECT_TRUE(reader->calls.empty());
     reader->GroupsPane->SetSelIndex(3);
-    reader->command(ReaderWindow::PrevButtonId);
+    reader->command(ReaderControl::PrevButton);
     EXPECT_EQ(reader->calls,
         (std::vector<std::string> { "GroupChanged 2", "FillItems(true)", "GroupChanged 1", "FillItems(true)",
             "GroupChanged 0", "FillItems(true)" }));
@@ -166,7 +167,7 @@ TEST_F(ReaderWindowTest, AnAbortStopsTheScanLoop)
     frame->addChild(aborting);
     for (const char* name : { "a", "b", "c" })
         aborting->GroupsPane->addString(name);
-    aborting->command(ReaderWindow::NextButtonId);
+    aborting->command(ReaderControl::NextButton);
     EXPECT_EQ(aborting->calls, (std::vector<std::string> { "GroupChanged 0", "FillItems" }));
 }
 
@@ -175,7 +176,7 @@ TEST_F(ReaderWindowTest, ViewModeSwapsThePanesAndScansAnEmptyGroupFirst)
     reader->GroupsPane->SetSelIndex(1);
     reader->groupWithItems = 1;
     reader->itemsAfterFill = 2;
-    reader->command(ReaderWindow::ViewButtonId);
+    reader->command(ReaderControl::ViewButton);
     EXPECT_TRUE(reader->Viewing);
     EXPECT_EQ(reader->calls, (std::vector<std::string> { "FillItems(true)", "OpenItem -1" }));
     EXPECT_EQ(busy, (std::vector<std::string> { "Scanning group (abortable)", "hide" }));
@@ -183,7 +184,7 @@ TEST_F(ReaderWindowTest, ViewModeSwapsThePanesAndScansAnEmptyGroupFirst)
     EXPECT_FALSE(reader->GroupsPane->isVisible());
     EXPECT_FALSE(reader->ItemsPane->isVisible());
 
-    reader->command(ReaderWindow::ViewButtonId);
+    reader->command(ReaderControl::ViewButton);
     EXPECT_FALSE(reader->Viewing);
     EXPECT_FALSE(reader->ArticlePane->isVisible());
     EXPECT_TRUE(reader->ItemsPane->isVisible());
@@ -195,41 +196,40 @@ TEST_F(ReaderWindowTest, NextAndPrevItemWalkTheItemsAndLeaveAtTheEnds)
         reader->ItemsPane->addString("item " + std::to_string(i));
     reader->ItemsPane->SetSelIndex(1);
     reader->Viewing = true;
-    reader->command(ReaderWindow::NextButtonId);
+    reader->command(ReaderControl::NextButton);
     EXPECT_EQ(reader->calls.back(), "OpenItem 2");
-    reader->command(ReaderWindow::NextButtonId);
+    reader->command(ReaderControl::NextButton);
     EXPECT_FALSE(reader->Viewing) << "after the last item, back to the lists";
 
     reader->Viewing = true;
     reader->ItemsPane->SetSelIndex(1);
-    reader->command(ReaderWindow::PrevButtonId);
+    reader->command(ReaderControl::PrevButton);
     EXPECT_EQ(reader->calls.back(), "OpenItem 0");
-    reader->command(ReaderWindow::PrevButtonId);
+    reader->command(ReaderControl::PrevButton);
     EXPECT_FALSE(reader->Viewing);
 
     // The article pane's notifications act as the two buttons.
     reader->Viewing = true;
     reader->ItemsPane->SetSelIndex(0);
-    reader->notify(ReaderWindow::ArticleId, ArticleViewer::PageDownAtEnd);
+    reader->notify(ReaderControl::Article, ArticleViewer::PageDownAtEnd);
     EXPECT_EQ(reader->calls.back(), "OpenItem 1");
 }
 
 TEST_F(ReaderWindowTest, FormatSwitchesTheFontWhenViewingAndCyclesOtherwise)
 {
-    reader->command(ReaderWindow::FormatButtonId);
+    reader->command(ReaderControl::FormatButton);
     EXPECT_EQ(reader->calls, (std::vector<std::string> { "CycleFormat", "FillItems(false)" }));
     EXPECT_FALSE(FixedFontOn);
     reader->calls.clear();
     reader->Viewing = true;
-    reader->command(ReaderWindow::FormatButtonId);
+    reader->command(ReaderControl::FormatButton);
     EXPECT_TRUE(FixedFontOn);
     EXPECT_TRUE(reader->calls.empty());
 }
 
 TEST_F(ReaderWindowTest, StatusTextsAndListNotificationsReachTheOperations)
 {
-    const char* text = "Scanning 120";
-    reader->sendMessage(WM_USER, reinterpret_cast<intptr_t>(text));
+    reader->showStatusText("Scanning 120");
     EXPECT_EQ(reader->StatusLine->text(), "Scanning 120");
 
     reader->GroupsPane->setFocus();
@@ -246,15 +246,15 @@ TEST_F(ReaderWindowTest, StatusTextsAndListNotificationsReachTheOperations)
 
 TEST_F(ReaderWindowTest, ActivationGraysTheWindowsCommands)
 {
-    reader->onCommand(105, [] {});
+    reader->onCommand(Command::FetchMail, [] {});
     reader->refreshMenu();
-    EXPECT_TRUE(frame->isMenuItemEnabled(105));
+    EXPECT_TRUE(frame->isMenuItemEnabled(Command::FetchMail));
     reader->GrayedCommands.add(int16_t(105));
     reader->refreshMenu();
-    EXPECT_FALSE(frame->isMenuItemEnabled(105));
+    EXPECT_FALSE(frame->isMenuItemEnabled(Command::FetchMail));
     reader->GrayedCommands.removeAt(0);
     reader->refreshMenu();
-    EXPECT_TRUE(frame->isMenuItemEnabled(105)) << "everything is enabled again first";
+    EXPECT_TRUE(frame->isMenuItemEnabled(Command::FetchMail)) << "everything is enabled again first";
 }
 
 TEST_F(ReaderWindowTest, SelectedIndexesOfTheItemsPane)
