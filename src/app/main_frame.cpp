@@ -62,7 +62,7 @@ MainFrame::MainFrame(ReaderWindowFactories windows, FrameServices services)
 {
     g_frame = this;
     setWindowIcon(findIconResource("CORVANE"));
-    loadAccelerators("accelerators_1");
+    loadAccelerators("frame_accelerators");
     m_helpFile = settings().programDir + "WINCORVA.HLP";
     installHooks();
     if (windows.font)

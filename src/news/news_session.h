@@ -91,7 +91,8 @@ public:
     // Replaces the file in one step; a failure is reported and keeps the
     // state modified, so the next save tries again. True when it was written.
     bool saveReadState(const std::string& path, SaveProgress progress = SaveProgress::Shown);
-    void readAll();
+    // Every article of the current group counts as read.
+    void markAllRead();
     // k <= 0: every article unread; otherwise the k articles below the oldest
     // unread one (or below readTo) become unread too.
     void unreadLast(int32_t k);

@@ -103,7 +103,7 @@ bool NewsSession::saveReadState(const std::string& path, SaveProgress progress)
     return true;
 }
 
-void NewsSession::readAll()
+void NewsSession::markAllRead()
 {
     if (!m_currentGroup || !m_currentGroup->readState())
         return;

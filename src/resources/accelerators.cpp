@@ -2,12 +2,13 @@
 
 #include "resources/command_ids.h"
 
-// F2 to F10 and the control keys arrive as commands of their own; each reader
-// window maps them to its commands.
-AcceleratorTable accelerators1()
+// The keys the main frame loads: F1 opens the help index; F2 to F10, Insert,
+// Delete and the control keys arrive as commands of their own, which each
+// reader window maps to its commands.
+AcceleratorTable frameAccelerators()
 {
     return {
-        "accelerators_1",
+        "frame_accelerators",
         {
             { QKeySequence(Qt::Key_F1), Command::HelpIndex },
             { QKeySequence(Qt::Key_F2), Command::KeyF2 },

@@ -8,7 +8,7 @@ void installProgramResources()
     installed = true;
     ResourceTables tables;
     tables.menus.push_back(newsMenu());
-    tables.accelerators.push_back(accelerators1());
+    tables.accelerators.push_back(frameAccelerators());
     tables.dialogs = dialogTemplates();
     tables.icons.push_back({ "CORVANE", corvaneIcon });
     installResources(std::move(tables));

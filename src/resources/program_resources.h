@@ -6,7 +6,7 @@
 #include "framework/resource.h"
 
 MenuResource newsMenu();
-AcceleratorTable accelerators1();
+AcceleratorTable frameAccelerators();
 std::vector<DialogTemplate> dialogTemplates();
 QIcon corvaneIcon();
 

@@ -49,7 +49,7 @@ void NewsWindow::bindCommands()
     onCommand(Command::Copy, [this] { ArticlePane->CopySelection(); });
     onCommand(Command::ZapAll, [this] { zapCommand(); });
     onCommand(Command::DiscardUnsubscribed, [this] { discardCommand(); });
-    onCommand(Command::ReadAll, [this] { readAllCommand(); });
+    onCommand(Command::ReadAll, [this] { markAllReadCommand(); });
     onCommand(Command::UnreadAll, [this] { unreadCommand(-1); });
     onCommand(Command::UnreadTwenty, [this] { unreadCommand(20); });
     onCommand(Command::UnreadTen, [this] { unreadCommand(10); });
@@ -413,11 +413,11 @@ void NewsWindow::discardCommand()
     m_autosave->saveNow();
 }
 
-void NewsWindow::readAllCommand()
+void NewsWindow::markAllReadCommand()
 {
     if (!m_session->currentGroup())
         return;
-    m_session->readAll();
+    m_session->markAllRead();
     emptyArticleIndex();
     SetViewMode(false);
     ItemsPane->clearStrings();
@@ -460,7 +460,7 @@ void NewsWindow::skipAllCommand()
 {
     SetViewMode(false);
     if (m_session->currentGroup()) {
-        readAllCommand();
+        markAllReadCommand();
         OpenGroup();
     }
     if (m_session->articles().count() == 0)

@@ -64,7 +64,7 @@ public:
     void reconnectCommand();
     void zapCommand();
     void discardCommand();
-    void readAllCommand();
+    void markAllReadCommand();
     void unreadCommand(int32_t count);
     void unsubscribeCommand();
     void catchUpCommand();

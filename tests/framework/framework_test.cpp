@@ -24,7 +24,7 @@ TEST(Resources, NamesAreFoundWithoutRegardToCase)
     EXPECT_EQ(findDialogTemplate("BUSY_DLGX"), nullptr);
     EXPECT_EQ(findMenuResource("News_menu"), findMenuResource("NEWS_MENU"));
     EXPECT_NE(findMenuResource("news_menu"), nullptr);
-    EXPECT_NE(findAcceleratorTable("ACCELERATORS_1"), nullptr);
+    EXPECT_NE(findAcceleratorTable("FRAME_ACCELERATORS"), nullptr);
     EXPECT_FALSE(findIconResource("corvane").isNull());
     EXPECT_TRUE(findIconResource("other").isNull());
 }
@@ -53,7 +53,7 @@ TEST(Resources, MenuHoldsThePopupsInOrderAndEveryCommandOnce)
 
 TEST(Resources, AcceleratorTableIsExact)
 {
-    const AcceleratorTable* table = findAcceleratorTable("accelerators_1");
+    const AcceleratorTable* table = findAcceleratorTable("frame_accelerators");
     ASSERT_NE(table, nullptr);
     std::map<QString, int> keys;
     for (const AcceleratorResource& entry : table->entries)

@@ -185,14 +185,14 @@ const UnreadCase unreadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Counts, UnreadLast, ::testing::ValuesIn(unreadCases),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SessionState, ReadAllClearsUnreadAndKeepsReadTo)
+TEST_F(SessionState, MarkAllReadClearsUnreadAndKeepsReadTo)
 {
     GroupEntry& group = addGroup(session, "misc.test", true, 50);
     group.readState()->unread.addRange(10, 20);
-    session.readAll(); // no current group: nothing
+    session.markAllRead(); // no current group: nothing
     EXPECT_FALSE(session.modified());
     session.selectGroup(0);
-    session.readAll();
+    session.markAllRead();
     EXPECT_TRUE(session.modified());
     EXPECT_TRUE(group.readState()->unread.isEmpty());
     EXPECT_EQ(group.readState()->readTo, 50);
