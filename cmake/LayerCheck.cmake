@@ -6,11 +6,25 @@
 #   - a file includes headers only from its own folder or folders above it,
 #     named from src/ (no ".." step),
 #   - the core side (CORVANE_CORE_LAYERS) neither links Qt nor includes a Qt
-#     header.
+#     header,
+#   - folders that stand side by side (CORVANE_SIBLING_LAYERS) neither link
+#     nor include one another, though one is listed above the other.
 
 function(corvane_layer_index name out)
   list(FIND CORVANE_LAYERS "${name}" index)
   set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to true when `name` and `other` are two different folders of
+# CORVANE_SIBLING_LAYERS.
+function(corvane_layers_are_siblings name other out)
+  list(FIND CORVANE_SIBLING_LAYERS "${name}" first)
+  list(FIND CORVANE_SIBLING_LAYERS "${other}" second)
+  if(first GREATER -1 AND second GREATER -1 AND NOT name STREQUAL other)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Appends to the list named `out` what breaks the include rules in `file`,
@@ -30,9 +44,13 @@ function(corvane_check_includes folder file shown out)
     if(path MATCHES "(^|/)\\.\\.(/|$)")
       list(APPEND errors "src/${shown} includes \"${path}\", a path with a .. step")
     elseif(path MATCHES "^([a-z]+)/")
-      corvane_layer_index(${CMAKE_MATCH_1} index)
+      set(other ${CMAKE_MATCH_1})
+      corvane_layer_index(${other} index)
+      corvane_layers_are_siblings(${folder} ${other} siblings)
       if(index GREATER own)
-        list(APPEND errors "src/${shown} includes ${CMAKE_MATCH_1}/, below ${folder}/")
+        list(APPEND errors "src/${shown} includes ${other}/, below ${folder}/")
+      elseif(siblings)
+        list(APPEND errors "src/${shown} includes ${other}/, which stands beside ${folder}/")
       endif()
     elseif(core GREATER -1 AND line MATCHES "^#include <Q")
       list(APPEND errors "src/${shown} includes a Qt header; the core must not")
@@ -72,10 +90,13 @@ function(corvane_check_layers)
           continue()
         endif()
         corvane_layer_index(${other} index)
+        corvane_layers_are_siblings(${folder} ${other} siblings)
         if(index EQUAL -1)
           list(APPEND errors "${lib} links ${dep}, which is no folder of CORVANE_LAYERS")
         elseif(NOT index LESS own)
           list(APPEND errors "${lib} links ${dep}: ${other}/ is not above ${folder}/")
+        elseif(siblings)
+          list(APPEND errors "${lib} links ${dep}: ${other}/ stands beside ${folder}/")
         endif()
       elseif(core GREATER -1 AND dep MATCHES "Qt")
         list(APPEND errors "${lib} links ${dep}; the core must not link Qt")

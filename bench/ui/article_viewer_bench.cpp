@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/message_table.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "ui/article_viewer.h"
 #include "ui/viewer_display.h"
 

@@ -14,7 +14,7 @@
 
 #include "mail/mail_folder.h"
 #include "mail/mail_item.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "platform/collections/collection.h"
 
 using FolderList = SortedCollection<std::unique_ptr<MailFolder>, std::string_view>;

@@ -1,9 +1,9 @@
 #include "mail/message_loader.h"
 
 #include "mail/folder_format.h"
+#include "message/article_headers.h"
 #include "mime/encoded_words.h"
 #include "mime/mime_body.h"
-#include "news/article_headers.h"
 #include "text/textutil.h"
 #include "text/utf8_lines.h"
 

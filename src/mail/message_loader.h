@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "news/article_text.h"
-#include "news/news_session.h"
+#include "message/article_text.h"
+#include "message/display_options.h"
 
 class MessageLoader {
 public:

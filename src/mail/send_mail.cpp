@@ -1,7 +1,9 @@
 #include "mail/send_mail.h"
+#include "message/new_message_id.h"
 
 #include "mail/folder_reader.h"
 #include "mail/smtp_login.h"
+#include "message/post_log.h"
 #include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
 #include "mime/envelope_addresses.h"
@@ -14,8 +16,6 @@
 #include "net/time_client.h"
 #include "net/tls_start.h"
 #include "net/user_feedback.h"
-#include "news/news_session.h"
-#include "news/post_log.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"

@@ -1,11 +1,11 @@
 // Fetching the current article into the session's ArticleText.
+#include "message/article_headers.h"
 #include "mime/encoded_words.h"
 #include "mime/mime_body.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
-#include "news/article_headers.h"
 #include "news/news_session.h"
 #include "platform/collections/low_memory.h"
 #include "text/textutil.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "news/article_text.h"
+#include "message/article_text.h"
 
 // The longest References a follow-up gets: the limit of the program's files
 // and fields, which hold header values of at most 255 characters.

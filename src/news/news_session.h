@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "message/article_text.h"
+#include "message/display_options.h"
 #include "news/article_index.h"
-#include "news/article_text.h"
 #include "news/group_list.h"
 #include "news/open_failure.h"
 #include "news/overview.h"
@@ -34,9 +35,6 @@ inline constexpr size_t MimeBodyLimitMegabytes = 16;
 // The last line of a MIME article longer than that.
 std::string articleOverLimitNotice();
 
-enum class Wrap { Off, On };
-enum class Headers { Short, Full };
-enum class Rot13 { Off, On };
 // A save while the user reads leaves the status line as it is.
 enum class SaveProgress { Shown, Quiet };
 
@@ -237,10 +235,6 @@ private:
     OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
     OverviewFormat m_overviewFormat;
 };
-
-// "<user.count.HHHHHHHH@site>" with the next NEWS.ID count of the mail
-// directory; a time value of 0 is replaced by the ticks since midnight.
-std::string makeMessageId(uint32_t timeValue);
 
 // Today's date from the PC's clock as YYMMDD (year modulo 100).
 int32_t todayAsNewGroupsDate();

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "message/new_message_id.h"
+#include "message/post_log.h"
 #include "mime/encoded_words.h"
 #include "mime/outgoing_text.h"
 #include "net/command_exchange.h"
@@ -11,7 +13,6 @@
 #include "net/time_client.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
-#include "news/post_log.h"
 #include "platform/clock/dos_clock.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
@@ -145,30 +146,6 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
-}
-
-std::string makeMessageId(uint32_t timeValue)
-{
-    const Settings& s = settings();
-    std::string idPath = s.maildir + "NEWS.ID";
-    int32_t count = 0;
-    if (FILE* file = openFile(idPath, "rb")) {
-        char buffer[64] = {};
-        if (std::fgets(buffer, sizeof buffer, file)) {
-            std::string text = trimBlanks(buffer);
-            count = takeNumber(text);
-        }
-        std::fclose(file);
-    }
-    count = int32_t(uint32_t(count) + 1u);
-    if (FILE* file = openPrivateFile(idPath, "wb")) {
-        std::string line = numberText(count) + "\r\n";
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
-    }
-    if (timeValue == 0)
-        timeValue = ticksSinceMidnight();
-    return "<" + s.user + "." + numberText(count) + "." + eightHexDigits(timeValue) + "@" + s.site + ">";
 }
 
 int32_t todayAsNewGroupsDate()

@@ -13,7 +13,7 @@
 
 #include "framework/clipboard.h"
 #include "framework/text_codec.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "ui/viewer_display.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "framework/message_box.h"
 #include "mail/send_mail.h"
+#include "message/article_text.h"
 #include "mime/encoded_words.h"
 #include "net/user_feedback.h"
-#include "news/article_text.h"
 #include "settings/settings.h"
 #include "ui/quoted_body.h"
 

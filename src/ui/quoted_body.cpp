@@ -1,7 +1,7 @@
 #include "ui/quoted_body.h"
 
 #include "framework/text_codec.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "ui/body_line_break.h"
 #include "ui/compose_dialog.h"
 

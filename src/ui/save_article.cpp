@@ -6,7 +6,7 @@
 
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "platform/files/host_path.h"
 
 std::string& lastSaveFileName()

@@ -4,8 +4,8 @@
 
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
+#include "message/article_text.h"
 #include "mime/attachments.h"
-#include "news/article_text.h"
 
 std::string& lastAttachmentDirectory()
 {

@@ -13,9 +13,9 @@
 
 #include "app/frame_fixture.h"
 #include "app/session_end.h"
+#include "message/article_text.h"
 #include "net/connection.h"
 #include "net/user_feedback.h"
-#include "news/article_text.h"
 #include "news/news_session.h"
 #include "resources/control_ids.h"
 #include "ui/mail_dialog.h"

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "message/new_message_id.h"
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gui_app.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "recording_owner.h"
 #include "resources/control_ids.h"
 #include "settings/settings.h"

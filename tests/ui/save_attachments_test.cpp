@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
 #include "ui/save_attachments.h"

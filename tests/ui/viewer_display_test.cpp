@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_app.h"
-#include "news/article_text.h"
+#include "message/article_text.h"
 #include "recording_owner.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"

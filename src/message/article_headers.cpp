@@ -1,4 +1,4 @@
-#include "news/article_headers.h"
+#include "message/article_headers.h"
 
 namespace {
 

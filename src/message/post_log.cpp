@@ -1,4 +1,4 @@
-#include "news/post_log.h"
+#include "message/post_log.h"
 
 #include "mime/header_folding.h"
 #include "net/connection.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "news/article_text.h"
+#include "message/article_text.h"
 
 struct ArticleHeaderName {
     std::string_view name;

@@ -1,4 +1,4 @@
-#include "news/article_text.h"
+#include "message/article_text.h"
 
 #include <cstdio>
 
