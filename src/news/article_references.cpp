@@ -5,6 +5,7 @@
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
+#include "news/group_scan.h"
 #include "news/news_session.h"
 #include "text/textutil.h"
 
@@ -32,33 +33,33 @@ bool readHeader(Connection& connection, const char* header, int32_t from, int32_
 
 } // namespace
 
-bool NewsSession::fetchThreadHeaders()
+bool GroupScan::fetchThreadHeaders()
 {
+    ArticleIndex& articles = m_session.articles();
     std::vector<ArticleItem*> byNumber;
-    for (int i = 0; i < m_articles.count(); ++i)
-        byNumber.push_back(&m_articles.at(i));
+    for (int i = 0; i < articles.count(); ++i)
+        byNumber.push_back(&articles.at(i));
     std::sort(byNumber.begin(), byNumber.end(), [](auto* a, auto* b) { return a->number < b->number; });
     const int32_t from = byNumber.front()->number, to = byNumber.back()->number;
-    return readHeader(m_connection, "MESSAGE-ID", from, to, byNumber, &ArticleItem::messageId)
-        && readHeader(m_connection, "REFERENCES", from, to, byNumber, &ArticleItem::references);
+    Connection& connection = m_session.connection();
+    return readHeader(connection, "MESSAGE-ID", from, to, byNumber, &ArticleItem::messageId)
+        && readHeader(connection, "REFERENCES", from, to, byNumber, &ArticleItem::references);
 }
 
-void NewsSession::threadArticles(ThreadBy by)
+void GroupScan::threadArticles(ThreadBy by)
 {
-    if (m_articles.empty())
+    ArticleIndex& articles = m_session.articles();
+    if (articles.empty())
         return;
     if (by == ThreadBy::References) {
         bool fetched = false;
-        for (int i = 0; i < m_articles.count() && !fetched; ++i)
-            fetched = !m_articles.at(i).messageId.empty();
+        for (int i = 0; i < articles.count() && !fetched; ++i)
+            fetched = !articles.at(i).messageId.empty();
         if (!fetched)
             fetchThreadHeaders();
-        m_articles.threadByReferences();
+        articles.threadByReferences();
     } else {
-        m_articles.threadBySubject();
+        articles.threadBySubject();
     }
-    m_currentArticleIndex = -1;
-    for (int i = 0; i < m_articles.count(); ++i)
-        if (&m_articles.at(i) == m_currentArticle)
-            m_currentArticleIndex = int16_t(i);
+    m_session.currentArticleMoved();
 }

@@ -1,74 +1,47 @@
-// Group scan, article index selection and marking, list line formatting.
+// The group scan by XHDR batches, and the part that holds the scan.
 #include <algorithm>
 
-#include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
+#include "news/group_scan.h"
 #include "news/news_session.h"
 #include "news/scan_reply.h"
 #include "news/scan_step.h"
 #include "platform/collections/low_memory.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
-#include "text/utf8_lines.h"
-
-void NewsSession::emptyArticles()
-{
-    m_articles.clear();
-    m_currentArticle = nullptr;
-    m_currentArticleIndex = -1;
-    m_articleText.clear();
-}
-
-void NewsSession::selectGroup(int index)
-{
-    if (index >= 0 && index < m_subscribedGroups.count()) {
-        m_currentGroup = &m_subscribedGroups.at(index);
-        m_currentGroupIndex = index;
-    } else {
-        m_currentGroup = nullptr;
-        m_currentGroupIndex = -1;
-    }
-    emptyArticles();
-}
-
-void NewsSession::selectArticle(int index)
-{
-    if (index >= 0 && index < m_articles.count()) {
-        m_currentArticle = &m_articles.at(index);
-        m_currentArticleIndex = index;
-    } else {
-        m_currentArticle = nullptr;
-        m_currentArticleIndex = -1;
-    }
-    m_articleText.clear();
-}
-
-int32_t NewsSession::articleNumber(int index) const
-{
-    if (index < 0 || index >= m_articles.count())
-        return 0;
-    return m_articles.at(index).number;
-}
 
 namespace {
 
 const char* const HeaderWords[5] = { "XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF " };
 
+// Adds an unread number, reporting a set that could not take it.
+void addUnread(ReadState& state, int32_t n)
+{
+    if (!state.unread.add(n))
+        reportError("Memory low - unable to complete operation");
+}
+
 } // namespace
 
-void NewsSession::scanGroup()
+GroupScan::GroupScan(NewsSession& session)
+    : m_session(session)
 {
-    m_modified = true;
-    emptyArticles();
-    if (!m_currentGroup)
+}
+
+void GroupScan::scanGroup()
+{
+    m_session.setModified(true);
+    m_session.emptyArticles();
+    GroupEntry* current = m_session.currentGroup();
+    if (!current)
         return;
-    GroupReply group = groupCommand(*m_currentGroup);
+    NewsSession::GroupReply group = m_session.groupCommand(*current);
     if (!group.ok)
         return;
-    ReadState& state = m_currentGroup->ensureReadState();
+    ReadState& state = current->ensureReadState();
     state.unread.removeBelow(group.first);
     if (int64_t(state.readTo) < int64_t(group.first) - 1)
         state.readTo = group.first - 1;
@@ -102,9 +75,9 @@ void NewsSession::scanGroup()
     state.readTo = last;
 }
 
-bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
+bool GroupScan::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
 {
-    ReadState& state = *m_currentGroup->readState();
+    ReadState& state = *m_session.currentGroup()->readState();
     std::string range = numberText(from) + "-" + numberText(to);
     bool batched = settings().batching;
     std::string reply;
@@ -112,9 +85,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         std::vector<std::string> requests;
         for (int h = 0; h < 5; ++h)
             requests.push_back(HeaderWords[h] + range);
-        reply = command(requests);
+        reply = m_session.command(requests);
     } else {
-        reply = command(HeaderWords[0] + range);
+        reply = m_session.command(HeaderWords[0] + range);
     }
 
     ArticleItem* batch[10];
@@ -138,7 +111,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
                     batch[batchCount++] = listed;
             }
         };
-        const bool ended = forEachBlockLine(m_connection, [&](std::string& line) {
+        const bool ended = forEachBlockLine(m_session.connection(), [&](std::string& line) {
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers, each once.
@@ -156,9 +129,9 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
 
     for (int h = 1; h < 5; ++h) {
         if (batched)
-            readReply(m_connection, reply);
+            readReply(m_session.connection(), reply);
         else
-            reply = command(HeaderWords[h] + range);
+            reply = m_session.command(HeaderWords[h] + range);
         if (noArticlesInRange(reply))
             continue;
         if (reportUnexpectedReply(reply, 221)) {
@@ -167,7 +140,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             continue;
         }
         int next = 0;
-        const bool ended = forEachBlockLine(m_connection, [&](std::string& line) {
+        const bool ended = forEachBlockLine(m_session.connection(), [&](std::string& line) {
             int32_t number = takeNumber(line);
             if (number < from || number > to)
                 return;
@@ -200,95 +173,29 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
     return true;
 }
 
-bool NewsSession::isUnreadInScan(const ReadState& state, int32_t number)
+bool GroupScan::isUnreadInScan(const ReadState& state, int32_t number)
 {
     return number > state.readTo || state.unread.contains(number);
 }
 
-ArticleItem* NewsSession::listArticle(
+ArticleItem* GroupScan::listArticle(
     ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow)
 {
     const int32_t number = item->number;
-    ArticleItem* listed = m_articles.insert(item);
+    ArticleIndex& articles = m_session.articles();
+    ArticleItem* listed = articles.insert(item);
     if (!listed) {
-        m_articles.takeOverflow();
+        articles.takeOverflow();
         memoryLow = true;
         last = number - 1;
         return nullptr;
     }
     if (reserveInUse()) {
-        m_articles.removeItem(listed);
+        articles.removeItem(listed);
         memoryLow = true;
         last = number - 1;
         return nullptr;
     }
     addUnread(state, number);
     return listed;
-}
-
-void NewsSession::markArticle(int index, bool read)
-{
-    m_modified = true;
-    if (index < 0 || index >= m_articles.count() || !m_currentGroup)
-        return;
-    const ArticleItem& item = m_articles.at(index);
-    markInGroup(*m_currentGroup, item.number, read);
-    if (item.xref.empty())
-        return;
-    std::string words = restAfterFirstWord(item.xref);
-    while (!words.empty()) {
-        std::string word;
-        splitFirstWord(word, words);
-        if (word.empty())
-            break;
-        std::string name;
-        splitAt(name, word, ':');
-        int32_t number = toNumber(word);
-        GroupEntry* group = m_allGroups.find(name);
-        if (group && group->isSubscribed() && number > 0)
-            markInGroup(*group, number, read);
-    }
-}
-
-bool NewsSession::isArticleRead(int index)
-{
-    if (index < 0 || index >= m_articles.count() || !m_currentGroup)
-        return false;
-    return m_currentGroup->isArticleRead(m_articles.at(index).number);
-}
-
-std::string NewsSession::formatArticleLine(int index, int format, int maxLength, int authorWidth)
-{
-    if (!m_currentGroup || index < 0 || index >= m_articles.count())
-        return {};
-    const ArticleItem& item = m_articles.at(index);
-    std::string line;
-    line += isArticleRead(index) ? '\xBB' : ' ';
-    line += ' ';
-    // Encoded words are decoded for the line only; the item keeps the bytes
-    // the server sent. Decoded text is UTF-8, cut by characters.
-    const std::string subject = decodeHeaderText(item.subject);
-    const std::string author = decodeHeaderText(item.author);
-    auto authorPart = [&author](int width) { return std::string(utf8Prefix(author, size_t(width > 0 ? width : 0))); };
-    switch (format) {
-    case 1:
-        line += numberText(item.number) + " " + subject;
-        break;
-    case 2:
-        line += subject;
-        if (!item.lines.empty())
-            line += " (" + item.lines + " lines)";
-        break;
-    case 3:
-        line += authorPart(authorWidth + 1) + "\t" + subject;
-        break;
-    case 4:
-        line += authorPart(authorWidth - int(item.lines.size())) + "\t" + item.lines + "\t" + subject;
-        break;
-    default:
-        break;
-    }
-    if (maxLength >= 0 && line.size() > size_t(maxLength))
-        line = std::string(utf8Cut(line, size_t(maxLength)));
-    return line;
 }

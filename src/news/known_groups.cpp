@@ -6,8 +6,10 @@
 #include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/group_list_batch.h"
+#include "news/known_groups.h"
 #include "news/news_session.h"
 #include "news/read_state_file.h"
+#include "platform/clock/dos_clock.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
@@ -20,7 +22,18 @@ const char* const KnownGroupsFile = "NEWS.GRP";
 
 } // namespace
 
-GroupEntry* NewsSession::addKnownGroup(const std::string& name, bool& memoryLow)
+KnownGroups::KnownGroups(NewsSession& session)
+    : m_session(session)
+{
+}
+
+KnownGroups::~KnownGroups()
+{
+    // The subscribed list only refers to entries of allGroups.
+    m_subscribedGroups.clear();
+}
+
+GroupEntry* KnownGroups::addKnownGroup(const std::string& name, bool& memoryLow)
 {
     if (name.empty() || memoryLow)
         return nullptr;
@@ -39,7 +52,7 @@ GroupEntry* NewsSession::addKnownGroup(const std::string& name, bool& memoryLow)
     return raw;
 }
 
-void NewsSession::loadKnownGroups(const std::string& path)
+void KnownGroups::load(const std::string& path)
 {
     FILE* file = openFile(path, "rb");
     if (!file)
@@ -81,7 +94,7 @@ void NewsSession::loadKnownGroups(const std::string& path)
     m_groupListComplete = true;
 }
 
-void NewsSession::saveKnownGroups(const std::string& path)
+void KnownGroups::save(const std::string& path)
 {
     ReplacementFile file(path);
     if (!file.open(0600))
@@ -101,18 +114,18 @@ void NewsSession::saveKnownGroups(const std::string& path)
         reportError("Error - Unable to save news groups.");
 }
 
-void NewsSession::mergeGroupList()
+void KnownGroups::mergeGroupList()
 {
-    m_modified = true;
+    m_session.setModified(true);
     if (m_groupListComplete)
         return;
-    std::string reply = command("LIST");
+    std::string reply = m_session.command("LIST");
     if (reportUnexpectedReply(reply, 215))
         return;
     setProgress("Merging groups");
     bool memoryLow = false;
     GroupListBatch batch(m_allGroups);
-    const bool ended = forEachBlockLine(m_connection, [&](const std::string& line) {
+    const bool ended = forEachBlockLine(m_session.connection(), [&](const std::string& line) {
         stepProgress();
         batch.add(firstWord(line), memoryLow);
     });
@@ -130,19 +143,19 @@ void NewsSession::mergeGroupList()
     clearProgress();
 }
 
-bool NewsSession::mergeNewGroups()
+bool KnownGroups::mergeNewGroups()
 {
-    m_modified = true;
+    m_session.setModified(true);
     bool added = false;
     if (m_newGroupsDate == 0)
         m_newGroupsDate = 700101;
-    std::string reply = command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
+    std::string reply = m_session.command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
     if (reportUnexpectedReply(reply, 231))
         return false;
     setProgress("Merging new groups");
     bool memoryLow = false;
     GroupListBatch batch(m_allGroups);
-    const bool ended = forEachBlockLine(m_connection, [&](const std::string& line) {
+    const bool ended = forEachBlockLine(m_session.connection(), [&](const std::string& line) {
         stepProgress();
         if (GroupEntry* entry = batch.add(firstWord(line), memoryLow)) {
             entry->setNew(true);
@@ -161,28 +174,28 @@ bool NewsSession::mergeNewGroups()
     return added;
 }
 
-bool NewsSession::refreshGroupList()
+bool KnownGroups::refreshGroupList()
 {
     if (m_groupListComplete)
         return false;
     std::string path = settings().maildir + KnownGroupsFile;
-    loadKnownGroups(path);
+    load(path);
     if (m_groupListComplete) {
         showBusy("Checking for new groups", false);
         bool added = mergeNewGroups();
         hideBusy();
         if (added)
-            saveKnownGroups(path);
+            save(path);
         return added;
     }
     showBusy("Merging news groups", false);
     mergeGroupList();
     hideBusy();
-    saveKnownGroups(path);
+    save(path);
     return false;
 }
 
-void NewsSession::setSubscribed(const std::string& name, bool subscribed)
+void KnownGroups::setSubscribed(const std::string& name, bool subscribed)
 {
     GroupEntry* entry = m_allGroups.find(name);
     if (!entry)
@@ -200,13 +213,11 @@ void NewsSession::setSubscribed(const std::string& name, bool subscribed)
     } else if (!subscribed && listed) {
         m_subscribedGroups.removeAt(index);
     }
-    // The list moved under the current group: keep its index true.
-    if (m_currentGroup)
-        m_currentGroupIndex = m_subscribedGroups.indexOf(m_currentGroup->name());
-    m_modified = true;
+    m_session.currentGroupMoved();
+    m_session.setModified(true);
 }
 
-bool NewsSession::subscribeForSession(const std::string& name)
+bool KnownGroups::subscribeForSession(const std::string& name)
 {
     if (name.empty() || name.size() > MaxText)
         return false;
@@ -230,35 +241,38 @@ bool NewsSession::subscribeForSession(const std::string& name)
     }
     entry->setSubscribed(true);
     entry->setSessionOnly(true);
-    if (m_currentGroup)
-        m_currentGroupIndex = m_subscribedGroups.indexOf(m_currentGroup->name());
+    m_session.currentGroupMoved();
     return true;
 }
 
-void NewsSession::zapSubscribed()
+void KnownGroups::zapSubscribed()
 {
     for (GroupEntry* entry : m_subscribedGroups)
         entry->setSubscribed(false);
     m_subscribedGroups.clear();
-    m_currentGroup = nullptr;
-    m_currentGroupIndex = -1;
-    m_modified = true;
+    m_session.leaveCurrentGroup();
+    m_session.setModified(true);
 }
 
-void NewsSession::discardUnsubscribed()
+void KnownGroups::discardUnsubscribed()
 {
-    m_modified = true;
+    m_session.setModified(true);
     m_groupListComplete = false;
     for (int i = m_allGroups.count() - 1; i >= 0; --i) {
         GroupEntry& entry = m_allGroups.at(i);
         if (entry.isSubscribed())
             continue;
         // Never leave the session referring to a released entry.
-        if (&entry == m_currentGroup) {
-            m_currentGroup = nullptr;
-            m_currentGroupIndex = -1;
-            emptyArticles();
+        if (&entry == m_session.currentGroup()) {
+            m_session.leaveCurrentGroup();
+            m_session.emptyArticles();
         }
         m_allGroups.removeAt(i);
     }
+}
+
+int32_t todayAsNewGroupsDate()
+{
+    DosDateTime now = dosDateTime();
+    return (now.year % 100) * 10000 + now.month * 100 + now.day;
 }

@@ -16,13 +16,7 @@ NewsSession::NewsSession(Connection& connection)
 {
 }
 
-NewsSession::~NewsSession()
-{
-    // The subscribed list only refers to entries of allGroups.
-    m_subscribedGroups.clear();
-    m_currentGroup = nullptr;
-    m_currentArticle = nullptr;
-}
+NewsSession::~NewsSession() = default;
 
 namespace {
 
@@ -87,8 +81,7 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     OpenResult result;
     lost = false;
     result.text = "Not allowed to connect";
-    // Another connection may lead to another server.
-    m_overviewOffer = OverviewOffer::Unknown;
+    m_scan.forgetServerOffer();
     const std::string& host = newsServerHost(settings());
     auto failed = [&](OpenFailure failure) {
         result.failure = openFailureText(failure, host, m_serverPort);
@@ -294,16 +287,4 @@ NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
     result.last = *last;
     result.ok = true;
     return result;
-}
-
-void NewsSession::addUnread(ReadState& state, int32_t n)
-{
-    if (!state.unread.add(n))
-        reportError("Memory low - unable to complete operation");
-}
-
-void NewsSession::markInGroup(GroupEntry& group, int32_t n, bool read)
-{
-    if (!group.markArticle(n, read))
-        reportError("Memory low - unable to complete operation");
 }

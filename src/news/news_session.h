@@ -1,11 +1,14 @@
 #pragma once
 // The client side of the conversation with the news server and the root of
-// all news state held in memory: the group lists and read state, the article
-// index of the current group and the text of the current article.
+// all news state held in memory. The session holds the conversation (open,
+// close, the commands and the reconnect), the current group with its article
+// index and the text of the current article; its parts hold the rest: the
+// known groups, the read state, the scan and posting. The public calls of
+// the parts are also calls of the session, for its callers.
 //
 // Ownership: the session refers to its Connection, which the news window
-// creates before the session and destroys after it. allGroups owns every
-// GroupEntry; subscribedGroups and currentGroup refer to entries of it;
+// creates before the session and destroys after it. The session owns its
+// parts; currentGroup refers to an entry of the known groups' allGroups;
 // currentArticle refers to an item of articles.
 #include <cstdint>
 #include <string>
@@ -14,9 +17,13 @@
 #include "message/article_text.h"
 #include "message/display_options.h"
 #include "news/article_index.h"
+#include "news/article_poster.h"
 #include "news/group_list.h"
+#include "news/group_scan.h"
+#include "news/known_groups.h"
 #include "news/open_failure.h"
-#include "news/overview.h"
+#include "news/post_headers.h"
+#include "news/read_state_store.h"
 
 class Connection;
 
@@ -34,22 +41,6 @@ inline constexpr const char* ArticleCutOffNotice
 inline constexpr size_t MimeBodyLimitMegabytes = 16;
 // The last line of a MIME article longer than that.
 std::string articleOverLimitNotice();
-
-// A save while the user reads leaves the status line as it is.
-enum class SaveProgress { Shown, Quiet };
-
-// Header values of an article to post; empty ones are left out, except
-// Newsgroups and Subject, which are always sent. Each is sent whole, its
-// header line folded where it is long.
-struct PostHeaders {
-    std::string newsgroups;
-    std::string subject;
-    std::string keywords;
-    std::string summary;
-    std::string references;
-    std::string distribution;
-    std::string control;
-};
 
 class NewsSession {
 public:
@@ -85,32 +76,24 @@ public:
     GroupReply groupCommand(const GroupEntry& group);
 
     // --- Read state (NEWS.INI) ---------------------------------------------
-    void loadReadState(const std::string& path);
-    // Replaces the file in one step; a failure is reported and keeps the
-    // state modified, so the next save tries again. True when it was written.
-    bool saveReadState(const std::string& path, SaveProgress progress = SaveProgress::Shown);
-    // Every article of the current group counts as read.
-    void markAllRead();
-    // k <= 0: every article unread; otherwise the k articles below the oldest
-    // unread one (or below readTo) become unread too.
-    void unreadLast(int32_t k);
-    void catchUp();
+    void loadReadState(const std::string& path) { m_readState.load(path); }
+    bool saveReadState(const std::string& path, SaveProgress progress = SaveProgress::Shown)
+    {
+        return m_readState.save(path, progress);
+    }
+    void markAllRead() { m_readState.markAllRead(); }
+    void unreadLast(int32_t k) { m_readState.unreadLast(k); }
+    void catchUp() { m_readState.catchUp(); }
+    void markArticle(int index, bool read) { m_readState.markArticle(index, read); }
+    bool isArticleRead(int index) { return m_readState.isArticleRead(index); }
 
     // --- Scan and article index ---------------------------------------------
     void selectGroup(int index);
-    void scanGroup();
+    void scanGroup() { m_scan.scanGroup(); }
     void selectArticle(int index);
     int32_t articleNumber(int index) const;
-    // Marks in the current group and in every subscribed group its Xref names.
-    void markArticle(int index, bool read);
-    bool isArticleRead(int index);
     std::string formatArticleLine(int index, int format, int maxLength, int authorWidth);
-    // Arranges the listed articles by References (fetching message IDs and
-    // References of the listed range with XHDR first, once per scan) or by
-    // subject again. A server that refuses those XHDR commands leaves every
-    // article to the subject rule. The current article stays current, at its
-    // new index.
-    void threadArticles(ThreadBy by);
+    void threadArticles(ThreadBy by) { m_scan.threadArticles(by); }
 
     // --- Article text ---------------------------------------------------------
     // The current article into articleText. Whole: it came to its end.
@@ -127,40 +110,41 @@ public:
     Lookup fetchArticleById(const std::string& messageId, Wrap wrap, Headers headers, Rot13 rot13, int width);
 
     // --- Posting ----------------------------------------------------------------
-    // bodyPath empty: an article without body. True when the server took it (240).
-    bool post(const PostHeaders& headers, const std::string& bodyPath);
+    bool post(const PostHeaders& headers, const std::string& bodyPath) { return m_poster.post(headers, bodyPath); }
 
     // --- Known groups and subscriptions (NEWS.GRP) ----------------------------
-    void loadKnownGroups(const std::string& path);
-    void saveKnownGroups(const std::string& path);
-    void mergeGroupList();
-    bool mergeNewGroups();
-    bool refreshGroupList();
-    void setSubscribed(const std::string& name, bool subscribed);
-    // Lists the group with the subscribed ones for this session only (a
-    // news: link names it); it becomes known if it was not. NEWS.INI keeps
-    // it unsubscribed unless setSubscribed subscribes it. A group already
-    // subscribed stays as it is. False (reported) when the lists are full.
-    bool subscribeForSession(const std::string& name);
-    void zapSubscribed();
-    void discardUnsubscribed();
+    void loadKnownGroups(const std::string& path) { m_knownGroups.load(path); }
+    void saveKnownGroups(const std::string& path) { m_knownGroups.save(path); }
+    void mergeGroupList() { m_knownGroups.mergeGroupList(); }
+    bool mergeNewGroups() { return m_knownGroups.mergeNewGroups(); }
+    bool refreshGroupList() { return m_knownGroups.refreshGroupList(); }
+    void setSubscribed(const std::string& name, bool subscribed) { m_knownGroups.setSubscribed(name, subscribed); }
+    bool subscribeForSession(const std::string& name) { return m_knownGroups.subscribeForSession(name); }
+    void zapSubscribed() { m_knownGroups.zapSubscribed(); }
+    void discardUnsubscribed() { m_knownGroups.discardUnsubscribed(); }
+
+    // --- Parts --------------------------------------------------------------------
+    KnownGroups& knownGroups() { return m_knownGroups; }
+    ReadStateStore& readState() { return m_readState; }
+    GroupScan& scan() { return m_scan; }
+    ArticlePoster& poster() { return m_poster; }
 
     // --- State ------------------------------------------------------------------
     Connection& connection() { return m_connection; }
-    GroupList& allGroups() { return m_allGroups; }
-    GroupRefList& subscribedGroups() { return m_subscribedGroups; }
+    GroupList& allGroups() { return m_knownGroups.allGroups(); }
+    GroupRefList& subscribedGroups() { return m_knownGroups.subscribedGroups(); }
     GroupEntry* currentGroup() const { return m_currentGroup; }
     ArticleIndex& articles() { return m_articles; }
     ArticleItem* currentArticle() const { return m_currentArticle; }
     ArticleText& articleText() { return m_articleText; }
-    bool groupListComplete() const { return m_groupListComplete; }
-    bool modified() const { return m_modified; }
-    void setModified(bool on) { m_modified = on; }
+    bool groupListComplete() const { return m_knownGroups.groupListComplete(); }
+    bool modified() const { return m_readState.modified(); }
+    void setModified(bool on) { m_readState.setModified(on); }
     int32_t currentGroupIndex() const { return m_currentGroupIndex; }
     int32_t currentArticleIndex() const { return m_currentArticleIndex; }
-    int32_t newGroupsDate() const { return m_newGroupsDate; }
+    int32_t newGroupsDate() const { return m_knownGroups.newGroupsDate(); }
 
-private:
+    // --- For the parts -------------------------------------------------------------
     enum class Shown { No, Yes };
     // Every command of the session whose reply comes first goes through here.
     // When the reply shows the server dropped the connection (it never came,
@@ -174,6 +158,15 @@ private:
     // As command, for a batch written at once; the reply is the first
     // command's, the others follow with readReply.
     std::string command(const std::vector<std::string>& lines, Shown shown = Shown::No);
+    void emptyArticles();
+    // No group is current any more; its articles stay listed.
+    void leaveCurrentGroup();
+    // The subscribed list moved under the current group: keep its index true.
+    void currentGroupMoved();
+    // The article index moved under the current article: keep its index true.
+    void currentArticleMoved();
+
+private:
     bool connectionLost(const std::string& reply);
     // The steps of open, also used to reconnect; lost tells that the server
     // closed the connection after its greeting.
@@ -181,47 +174,18 @@ private:
     // Reconnects and selects the server's group again; false with the reply
     // to give the caller when that did not work.
     bool reconnect(const std::string& line, std::string& reply);
-    void emptyArticles();
     // Reads the article after its 220 reply into articleText.
     // False when the article was cut off (see Fetched::CutOff).
     bool readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);
     void showCutOff();
-    // Adds an unread number, reporting a set that could not take it.
-    void addUnread(ReadState& state, int32_t n);
-    void markInGroup(GroupEntry& group, int32_t n, bool read);
-    // Inserts a new, unsubscribed entry named `name` unless it is known or
-    // memory is low; sets memoryLow on overflow or a reserve in use.
-    GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
-    bool fetchThreadHeaders();
-    bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
-    // True when the article is to be listed: above readTo or in the unread set.
-    static bool isUnreadInScan(const ReadState& state, int32_t number);
-    // Inserts a scanned article and adds it to the unread set; on overflow or
-    // a reserve in use releases it, sets memoryLow and lowers last below it.
-    ArticleItem* listArticle(ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow);
-    // Asks the server once per connection whether the scan can take its
-    // values from the overview. False when a reply never came (reported).
-    bool probeOverview();
-    // Lists `from` to `last` from the overview, in steps, each request written
-    // before the reply ahead of it is read. False when a reply or line never
-    // came (reported). A refused request leaves `from` at its range for the
-    // header batches; otherwise `from` ends above `last`.
-    bool scanOverview(int64_t& from, int32_t& last, bool& memoryLow);
-    bool readHeaderReply(
-        const char* header, const std::string& request, bool send, ArticleItem** batch, int batchCount);
 
     Connection& m_connection;
-    GroupList m_allGroups;
-    GroupRefList m_subscribedGroups;
     GroupEntry* m_currentGroup = nullptr;
     ArticleIndex m_articles;
     ArticleItem* m_currentArticle = nullptr;
     ArticleText m_articleText;
-    bool m_groupListComplete = false;
-    bool m_modified = false;
     int32_t m_currentGroupIndex = -1;
     int32_t m_currentArticleIndex = -1;
-    int32_t m_newGroupsDate = 700101;
     // Opened and not closed by the user: a dropped connection is reconnected.
     bool m_sessionOpen = false;
     // The group the server has selected on this connection, selected again
@@ -229,12 +193,8 @@ private:
     std::string m_serverGroup;
     uint32_t m_serverAddress = 0;
     uint16_t m_serverPort = 119;
-    // What the server of this connection offers for the scan; found out by
-    // the first scan after open.
-    enum class OverviewOffer : uint8_t { Unknown, Over, Xover, None };
-    OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
-    OverviewFormat m_overviewFormat;
+    ReadStateStore m_readState { *this };
+    KnownGroups m_knownGroups { *this };
+    GroupScan m_scan { *this };
+    ArticlePoster m_poster { *this };
 };
-
-// Today's date from the PC's clock as YYMMDD (year modulo 100).
-int32_t todayAsNewGroupsDate();

@@ -10,6 +10,7 @@
 #include "net/connection.h"
 #include "net/text_block.h"
 #include "net/user_feedback.h"
+#include "news/group_scan.h"
 #include "news/news_session.h"
 #include "news/overview.h"
 #include "news/scan_reply.h"
@@ -62,11 +63,11 @@ bool passOverReply(Connection& connection, std::string& reply)
 
 } // namespace
 
-bool NewsSession::probeOverview()
+bool GroupScan::probeOverview()
 {
     if (m_overviewOffer != OverviewOffer::Unknown)
         return true;
-    std::string reply = command("CAPABILITIES");
+    std::string reply = m_session.command("CAPABILITIES");
     if (neverCame(reply))
         return false;
     // A server that lists its capabilities says whether it has OVER; one that
@@ -74,7 +75,7 @@ bool NewsSession::probeOverview()
     OverviewOffer offer = OverviewOffer::Xover;
     if (replyIs(reply, 101)) {
         offer = OverviewOffer::None;
-        const bool ended = forEachBlockLine(m_connection, [&offer](const std::string& line) {
+        const bool ended = forEachBlockLine(m_session.connection(), [&offer](const std::string& line) {
             if (capabilityLabel(line) == "OVER")
                 offer = OverviewOffer::Over;
         });
@@ -84,13 +85,13 @@ bool NewsSession::probeOverview()
     m_overviewOffer = OverviewOffer::None;
     if (offer == OverviewOffer::None)
         return true;
-    reply = command("LIST OVERVIEW.FMT");
+    reply = m_session.command("LIST OVERVIEW.FMT");
     if (neverCame(reply))
         return false;
     if (!replyIs(reply, 215))
         return true;
     OverviewFormat format;
-    if (!forEachBlockLine(m_connection, [&format](const std::string& line) { format.addEntry(line); }))
+    if (!forEachBlockLine(m_session.connection(), [&format](const std::string& line) { format.addEntry(line); }))
         return blockLineLost();
     m_overviewFormat = format;
     if (format.usable())
@@ -98,7 +99,7 @@ bool NewsSession::probeOverview()
     return true;
 }
 
-bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
+bool GroupScan::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
 {
     if (m_overviewOffer != OverviewOffer::Over && m_overviewOffer != OverviewOffer::Xover)
         return true;
@@ -111,16 +112,16 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
     };
     auto request = [&word](const Range& range) { return word + numberText(range.from) + "-" + numberText(range.to); };
 
-    ReadState& state = *m_currentGroup->readState();
+    ReadState& state = *m_session.currentGroup()->readState();
     Range current = rangeFrom(from);
     Range ahead {};
     bool requestAhead = current.to < last;
     std::string reply;
     if (requestAhead) {
         ahead = rangeFrom(int64_t(current.to) + 1);
-        reply = sendCommands(m_connection, { request(current), request(ahead) });
+        reply = sendCommands(m_session.connection(), { request(current), request(ahead) });
     } else {
-        reply = sendCommand(m_connection, request(current));
+        reply = sendCommand(m_session.connection(), request(current));
     }
 
     for (;;) {
@@ -133,7 +134,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             // Refused: the header batches go on from this range, now and in
             // later scans. A request written behind it is answered first.
             m_overviewOffer = OverviewOffer::None;
-            if (requestAhead && !passOverReply(m_connection, reply))
+            if (requestAhead && !passOverReply(m_session.connection(), reply))
                 return false;
             from = current.from;
             return true;
@@ -163,7 +164,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             item->xref = headerValue(values.xref);
             step.take(std::move(item));
         };
-        const bool ended = empty || forEachBlockLine(m_connection, takeLine, OverviewLineLimit);
+        const bool ended = empty || forEachBlockLine(m_session.connection(), takeLine, OverviewLineLimit);
         listStep();
         if (!ended)
             return blockLineLost();
@@ -178,15 +179,15 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
         // wanted any more, but its reply is on its way.
         if (current.from > last) {
             from = int64_t(last) + 1;
-            return passOverReply(m_connection, reply);
+            return passOverReply(m_session.connection(), reply);
         }
         requestAhead = current.to < last;
         if (requestAhead) {
             ahead = rangeFrom(int64_t(current.to) + 1);
             // Sends the next request; what comes back is the reply to the one before.
-            reply = sendCommand(m_connection, request(ahead));
+            reply = sendCommand(m_session.connection(), request(ahead));
         } else {
-            readReply(m_connection, reply);
+            readReply(m_session.connection(), reply);
         }
     }
 }

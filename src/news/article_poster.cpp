@@ -1,4 +1,4 @@
-// Posting an article and making message identifiers.
+// Posting an article.
 #include <cstdio>
 #include <vector>
 
@@ -12,8 +12,8 @@
 #include "net/resolver.h"
 #include "net/time_client.h"
 #include "net/user_feedback.h"
+#include "news/article_poster.h"
 #include "news/news_session.h"
-#include "platform/clock/dos_clock.h"
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "text/control_characters.h"
@@ -78,7 +78,12 @@ bool checkOutgoing(const PostHeaders& headers, const std::string& path)
 
 } // namespace
 
-bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
+ArticlePoster::ArticlePoster(NewsSession& session)
+    : m_session(session)
+{
+}
+
+bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath)
 {
     const Settings& s = settings();
     std::string host;
@@ -95,7 +100,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!checkOutgoing(headers, path))
         return false;
 
-    std::string reply = command("POST", Shown::Yes);
+    std::string reply = m_session.command("POST", NewsSession::Shown::Yes);
     if (!replyIs(reply, 340))
         return false;
     setProgress("Posting");
@@ -111,7 +116,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     const bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
         || holdsEightBit(headers.summary) || holdsEightBit(s.organization) || bodyEightBit || signatureEightBit;
 
-    PostLogWriter sender(m_connection, s.maildir);
+    PostLogWriter sender(m_session.connection(), s.maildir);
     sender.send("Path: " + path);
     sender.sendHeader("Newsgroups: " + headers.newsgroups);
     sender.sendHeader("From: " + from);
@@ -141,15 +146,9 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     sender.send(".");
 
     showStatus("Posting being sent - please wait a while");
-    readReply(m_connection, reply);
+    readReply(m_session.connection(), reply);
     showStatus(reply);
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
-}
-
-int32_t todayAsNewGroupsDate()
-{
-    DosDateTime now = dosDateTime();
-    return (now.year % 100) * 10000 + now.month * 100 + now.day;
 }

@@ -1,14 +1,21 @@
-// The session's read-state operations: NEWS.INI and the Group menu commands.
+// The read state: NEWS.INI, marking articles and the Group menu commands.
 #include <cstdio>
 
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "news/read_state_file.h"
+#include "news/read_state_store.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "text/textutil.h"
 
-void NewsSession::loadReadState(const std::string& path)
+ReadStateStore::ReadStateStore(NewsSession& session)
+    : m_session(session)
+{
+}
+
+void ReadStateStore::load(const std::string& path)
 {
     FILE* file = openFile(path, "rb");
     if (!file) {
@@ -16,6 +23,8 @@ void NewsSession::loadReadState(const std::string& path)
         return;
     }
     setProgress("Reading newsgroups");
+    GroupList& allGroups = m_session.allGroups();
+    GroupRefList& subscribedGroups = m_session.subscribedGroups();
     FileLineSource source(file);
     bool memoryLow = false;
     std::vector<std::string> reports;
@@ -32,21 +41,21 @@ void NewsSession::loadReadState(const std::string& path)
         if (entry) {
             int index = 0;
             // A second line for a known group is dropped: the first one wins.
-            if (!m_allGroups.search(entry->name(), index) && !memoryLow) {
+            if (!allGroups.search(entry->name(), index) && !memoryLow) {
                 GroupEntry* raw = entry.get();
                 // Past every known name, so past every subscribed one too
                 // (a sorted file's every line): no second search.
-                const bool last = index == m_allGroups.count();
-                if (!m_allGroups.insertAt(index, entry)) {
+                const bool last = index == allGroups.count();
+                if (!allGroups.insertAt(index, entry)) {
                     // The entry is released at the end of this pass.
-                    m_allGroups.takeOverflow();
+                    allGroups.takeOverflow();
                     memoryLow = true;
                 } else if (raw->isSubscribed()) {
                     if (last)
-                        m_subscribedGroups.insertAt(m_subscribedGroups.count(), raw);
+                        subscribedGroups.insertAt(subscribedGroups.count(), raw);
                     else
-                        m_subscribedGroups.insert(raw);
-                    m_subscribedGroups.takeOverflow();
+                        subscribedGroups.insert(raw);
+                    subscribedGroups.takeOverflow();
                 }
                 if (reserveInUse())
                     memoryLow = true;
@@ -68,7 +77,7 @@ void NewsSession::loadReadState(const std::string& path)
     m_modified = false;
 }
 
-bool NewsSession::saveReadState(const std::string& path, SaveProgress progress)
+bool ReadStateStore::save(const std::string& path, SaveProgress progress)
 {
     ReplacementFile file(path);
     if (!file.open(0600)) {
@@ -81,7 +90,7 @@ bool NewsSession::saveReadState(const std::string& path, SaveProgress progress)
         setProgress("Saving");
     std::string buffer;
     bool ok = true;
-    for (const auto& entry : m_allGroups) {
+    for (const auto& entry : m_session.allGroups()) {
         if (!appendReadStateLine(buffer, *entry))
             continue;
         if (shown)
@@ -103,19 +112,21 @@ bool NewsSession::saveReadState(const std::string& path, SaveProgress progress)
     return true;
 }
 
-void NewsSession::markAllRead()
+void ReadStateStore::markAllRead()
 {
-    if (!m_currentGroup || !m_currentGroup->readState())
+    GroupEntry* current = m_session.currentGroup();
+    if (!current || !current->readState())
         return;
     m_modified = true;
-    m_currentGroup->readState()->unread.clear();
+    current->readState()->unread.clear();
 }
 
-void NewsSession::unreadLast(int32_t k)
+void ReadStateStore::unreadLast(int32_t k)
 {
-    if (!m_currentGroup || !m_currentGroup->readState())
+    GroupEntry* current = m_session.currentGroup();
+    if (!current || !current->readState())
         return;
-    ReadState& state = *m_currentGroup->readState();
+    ReadState& state = *current->readState();
     m_modified = true;
     if (k <= 0) {
         state.unread.clear();
@@ -129,13 +140,55 @@ void NewsSession::unreadLast(int32_t k)
         reportError("Memory low - unable to complete operation");
 }
 
-void NewsSession::catchUp()
+void ReadStateStore::catchUp()
 {
+    GroupEntry* current = m_session.currentGroup();
     m_modified = true;
-    if (!m_currentGroup || !m_currentGroup->readState())
+    if (!current || !current->readState())
         return;
-    m_currentGroup->readState()->unread.clear();
-    GroupReply reply = groupCommand(*m_currentGroup);
+    current->readState()->unread.clear();
+    NewsSession::GroupReply reply = m_session.groupCommand(*current);
     if (reply.ok)
-        m_currentGroup->readState()->readTo = reply.last;
+        current->readState()->readTo = reply.last;
+}
+
+void ReadStateStore::markArticle(int index, bool read)
+{
+    const ArticleIndex& articles = m_session.articles();
+    GroupEntry* current = m_session.currentGroup();
+    m_modified = true;
+    if (index < 0 || index >= articles.count() || !current)
+        return;
+    const ArticleItem& item = articles.at(index);
+    markInGroup(*current, item.number, read);
+    if (item.xref.empty())
+        return;
+    std::string words = restAfterFirstWord(item.xref);
+    while (!words.empty()) {
+        std::string word;
+        splitFirstWord(word, words);
+        if (word.empty())
+            break;
+        std::string name;
+        splitAt(name, word, ':');
+        int32_t number = toNumber(word);
+        GroupEntry* group = m_session.allGroups().find(name);
+        if (group && group->isSubscribed() && number > 0)
+            markInGroup(*group, number, read);
+    }
+}
+
+bool ReadStateStore::isArticleRead(int index)
+{
+    const ArticleIndex& articles = m_session.articles();
+    GroupEntry* current = m_session.currentGroup();
+    if (index < 0 || index >= articles.count() || !current)
+        return false;
+    return current->isArticleRead(articles.at(index).number);
+}
+
+void ReadStateStore::markInGroup(GroupEntry& group, int32_t n, bool read)
+{
+    if (!group.markArticle(n, read))
+        reportError("Memory low - unable to complete operation");
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The scan of the current group: the unread articles listed from the
+// server's overview or from XHDR batches, and the headers that thread them
+// by References.
+//
+// The articles go into the session's article index; what the server offers
+// for the scan is found out once per connection. The session that owns this
+// part outlives it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "news/article_index.h"
+#include "news/overview.h"
+
+class NewsSession;
+struct ReadState;
+
+class GroupScan {
+public:
+    explicit GroupScan(NewsSession& session);
+    GroupScan(const GroupScan&) = delete;
+    GroupScan& operator=(const GroupScan&) = delete;
+
+    void scanGroup();
+    // Arranges the listed articles by References (fetching message IDs and
+    // References of the listed range with XHDR first, once per scan) or by
+    // subject again. A server that refuses those XHDR commands leaves every
+    // article to the subject rule. The current article stays current, at its
+    // new index.
+    void threadArticles(ThreadBy by);
+    // Another connection may lead to another server: the next scan asks
+    // again what it offers.
+    void forgetServerOffer() { m_overviewOffer = OverviewOffer::Unknown; }
+
+private:
+    bool fetchThreadHeaders();
+    bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
+    // True when the article is to be listed: above readTo or in the unread set.
+    static bool isUnreadInScan(const ReadState& state, int32_t number);
+    // Inserts a scanned article and adds it to the unread set; on overflow or
+    // a reserve in use releases it, sets memoryLow and lowers last below it.
+    ArticleItem* listArticle(ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow);
+    // Asks the server once per connection whether the scan can take its
+    // values from the overview. False when a reply never came (reported).
+    bool probeOverview();
+    // Lists `from` to `last` from the overview, in steps, each request written
+    // before the reply ahead of it is read. False when a reply or line never
+    // came (reported). A refused request leaves `from` at its range for the
+    // header batches; otherwise `from` ends above `last`.
+    bool scanOverview(int64_t& from, int32_t& last, bool& memoryLow);
+
+    NewsSession& m_session;
+    // What the server of this connection offers for the scan; found out by
+    // the first scan after open.
+    enum class OverviewOffer : uint8_t { Unknown, Over, Xover, None };
+    OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
+    OverviewFormat m_overviewFormat;
+};
