@@ -16,7 +16,7 @@
 
 #include "net/connection.h"
 #include "news/news_session.h"
-#include "news/read_state_file.h"
+#include "news/read_state_writer.h"
 #include "paired_ratio.h"
 #include "read_state_source.h"
 #include "settings/settings.h"

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "news/group_line_reader.h"
 #include "news/group_list.h"
-#include "news/read_state_file.h"
+#include "news/line_source.h"
+#include "news/read_state_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,9 +2,11 @@
 #include <cstdio>
 
 #include "net/user_feedback.h"
+#include "news/group_line_reader.h"
+#include "news/line_source.h"
 #include "news/news_session.h"
-#include "news/read_state_file.h"
 #include "news/read_state_store.h"
+#include "news/read_state_writer.h"
 #include "platform/collections/low_memory.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"

@@ -21,7 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "news/read_state_file.h"
+#include "news/group_line_reader.h"
+#include "news/line_source.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "news/article_set_runs.h"
-#include "news/read_state_file.h"
+#include "news/group_line_reader.h"
+#include "news/line_source.h"
+#include "news/read_state_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "news/read_state_file.h"
+#include "news/line_source.h"
 #include "news_fixture.h"
 #include "read_state_describe.h"
 #include "read_state_reference_load.h"

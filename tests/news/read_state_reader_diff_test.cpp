@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "news/read_state_file.h"
+#include "news/group_line_reader.h"
+#include "news/line_source.h"
 #include "read_state_describe.h"
 #include "read_state_reference_reader.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "news/read_state_file.h"
+#include "news/line_source.h"
 #include "reference_article_set.h"
 
 // What the reader made of one line.

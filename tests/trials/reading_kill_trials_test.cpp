@@ -6,7 +6,8 @@
 // program's minute so that a run takes seconds; the mechanism is the same.
 #include "kill_trial.h"
 
-#include "news/read_state_file.h"
+#include "news/group_line_reader.h"
+#include "news/line_source.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 

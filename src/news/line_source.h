@@ -1,16 +1,11 @@
 #pragma once
-// The line grammar of NEWS.INI (also used for the group names of NEWS.GRP):
-//   name [Y|N] [readTo [n[-m]]...]
-// A line may be of any length; one that its source holds whole is read in
-// place, any other is taken in pieces of at most 128 characters, so the
-// parser never holds more than 255 of it. Both ways give the same entry.
+// Where the lines of NEWS.INI and NEWS.GRP come from: a text in memory or an
+// open file, handed out in pieces so that a line of any length is read with
+// bounded room.
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "news/group_entry.h"
 #include "news/plain_ranges.h"
 
 // The lines of a text, handed out in pieces. A line ends at LF, CR or CR LF.
@@ -97,37 +92,3 @@ private:
     bool m_failed = false;
     bool m_eof = false;
 };
-
-// Reads the current line of `source` (after nextLine) as one group entry.
-// `defaultSubscribed` decides when the line carries no Y or N word. Bad
-// ranges, and numbers the unread set could not take, are appended to
-// `reports` as the texts to show; reading goes on. Returns nullptr for a line
-// without a name.
-std::unique_ptr<GroupEntry> readGroupLine(
-    LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
-
-// readGroupLine for one line after another: the room the unread ranges are
-// collected in is kept from line to line, and each entry gets its set packed
-// (see ArticleSet), so a line costs its entry, its name and a few bytes per
-// range, not a growing array of blocks.
-class GroupLineReader {
-public:
-    std::unique_ptr<GroupEntry> read(LineSource& source, bool defaultSubscribed, std::vector<std::string>& reports);
-
-private:
-    std::unique_ptr<GroupEntry> startEntry(std::string_view name, bool subscribed, int32_t readTo);
-    // A line that lies whole in the source's memory, read where it lies.
-    std::unique_ptr<GroupEntry> readWhole(
-        std::string_view line, bool roomAfter, bool defaultSubscribed, std::vector<std::string>& reports);
-
-    ArticleSet m_unread;
-    ArticleSet::PackedBuilder m_packed;
-};
-
-// Parses a whole line given as text (tests, the server's lists).
-std::unique_ptr<GroupEntry> parseGroupLine(
-    std::string_view line, bool defaultSubscribed, std::vector<std::string>& reports);
-
-// Appends the NEWS.INI line of `entry` with its CR LF; false (nothing
-// appended) for an entry neither subscribed nor with a read state.
-bool appendReadStateLine(std::string& out, const GroupEntry& entry);
