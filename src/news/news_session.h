@@ -158,6 +158,7 @@ public:
     // As command, for a batch written at once; the reply is the first
     // command's, the others follow with readReply.
     std::string command(const std::vector<std::string>& lines, Shown shown = Shown::No);
+    // No article listed, none current, no article text.
     void emptyArticles();
     // No group is current any more; its articles stay listed.
     void leaveCurrentGroup();
