@@ -316,7 +316,7 @@ bool MainFrame::canClose()
 
 void MainFrame::about()
 {
-    messageBox(this, "Corvane for Windows 1.0 Rev A", "Corvane", MB::Ok);
+    messageBox(this, "Corvane for Linux 1.0 Rev A", "Corvane", MB::Ok);
 }
 
 void MainFrame::applySavedPlacement()

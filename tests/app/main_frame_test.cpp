@@ -54,7 +54,7 @@ BusyDialog* visibleBusyDialog()
     return nullptr;
 }
 
-const std::string AboutText = "Corvane for Windows 1.0 Rev A";
+const std::string AboutText = "Corvane for Linux 1.0 Rev A";
 
 struct StartUpCase {
     const char* name;
@@ -654,7 +654,7 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
     };
     const Row rows[] = {
         { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"),
-            [this] { frame->command(Command::About); }, "Corvane for Windows 1.0 Rev A" },
+            [this] { frame->command(Command::About); }, "Corvane for Linux 1.0 Rev A" },
         { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
             [] { reportError("411 No such group"); }, "411 No such group" },
         { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL),
