@@ -270,7 +270,9 @@ TEST_F(FrameFixture, SavedPlacementWithoutAreaStartsAtTheDefaultSize)
         s.winPosn = placement;
         makeFrame();
         EXPECT_EQ(frame->initialShowCommand(), 1) << placement.right;
-        EXPECT_EQ(frame->size(), QSize(900, 640)) << placement.right;
+        // The default size, where the screen has that room.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_EQ(frame->size(), QSize(900, 640).boundedTo(room)) << placement.right;
         startUp();
         EXPECT_TRUE(frame->isVisible()) << placement.right;
         frame.reset();

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -98,7 +98,7 @@ TEST(Resources, EachDialogGivesAMnemonicLetterOnce)
         for (const ControlTemplate& control : dialog->controls) {
             const std::string& text = control.text;
             for (size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size();
-                at = text.find('&', at + 2)) {
+                 at = text.find('&', at + 2)) {
                 if (text[at + 1] == '&')
                     continue;
                 const char letter = char(std::tolower(static_cast<unsigned char>(text[at + 1])));
