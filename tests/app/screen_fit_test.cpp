@@ -9,6 +9,7 @@
 
 #include "app/frame_fixture.h"
 #include "framework/dialog.h"
+#include "framework/help_viewer.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -42,6 +43,18 @@ TEST_F(FrameFixture, APlacementSavedOnALargerScreenIsShrunkOntoThisOne)
     startUp();
     EXPECT_TRUE(availableArea().contains(frame->frameGeometry()))
         << describe(frame->frameGeometry()) << " on " << describe(availableArea());
+}
+
+TEST_F(FrameFixture, TheHelpWindowOpensOnTheScreen)
+{
+    startUp();
+    frame->command(Command::HelpIndex);
+    HelpViewer* help = HelpViewer::current();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_TRUE(availableArea().contains(help->frameGeometry()))
+        << describe(help->frameGeometry()) << " on " << describe(availableArea());
+    help->close();
 }
 
 // Tabs through the dialog once around; each control that takes the focus
