@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "framework/button.h"
+#include "framework/caption_room.h"
 #include "framework/combo_box.h"
 #include "framework/dialog_units.h"
 #include "framework/edit.h"
@@ -32,9 +33,11 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& dialogTemplate)
 void Dialog::build(const DialogTemplate& dialogTemplate)
 {
     m_valid = true;
-    setWindowTitle(displayText(dialogTemplate.caption));
     DialogUnits units(font());
     setFixedSize(units.x(dialogTemplate.width), units.y(dialogTemplate.height));
+    // Wide enough for its whole caption; a screen too narrow for that has
+    // the dialog scroll (fitOnScreen).
+    setCaption(dialogTemplate.caption);
     // Ok and Cancel are the dialog's own ends; other buttons are the owner's.
     onNotify(IDOK, Notify::Clicked, [this] {
         if (canClose())
@@ -108,6 +111,8 @@ void Dialog::create()
 void Dialog::setCaption(std::string_view caption)
 {
     setWindowTitle(displayText(caption));
+    if (const int wanted = widthForCaption(windowTitle(), font()); width() < wanted)
+        setFixedWidth(wanted);
 }
 
 QWidget* Dialog::control(int id) const
