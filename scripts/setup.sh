@@ -19,6 +19,8 @@ packages=(
   inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
   # a private session bus for the test of a second start handing over its link
   dbus-daemon
+  # a screen reader's view of the program: the accessibility bus and its Python bindings
+  at-spi2-core python3-pyatspi
   # interoperability checks
   python3 procps iproute2 openssl
   # printed pages read back as text

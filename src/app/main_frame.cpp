@@ -14,6 +14,7 @@
 #include "framework/message_box.h"
 #include "framework/printer.h"
 #include "framework/resource.h"
+#include "framework/screen_area.h"
 #include "framework/status_display.h"
 #include "net/resolver.h"
 #include "net/user_feedback.h"
@@ -316,7 +317,7 @@ bool MainFrame::canClose()
 
 void MainFrame::about()
 {
-    messageBox(this, "Corvane for Windows 1.0 Rev A", "Corvane", MB::Ok);
+    messageBox(this, "Corvane for Linux 1.0 Rev A", "Corvane", MB::Ok);
 }
 
 void MainFrame::applySavedPlacement()
@@ -327,10 +328,13 @@ void MainFrame::applySavedPlacement()
     // as the first run's Setup save does) would start a window nobody can
     // see, and the exit would save it again: it counts as none.
     if (!s.winPosnGiven || p.right - p.left <= 0 || p.bottom - p.top <= 0) {
-        resize(900, 640); // the window system's default size for a new main window
+        // The window system's default size for a new main window, where the
+        // screen has that room.
+        resize(QSize(900, 640).boundedTo(availableAreaFor(this).size()));
         return;
     }
-    setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    // A placement saved on a larger screen is shrunk onto this one.
+    setGeometry(fittedInto(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), availableAreaFor(this)));
     m_normalRect = geometry();
     m_initialShowCommand = p.showCommand;
 }

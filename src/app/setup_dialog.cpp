@@ -163,8 +163,11 @@ bool SetupDialog::canClose()
 
 void SetupDialog::showHint(QWidget* focused)
 {
+    // A text field takes the focus in the line editor it holds, so the
+    // focused widget can be inside the control rather than the control.
     for (const SetupHint& h : SetupHints) {
-        if (focused && focused == control(h.control)) {
+        QWidget* field = control(h.control);
+        if (focused && field && (focused == field || field->isAncestorOf(focused))) {
             staticText(SetupControl::Hint)->setText(h.text);
             return;
         }

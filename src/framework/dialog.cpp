@@ -2,13 +2,18 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
 
 #include "framework/button.h"
+#include "framework/caption_room.h"
 #include "framework/combo_box.h"
 #include "framework/dialog_units.h"
 #include "framework/edit.h"
 #include "framework/focus_return.h"
 #include "framework/list_box.h"
+#include "framework/screen_area.h"
 #include "framework/static_text.h"
 #include "framework/text_codec.h"
 
@@ -28,9 +33,11 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& dialogTemplate)
 void Dialog::build(const DialogTemplate& dialogTemplate)
 {
     m_valid = true;
-    setWindowTitle(displayText(dialogTemplate.caption));
     DialogUnits units(font());
     setFixedSize(units.x(dialogTemplate.width), units.y(dialogTemplate.height));
+    // Wide enough for its whole caption; a screen too narrow for that has
+    // the dialog scroll (fitOnScreen).
+    setCaption(dialogTemplate.caption);
     // Ok and Cancel are the dialog's own ends; other buttons are the owner's.
     onNotify(IDOK, Notify::Clicked, [this] {
         if (canClose())
@@ -104,6 +111,8 @@ void Dialog::create()
 void Dialog::setCaption(std::string_view caption)
 {
     setWindowTitle(displayText(caption));
+    if (const int wanted = widthForCaption(windowTitle(), font()); width() < wanted)
+        setFixedWidth(wanted);
 }
 
 QWidget* Dialog::control(int id) const
@@ -154,4 +163,49 @@ void Dialog::showEvent(QShowEvent* event)
         setupWindow();
     }
     QDialog::showEvent(event);
+    fitOnScreen();
+}
+
+void Dialog::fitOnScreen()
+{
+    const QRect area = availableAreaFor(this);
+    if (area.isEmpty())
+        return;
+    const QSize decorations = frameGeometry().size() - size();
+    const QSize room = area.size() - decorations;
+    if (!m_scrolled && (width() > room.width() || height() > room.height()))
+        scrollContents(room);
+    keepOnScreen(*this);
+}
+
+void Dialog::scrollContents(const QSize& room)
+{
+    // The controls keep their places on a page of the dialog's full size,
+    // and the dialog shows as much of it as the screen has room for.
+    m_scrolled = true;
+    auto* page = new QWidget;
+    page->setFixedSize(size());
+    const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        if (control->isWindow())
+            continue;
+        const bool hidden = control->isHidden();
+        const QRect place = control->geometry();
+        control->setParent(page);
+        control->setGeometry(place);
+        control->setVisible(!hidden);
+    }
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    // The scroll bar of one direction takes room the other has to give.
+    QSize shown = size().boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    if (height() > room.height())
+        shown.setWidth(std::min(width() + bar, room.width()));
+    if (width() > room.width())
+        shown.setHeight(std::min(height() + bar, room.height()));
+    setFixedSize(shown);
+    area->setGeometry(rect());
+    area->show();
 }

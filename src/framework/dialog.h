@@ -49,8 +49,12 @@ protected:
 
 private:
     void build(const DialogTemplate& dialogTemplate);
+    // A dialog larger than its screen's room scrolls its controls instead.
+    void fitOnScreen();
+    void scrollContents(const QSize& room);
 
     std::map<int, QWidget*> m_controls; // children, owned by Qt
     bool m_valid = false;
     bool m_setUp = false;
+    bool m_scrolled = false;
 };

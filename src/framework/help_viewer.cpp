@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "framework/message_box.h"
+#include "framework/screen_area.h"
 
 namespace {
 
@@ -85,6 +86,12 @@ QString HelpViewer::currentPage() const
 QString HelpViewer::pageText() const
 {
     return m_page->toPlainText();
+}
+
+void HelpViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keepOnScreen(*this);
 }
 
 void HelpViewer::closeEvent(QCloseEvent* event)

@@ -33,6 +33,7 @@ protected:
     // Every close request ends the viewer, also a close event that does not
     // come through close() (the window system's adapter may send it alone).
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     explicit HelpViewer(QWidget* owner); // null, or the modal dialog help was asked from

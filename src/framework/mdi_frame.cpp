@@ -8,6 +8,7 @@
 
 #include "framework/mdi_child.h"
 #include "framework/resource.h"
+#include "framework/screen_area.h"
 #include "framework/text_codec.h"
 
 MdiFrame::MdiFrame(std::string_view caption, std::string_view menuName)
@@ -234,6 +235,9 @@ void MdiFrame::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_setUp) {
         m_setUp = true;
+        // A maximized or full-screen window is the window system's to place.
+        if (windowState() == Qt::WindowNoState)
+            keepOnScreen(*this);
         refreshMenu();
         setupWindow();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/caption_room.h"
 #include "framework/focus_return.h"
+#include "framework/screen_area.h"
 #include "framework/text_codec.h"
 
 namespace {
@@ -71,6 +74,16 @@ int messageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     box.setWindowTitle(displayText(caption));
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its text; a caption longer than that would be
+    // cut in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QRect area = availableAreaFor(over);
+        int wanted = widthForCaption(box.windowTitle(), box.font());
+        if (!area.isEmpty())
+            wanted = std::min(wanted, area.width());
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+            grid->columnCount());
+    }
     switch (style & 0xF0) {
     case MB::IconStop:
         box.setIcon(QMessageBox::Critical);

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QPointer>
 
+#include "framework/screen_area.h"
 #include "framework/text_codec.h"
 
 namespace {
@@ -18,6 +19,12 @@ TextWindow::TextWindow()
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setWindowTitle(displayText(g_caption));
     resize(640, 400);
+}
+
+void TextWindow::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    keepOnScreen(*this);
 }
 
 void TextWindow::setCaption(std::string caption)

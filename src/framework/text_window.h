@@ -16,6 +16,9 @@ public:
     void markInactive();
     static void setCaption(std::string caption);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     TextWindow();
     std::string m_partial;

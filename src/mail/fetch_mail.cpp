@@ -390,7 +390,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     conn.close();
     if (ok) {
         clearProgress();
-        result = retrieved > 0 ? numberText(retrieved) + " of " + numberText(n) + " articles retrieved."
+        result = retrieved > 0 ? numberText(retrieved) + " of " + numberText(n) + " messages retrieved."
                                : "You have no mail.";
     }
 }

@@ -11,7 +11,7 @@ inline constexpr const char* IncomingMailTitle = "Incoming Mail";
 inline constexpr const char* PopTemporaryName = "pop.tmp";
 
 // Reads pop-host, pop-username, pop-password and the store's mail directory.
-// `result` is the text for the user ("2 of 3 articles retrieved.", "You have
+// `result` is the text for the user ("2 of 3 messages retrieved.", "You have
 // no mail.") or empty when the fetch failed. The store's current folder is
 // "Incoming Mail" afterwards when a message was stored.
 void FetchMail(std::string& result, bool readOnly, MailStore& store);

@@ -108,7 +108,7 @@ struct Settings {
     std::string newsreaderId;
 };
 
-inline constexpr const char* NewsreaderId = "Corvane for Windows [Version 1.0 Rev A]";
+inline constexpr const char* NewsreaderId = "Corvane for Linux [Version 1.0 Rev A]";
 
 // The one settings record of the program.
 Settings& settings();

@@ -14,6 +14,7 @@
 #include "framework/clipboard.h"
 #include "framework/text_codec.h"
 #include "message/article_text.h"
+#include "ui/article_viewer_accessible.h"
 #include "ui/viewer_display.h"
 
 namespace {
@@ -106,6 +107,10 @@ ArticleViewer::ArticleViewer(QWidget* parent, MessageTable* owner, int controlId
     : QAbstractScrollArea(parent)
     , Control(owner, controlId)
 {
+    // The viewer draws its text itself; assistive technology gets it from
+    // an interface of its own.
+    static const bool accessible = (ArticleViewerAccessible::install(), true);
+    (void)accessible;
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

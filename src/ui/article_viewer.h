@@ -30,6 +30,8 @@ public:
 
     // `lines` must outlive its use here, until the next SetLines.
     void SetLines(ArticleText* lines);
+    // The lines shown, or none.
+    const ArticleText* shownLines() const { return m_lines; }
     void Clear();
     int LineCount() const;
     void Invalidate();

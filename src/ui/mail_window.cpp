@@ -396,7 +396,7 @@ void MailWindow::moveItemsCommand()
         ItemsPane->deleteString(indexes[size_t(k)]);
     }
     if (failed)
-        messageBox(&frame(), "Error encountered moving articles - aborted", "Move Mail Item(s)", MB::Ok);
+        messageBox(&frame(), "Error encountered moving messages - aborted", "Move Mail Item(s)", MB::Ok);
     ItemsPane->SetSelIndex(0);
     ItemChanged();
 }

@@ -54,7 +54,7 @@ BusyDialog* visibleBusyDialog()
     return nullptr;
 }
 
-const std::string AboutText = "Corvane for Windows 1.0 Rev A";
+const std::string AboutText = "Corvane for Linux 1.0 Rev A";
 
 struct StartUpCase {
     const char* name;
@@ -270,7 +270,9 @@ TEST_F(FrameFixture, SavedPlacementWithoutAreaStartsAtTheDefaultSize)
         s.winPosn = placement;
         makeFrame();
         EXPECT_EQ(frame->initialShowCommand(), 1) << placement.right;
-        EXPECT_EQ(frame->size(), QSize(900, 640)) << placement.right;
+        // The default size, where the screen has that room.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_EQ(frame->size(), QSize(900, 640).boundedTo(room)) << placement.right;
         startUp();
         EXPECT_TRUE(frame->isVisible()) << placement.right;
         frame.reset();
@@ -654,7 +656,7 @@ TEST_F(FrameFixture, FocusReturnsToTheControlAfterAModalWindow)
     };
     const Row rows[] = {
         { "about box", "Corvane", DialogAnswerer::pressMessageBoxButton("OK"),
-            [this] { frame->command(Command::About); }, "Corvane for Windows 1.0 Rev A" },
+            [this] { frame->command(Command::About); }, "Corvane for Linux 1.0 Rev A" },
         { "error box", "Corvane Error", DialogAnswerer::pressMessageBoxButton("OK"),
             [] { reportError("411 No such group"); }, "411 No such group" },
         { "setup dialog", "Corvane Setup", DialogAnswerer::clickButton(IDCANCEL),

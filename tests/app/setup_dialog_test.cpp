@@ -380,18 +380,22 @@ TEST_F(FrameFixture, SetupExplainsTheFocusedFieldAndHelpOpensTheSettingsPage)
         auto* dialog = dynamic_cast<Dialog*>(window);
         auto* line = qobject_cast<QLabel*>(dialog->control(SetupControl::Hint));
         ASSERT_NE(line, nullptr);
-        for (QWidget* control : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control)
-                && !qobject_cast<QCheckBox*>(control))
+        // The widget that takes the focus: a text field's line editor is
+        // inside the control, a list or a box is the control itself.
+        for (QWidget* focusable : dialog->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(focusable) && !qobject_cast<QComboBox*>(focusable)
+                && !qobject_cast<QCheckBox*>(focusable))
                 continue;
+            QWidget* field = focusable->parentWidget() == dialog ? focusable : focusable->parentWidget();
+            const std::string name = field->objectName().toStdString();
             ++fields;
             line->clear();
-            control->setFocus();
+            focusable->setFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
-            hints[control->objectName()] = line->text();
-            EXPECT_FALSE(line->text().isEmpty()) << control->objectName().toStdString();
+            hints[field->objectName()] = line->text();
+            EXPECT_FALSE(line->text().isEmpty()) << name;
             EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width())
-                << control->objectName().toStdString() << " " << line->text().toStdString();
+                << name << " " << line->text().toStdString();
         }
         dialog->edit(SetupControl::NntpHost)->setText("typed");
         auto* help = qobject_cast<QAbstractButton*>(dialog->control(SetupControl::Help));

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "framework/dialog.h"
 #include "framework/edit.h"
 #include "framework/file_dialog.h"
 #include "framework/input_dialog.h"
@@ -124,6 +126,34 @@ TEST(MessageBox, AnswersWithTheButtonPressed)
             << row.press;
         EXPECT_EQ(log, std::vector<std::string> { "dialog:Zap Groups" });
     }
+}
+
+// A caption longer than the box's text is not cut in the title bar: the box
+// or dialog is at least as wide as the caption in a bold title font, with room
+// for three title bar buttons beside it.
+TEST(Captions, AreNeverWiderThanTheirWindow)
+{
+    const std::string caption = "Connection to the news server not encrypted - send the password?";
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)) + 3 * 24;
+
+    std::vector<std::string> log;
+    DialogAnswerer answerer(log);
+    int boxWidth = 0;
+    answerer.answer(caption, [&boxWidth](QWidget* window) {
+        boxWidth = window->width();
+        DialogAnswerer::pressMessageBoxButton("OK")(window);
+    });
+    messageBox(nullptr, "Done.", caption, MB::Ok);
+    EXPECT_GE(boxWidth, needed);
+
+    DialogTemplate narrow { "NARROW_DLG", caption, 0, 0, 60, 30,
+        { { ControlKind::DefaultPushButton, IDOK, "&Ok", 10, 10, 32, 14 } } };
+    Dialog dialog(nullptr, narrow);
+    EXPECT_GE(dialog.width(), needed);
+    dialog.setCaption("A caption set later that is longer still than the one the template gave the dialog");
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 3 * 24);
 }
 
 class CountedPages : public Printout {

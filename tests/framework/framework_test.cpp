@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <string>
 
 #include "framework/combo_box.h"
 #include "framework/dialog.h"
@@ -80,6 +83,30 @@ TEST(Resources, BusyDialogsAreSizedInDialogUnits)
         EXPECT_EQ(dialog.size(), QSize(units.x(row.width), units.y(row.height))) << row.name;
         EXPECT_NE(dialog.staticText(200), nullptr);
         EXPECT_EQ(dialog.control(IDCANCEL) != nullptr, row.hasCancel) << row.name;
+    }
+}
+
+// Alt and a letter goes to one control only: a letter shared by two would
+// send the user to the first of them (Alt+O to Organization rather than Ok).
+TEST(Resources, EachDialogGivesAMnemonicLetterOnce)
+{
+    for (const char* name :
+        { "SETUP_DLG", "NET_LWP", "BUSY_DLG", "BUSYABORT_DLG", "MOVE_DLG", "POST_DLG", "MAIL_DLG" }) {
+        const DialogTemplate* dialog = findDialogTemplate(name);
+        ASSERT_NE(dialog, nullptr) << name;
+        std::map<char, std::string> owners;
+        for (const ControlTemplate& control : dialog->controls) {
+            const std::string& text = control.text;
+            for (size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size();
+                 at = text.find('&', at + 2)) {
+                if (text[at + 1] == '&')
+                    continue;
+                const char letter = char(std::tolower(static_cast<unsigned char>(text[at + 1])));
+                const auto [kept, fresh] = owners.emplace(letter, text);
+                EXPECT_TRUE(fresh) << name << ": \"" << text << "\" and \"" << kept->second << "\" share Alt+"
+                                   << letter;
+            }
+        }
     }
 }
 

@@ -282,7 +282,7 @@ TEST_P(MailRoundTrip, SendWithALoginAndFetchItBack)
     ASSERT_TRUE(waitForDelivery(20));
     std::string result = "unset";
     FetchMail(result, false, store);
-    EXPECT_EQ(result, "1 of 1 articles retrieved.") << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(result, "1 of 1 messages retrieved.") << (errors.empty() ? "" : errors.front());
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 1);
     EXPECT_EQ(store.items().at(0)->subject, std::string("TLS ") + form.name);

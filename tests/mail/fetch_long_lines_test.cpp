@@ -72,7 +72,7 @@ TEST_P(FetchLongLines, AreStoredInPiecesWithNothingAdded)
     std::string result;
     FetchMail(result, false, store);
     EXPECT_EQ(server.problems(), "");
-    EXPECT_EQ(result, "1 of 1 articles retrieved.");
+    EXPECT_EQ(result, "1 of 1 messages retrieved.");
 
     std::string expected = "/title Incoming Mail\r\nFrom Ann \r\nFrom: Ann <ann@site>\r\n";
     for (const std::string& piece : stored(header))
@@ -145,7 +145,7 @@ TEST_P(FetchFromLines, AreStoredWholeAndOnce)
         settings().popHost = "127.0.0.1:" + std::to_string(server.port());
         FetchMail(result, false, store);
         EXPECT_EQ(server.problems(), "");
-        EXPECT_EQ(result, "1 of 1 articles retrieved.");
+        EXPECT_EQ(result, "1 of 1 messages retrieved.");
     }
     std::string kept;
     for (const std::string& stored : storedBodyLines(mailDir.read("MAIL0001.MFL"))) {
@@ -159,7 +159,7 @@ TEST_P(FetchFromLines, AreStoredWholeAndOnce)
         settings().popHost = "127.0.0.1:" + std::to_string(server.port());
         FetchMail(result, false, store);
         EXPECT_EQ(server.problems(), "");
-        EXPECT_EQ(result, "1 of 1 articles retrieved.");
+        EXPECT_EQ(result, "1 of 1 messages retrieved.");
     }
     ASSERT_TRUE(store.scanFolder());
     EXPECT_EQ(store.items().count(), 1) << "stored twice";

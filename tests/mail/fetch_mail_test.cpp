@@ -90,7 +90,7 @@ TEST_P(FetchMailFeeds, StoresEachMessageThenDeletesIt)
             + retrieval(2, Message2) + "C: DELE 2\nS: +OK\n" + retrieval(3, Message3) + "C: DELE 3\nS: +OK\n"
             + "C: QUIT\nS: +OK Logging out.\n",
         false, GetParam());
-    EXPECT_EQ(result, "3 of 3 articles retrieved.");
+    EXPECT_EQ(result, "3 of 3 messages retrieved.");
     EXPECT_EQ(folder(),
         "/title Incoming Mail\r\n" + Stored1
             + crlfLines({ "From  Tue, 2 Jan 1996 10:00:00 GMT", "Subject: Two", "Date: Tue, 2 Jan 1996 10:00:00 GMT",
@@ -147,11 +147,11 @@ TEST_F(FetchMailTest, ReadOnlyWithoutUidlSkipsMarkedMessagesAndDeletesNothing)
     const std::string top3 = "C: TOP 3 0\nS: +OK\nS: Subject: Three\nS:\nS: .\n";
     const std::string script = Login + "C: STAT\nS: +OK 3 420\n" + refused + top1 + retrieval(1, Message1) + top2 + top3
         + retrieval(3, Message3) + "C: QUIT\nS: +OK\n";
-    EXPECT_EQ(fetch(script, true), "2 of 3 articles retrieved.");
+    EXPECT_EQ(fetch(script, true), "2 of 3 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     EXPECT_EQ(store.items().count(), 2);
     // Nothing tells the unmarked ones apart from new mail: fetched again.
-    EXPECT_EQ(fetch(script, true), "2 of 3 articles retrieved.");
+    EXPECT_EQ(fetch(script, true), "2 of 3 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     EXPECT_EQ(store.items().count(), 4);
     EXPECT_FALSE(fileExists(mailDir.file(FetchedUidsName)));
@@ -186,7 +186,7 @@ TEST_F(FetchMailTest, ReadOnlyWithUidlFetchesEachMessageOnce)
                       + retrieval(1, Message1) + top(2, "Subject: Two") + retrieval(2, Message2) + top(3, "Status: RO")
                       + "C: QUIT\nS: +OK\n",
                   true),
-        "2 of 3 articles retrieved.");
+        "2 of 3 messages retrieved.");
     EXPECT_EQ(mailDir.read(FetchedUidsName),
         crlfLines({ "other@pop.site9 aaa", "user1@127.0.0.1 aaa", "user1@127.0.0.1 bbb" }));
     struct stat info { };
@@ -198,7 +198,7 @@ TEST_F(FetchMailTest, ReadOnlyWithUidlFetchesEachMessageOnce)
     EXPECT_EQ(fetch(Login + "C: STAT\nS: +OK 4 400\n" + uidl({ "1 aaa", "2 bbb", "3 ro3", "4 ccc" })
                       + top(3, "Status: RO") + top(4, "Subject: Three") + retrieval(4, Message3) + "C: QUIT\nS: +OK\n",
                   true),
-        "1 of 4 articles retrieved.");
+        "1 of 4 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     std::vector<std::string> subjects;
     for (const auto& item : store.items())
@@ -229,9 +229,9 @@ TEST_F(FetchMailTest, ReadOnlyUidlIgnoresLinesWithoutAValidId)
         rest += top(i, "Subject: S" + std::to_string(i)) + retrieval(i, "S: Subject: S" + std::to_string(i) + "\n");
     rest += "C: QUIT\nS: +OK\n";
     EXPECT_EQ(fetch(head + top(1, "Subject: S1") + retrieval(1, "S: Subject: S1\n") + rest, true),
-        "5 of 5 articles retrieved.");
+        "5 of 5 messages retrieved.");
     EXPECT_EQ(mailDir.read(FetchedUidsName), crlfLines({ "user1@127.0.0.1 aaa" }));
-    EXPECT_EQ(fetch(head + rest, true), "4 of 5 articles retrieved.");
+    EXPECT_EQ(fetch(head + rest, true), "4 of 5 messages retrieved.");
 }
 
 // A listing that never ends stores nothing, and a lost UIDL reply is no
@@ -272,7 +272,7 @@ TEST_F(FetchMailTest, FolderIsSyncedBeforeEachDele)
     std::string result = fetch(Login + "C: STAT\nS: +OK 2 420\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\n"
         + retrieval(2, Message2) + "C: DELE 2\nS: +OK\n" + "C: QUIT\nS: +OK\n");
     setFolderSyncHook({});
-    EXPECT_EQ(result, "2 of 2 articles retrieved.");
+    EXPECT_EQ(result, "2 of 2 messages retrieved.");
     std::vector<std::string> order;
     for (const std::string& line : trace)
         if (line.rfind("C: RETR", 0) == 0 || line.rfind("C: DELE", 0) == 0 || line.rfind("-- ", 0) == 0)
@@ -357,7 +357,7 @@ TEST_P(UnconfirmedDeletes, NextFetchStoresNothingTwice)
     const UnconfirmedCase& c = GetParam();
     int storedBefore = 0;
     if (!c.earlierFetch.empty()) {
-        EXPECT_EQ(fetch(Login + c.earlierFetch + "C: QUIT\nS: +OK\n"), "1 of 1 articles retrieved.");
+        EXPECT_EQ(fetch(Login + c.earlierFetch + "C: QUIT\nS: +OK\n"), "1 of 1 messages retrieved.");
         ASSERT_FALSE(fileExists(mailDir.file("POPDELE.TXT")));
         storedBefore = 1;
     }
@@ -367,7 +367,7 @@ TEST_P(UnconfirmedDeletes, NextFetchStoresNothingTwice)
     EXPECT_EQ(store.items().count(), storedBefore + c.storedAfterFirst);
     EXPECT_TRUE(fileExists(mailDir.file("POPDELE.TXT")));
 
-    EXPECT_EQ(fetch(Login + c.secondServes + "C: QUIT\nS: +OK\n"), "3 of 3 articles retrieved.");
+    EXPECT_EQ(fetch(Login + c.secondServes + "C: QUIT\nS: +OK\n"), "3 of 3 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     std::vector<std::string> subjects;
     for (const auto& item : store.items())
@@ -384,15 +384,15 @@ const std::string ServesAllThree = "C: STAT\nS: +OK 3 620\n" + retrieval(1, Mess
 INSTANTIATE_TEST_SUITE_P(Cuts, UnconfirmedDeletes,
     ::testing::Values(
         UnconfirmedCase { "QuitNeverAnswered", retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\n-- close\n",
-            ServesAllThree, 2, "2 of 2 articles retrieved." },
+            ServesAllThree, 2, "2 of 2 messages retrieved." },
         UnconfirmedCase { "CutBeforeTheSecondMessage", "C: RETR 2\n-- close\n", ServesAllThree, 1, "" },
         UnconfirmedCase { "QuitRefused", retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\nS: -ERR not now\n",
-            ServesAllThree, 2, "2 of 2 articles retrieved." },
+            ServesAllThree, 2, "2 of 2 messages retrieved." },
         UnconfirmedCase { .name = "SameBytesAsAnEarlierConfirmedMessage",
             .firstEnd = retrieval(2, Message2) + "C: DELE 2\nS: +OK\nC: QUIT\n-- close\n",
             .secondServes = ServesAllThree,
             .storedAfterFirst = 2,
-            .firstResult = "2 of 2 articles retrieved.",
+            .firstResult = "2 of 2 messages retrieved.",
             .earlierFetch = "C: STAT\nS: +OK 1 200\n" + retrieval(1, Message3) + "C: DELE 1\nS: +OK\n",
             .subjects = { "One", "Three", "Three", "Two" } }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -411,7 +411,7 @@ TEST_F(FetchMailTest, RecordedButUnstoredMessageIsStoredByTheNextFetch)
 
     EXPECT_EQ(
         fetch(Login + "C: STAT\nS: +OK 1 120\n" + retrieval(1, Message1) + "C: DELE 1\nS: +OK\nC: QUIT\nS: +OK\n"),
-        "1 of 1 articles retrieved.");
+        "1 of 1 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 1);
     EXPECT_EQ(store.items().at(0)->subject, "One");
@@ -447,7 +447,7 @@ TEST_F(FetchMailTest, HostileMessages)
     const std::string lines = "S:\nS: " + longLine + "\nS: " + dotPiece + "\nS: From inside\nS: after\n";
     std::string result
         = fetch(Login + "C: STAT\nS: +OK 1 3000\n" + retrieval(1, lines) + "C: DELE 1\nS: +OK\n" + "C: QUIT\nS: +OK\n");
-    EXPECT_EQ(result, "1 of 1 articles retrieved.");
+    EXPECT_EQ(result, "1 of 1 messages retrieved.");
     std::string expected = "/title Incoming Mail\r\nFrom  \r\n\r\n";
     for (size_t at = 0; at < longLine.size(); at += 255)
         expected += longLine.substr(at, 255) + "\r\n";

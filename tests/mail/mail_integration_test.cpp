@@ -146,7 +146,7 @@ TEST_F(MailStackTest, FetchStoresSeededMessagesAndDeletesThem)
     seed({ seeded("Ann Able <ann@site1>", "Mon, 1 Jan 1996 10:00:00 GMT", "First", "", "From the start\r\n.dot\r\n"),
         seeded("bob@site2", "Tue, 2 Jan 1996 10:00:00 GMT", "Second", "", "two\r\n"),
         seeded("Cy <cy@site3>", "Wed, 3 Jan 1996 10:00:00 GMT", "Third", "", "three\r\n") });
-    EXPECT_EQ(fetch(false), "3 of 3 articles retrieved.");
+    EXPECT_EQ(fetch(false), "3 of 3 messages retrieved.");
     EXPECT_EQ(separators(),
         (std::vector<std::string> { "From Ann Mon, 1 Jan 1996 10:00:00 GMT",
             "From bob@site2 Tue, 2 Jan 1996 10:00:00 GMT", "From Cy Wed, 3 Jan 1996 10:00:00 GMT" }));
@@ -168,7 +168,7 @@ TEST_F(MailStackTest, ReadOnlyFetchSkipsStatusRoAndDeletesNothing)
     seed({ seeded("a@site1", "Mon, 1 Jan 1996 10:00:00 GMT", "One", "", "1\r\n"),
         seeded("b@site2", "Tue, 2 Jan 1996 10:00:00 GMT", "Two", "Status: RO\r\n", "2\r\n"),
         seeded("c@site3", "Wed, 3 Jan 1996 10:00:00 GMT", "Three", "", "3\r\n") });
-    EXPECT_EQ(fetch(true), "2 of 3 articles retrieved.");
+    EXPECT_EQ(fetch(true), "2 of 3 messages retrieved.");
     EXPECT_EQ(separators(),
         (std::vector<std::string> {
             "From a@site1 Mon, 1 Jan 1996 10:00:00 GMT", "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT" }));
@@ -177,13 +177,13 @@ TEST_F(MailStackTest, ReadOnlyFetchSkipsStatusRoAndDeletesNothing)
     EXPECT_EQ(fetch(true), "You have no mail.");
     // A new message is the only one fetched, wherever the server numbers it.
     seed({ seeded("d@site4", "Thu, 4 Jan 1996 10:00:00 GMT", "Four", "", "4\r\n") });
-    EXPECT_EQ(fetch(true), "1 of 4 articles retrieved.");
+    EXPECT_EQ(fetch(true), "1 of 4 messages retrieved.");
     EXPECT_EQ(separators(),
         (std::vector<std::string> { "From a@site1 Mon, 1 Jan 1996 10:00:00 GMT",
             "From c@site3 Wed, 3 Jan 1996 10:00:00 GMT", "From d@site4 Thu, 4 Jan 1996 10:00:00 GMT" }));
     EXPECT_EQ(fetch(true), "You have no mail.");
     // Everything is still on the server.
-    EXPECT_EQ(fetch(false), "4 of 4 articles retrieved.");
+    EXPECT_EQ(fetch(false), "4 of 4 messages retrieved.");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
@@ -197,7 +197,7 @@ TEST_F(MailStackTest, SendThroughPostfixThenFetchItBack)
         = "Test User <" + stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN") + ">";
     ASSERT_TRUE(SendMail(to, "Round trip", "", mailDir.file("body.txt"), true));
     ASSERT_TRUE(waitForDelivery(20));
-    EXPECT_EQ(fetch(false), "1 of 1 articles retrieved.");
+    EXPECT_EQ(fetch(false), "1 of 1 messages retrieved.");
 
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 1);
@@ -232,7 +232,7 @@ TEST_F(MailStackTest, Utf8MailThroughPostfixComesBackAsTyped)
     const std::string to = stackValue("CORVANE_POP_USER") + "@" + stackValue("CORVANE_MAIL_DOMAIN");
     ASSERT_TRUE(SendMail(to, subject, "", mailDir.file("body.txt"), false));
     ASSERT_TRUE(waitForDelivery(20));
-    EXPECT_EQ(fetch(false), "1 of 1 articles retrieved.");
+    EXPECT_EQ(fetch(false), "1 of 1 messages retrieved.");
 
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 1);

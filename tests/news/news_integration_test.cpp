@@ -416,7 +416,7 @@ TEST_F(NewsServer, PostFindAndCancel)
     EXPECT_TRUE(has("Lines: 2"));
     EXPECT_TRUE(has("Keywords: corvane test"));
     EXPECT_TRUE(has("Organization: Corvane Test Lab"));
-    EXPECT_TRUE(has("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]"));
+    EXPECT_TRUE(has("X-Newsreader: Corvane for Linux [Version 1.0 Rev A]"));
     bool pathFromPtr = false, gmtDate = false;
     for (const std::string& line : header) {
         pathFromPtr

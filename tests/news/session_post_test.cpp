@@ -51,7 +51,7 @@ protected:
 TEST_F(Post, MinimalArticleSendsExactlyTheRequiredHeaders)
 {
     std::vector<std::string> sent = header(1, "0");
-    sent.push_back("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]");
+    sent.push_back("X-Newsreader: Corvane for Linux [Version 1.0 Rev A]");
     sent.push_back("");
     sent.push_back(".");
     dir.write("POST.LOG", "");
@@ -85,7 +85,7 @@ TEST_F(Post, FullArticleWithBodySignatureAndDotStuffing)
         = { "Path: test.lan!tester", "Newsgroups: misc.test,alt.test", "From: tester@test.lan (Test User)",
               "Subject: Hello", "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 8",
               "Keywords: k", "Summary: s", "References: <r@x>", "Organization: Corvane Testers", "Distribution: local",
-              "Control: cancel <c@x>", "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "", "first", "..",
+              "Control: cancel <c@x>", "X-Newsreader: Corvane for Linux [Version 1.0 Rev A]", "", "first", "..",
               "..dot text", "  blanks", "lone", "..cr", "-- ", "sig", "." };
     serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
@@ -116,7 +116,7 @@ TEST_F(Post, LongHeaderValuesAreFoldedAndLongLinesSentWhole)
               " keyword15 keyword16 keyword17 keyword18 keyword19 keyword20 keyword21",
               " keyword22 keyword23 keyword24 keyword25 keyword26 keyword27 keyword28", " keyword29",
               "References: <first.1@test.lan> <second.22@test.lan> <third.333@test.lan>", " <fourth@test.lan>",
-              "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]", "MIME-Version: 1.0",
+              "X-Newsreader: Corvane for Linux [Version 1.0 Rev A]", "MIME-Version: 1.0",
               "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit", "", longLine, "." };
     serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
@@ -143,7 +143,7 @@ TEST_P(Utf8Post, NonAsciiTextGoesOutAsUtf8UnderMimeHeaders)
     dir.write("POST.LOG", "");
     std::vector<std::string> sent = { "Path: test.lan!tester", "Newsgroups: misc.test", c.want[0], c.want[1],
         "Date: " + date, "Message-ID: <tester.1." + ticks + "@test.lan>", "Lines: 1",
-        "X-Newsreader: Corvane for Windows [Version 1.0 Rev A]" };
+        "X-Newsreader: Corvane for Linux [Version 1.0 Rev A]" };
     sent.insert(sent.end(), c.want.begin() + 2, c.want.end());
     serve(lines({ Greeting, "C: POST", "S: 340 Ok", clientLines(sent), "S: 240 Article received", Quit }));
     openOk();
@@ -236,7 +236,7 @@ TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
 {
     dir.write("POST.LOG", "");
     std::vector<std::string> sent = header(1, "1");
-    sent.push_back("X-Newsreader: Corvane for Windows [Version 1.0 Rev A]");
+    sent.push_back("X-Newsreader: Corvane for Linux [Version 1.0 Rev A]");
     sent.push_back("");
     sent.push_back("body");
     sent.push_back(".");

@@ -53,7 +53,7 @@ TEST_F(LoadSettings, FirstRunUsesDefaultsAndCreatesTheDataDirectory)
     EXPECT_TRUE(s.batching);
     EXPECT_TRUE(s.overview);
     EXPECT_FALSE(s.netwareMode);
-    EXPECT_EQ(s.newsreaderId, "Corvane for Windows [Version 1.0 Rev A]");
+    EXPECT_EQ(s.newsreaderId, "Corvane for Linux [Version 1.0 Rev A]");
 }
 
 TEST_F(LoadSettings, LaterSourcesOverrideEarlierOnes)

@@ -62,7 +62,7 @@ TEST_F(FetchTrialTest, FetchOfFiftyMessagesKilledAnywhere)
     prepare();
     DriverRun whole = runDriver(args);
     ASSERT_EQ(whole.exitStatus, 0) << whole.output;
-    ASSERT_EQ(whole.output, "50 of 50 articles retrieved.\n");
+    ASSERT_EQ(whole.output, "50 of 50 messages retrieved.\n");
     ASSERT_TRUE(TrialsMailbox(maildir).ids().empty());
     std::map<int, std::string> expected;
     for (const StoredMessage& message : splitFolder(readWholeFile(mailDir + FolderName)).messages)

@@ -27,7 +27,7 @@ namespace {
 constexpr int MessageCount = 12;
 const char* const FolderName = "MAIL0001.MFL";
 const std::string WholeResult
-    = std::to_string(MessageCount) + " of " + std::to_string(MessageCount) + " articles retrieved.";
+    = std::to_string(MessageCount) + " of " + std::to_string(MessageCount) + " messages retrieved.";
 
 struct FetchMode {
     const char* name;

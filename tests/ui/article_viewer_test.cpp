@@ -1,5 +1,6 @@
 // The article pane: metrics, painting of the three runs, keys, mouse
 // selection, the narrow invalidation of a selection change and copying.
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -437,6 +438,45 @@ TEST_F(ViewerTest, TheWidestLineIsMeasuredExactly)
         }
         EXPECT_EQ(widestLine(lines, font), expected) << face;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A screen reader reads the pane, which draws its text itself, as a
+// document: every shown line, decoded, and the user's selection, counted in
+// characters (an accented letter is one, although two bytes).
+TEST_F(ViewerTest, AssistiveTechnologyReadsTheShownTextAndTheSelection)
+{
+    text.clear();
+    for (const char* line : { "From: J\xC3\xBCrgen", "",
+             "Gr\xC3\xBC\xC3\x9F"
+             "e aus Berlin" })
+        text.addLine(line);
+    viewer->SetLines(&text);
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(viewer.get());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->role(), QAccessible::Document);
+    QAccessibleTextInterface* reading = pane->textInterface();
+    ASSERT_NE(reading, nullptr);
+    const QString whole = QString::fromUtf8("From: J\xC3\xBCrgen\n\nGr\xC3\xBC\xC3\x9F"
+                                            "e aus Berlin");
+    EXPECT_EQ(reading->text(0, reading->characterCount()), whole);
+    EXPECT_EQ(pane->text(QAccessible::Value), whole);
+    EXPECT_EQ(reading->selectionCount(), 0);
+
+    // "ße aus" on the third line: bytes 4 to 11, characters 16 to 22.
+    viewer->MoveSelection(4, 2, 11, 2);
+    ASSERT_EQ(reading->selectionCount(), 1);
+    int start = -1, end = -1;
+    reading->selection(0, &start, &end);
+    EXPECT_EQ(reading->text(start, end),
+        QString::fromUtf8("\xC3\x9F"
+                          "e aus"));
+
+    viewer->Clear();
+    EXPECT_EQ(reading->characterCount(), 0);
 }
 
 } // namespace

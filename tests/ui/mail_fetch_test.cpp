@@ -79,7 +79,7 @@ TEST_F(MailFetchTest, TypedPasswordFetchesAndIsForgotten)
             button->click();
     EXPECT_EQ(server.problems(), "");
     EXPECT_TRUE(masked);
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 2 of 2 articles retrieved." }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 2 of 2 messages retrieved." }));
     EXPECT_EQ(busy, (std::vector<std::string> { "Fetching mail", "Scanning group" }));
     EXPECT_EQ(settings().popPassword, "") << "a typed password is not kept";
     EXPECT_EQ(selectedFolder(), "Incoming Mail");

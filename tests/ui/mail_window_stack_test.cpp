@@ -120,7 +120,7 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
     answerPassword(answerer);
     answerBox(answerer, "Fetch Mail", "OK");
     mail->command(Command::FetchMail);
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     EXPECT_EQ(settings().popPassword, "");
     EXPECT_EQ(messagesOnServer(), 0u) << "fetched mail is deleted on the server";
     EXPECT_EQ(selectedFolder(), "Incoming Mail");
@@ -152,7 +152,7 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
     mail->command(Command::FetchMail);
     EXPECT_EQ(log.front(), "dialog:Mail Article");
     EXPECT_NE(std::find(log.begin(), log.end(), "dialog:POP password"), log.end());
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     ASSERT_EQ(mail->ItemsPane->count(), 2);
     std::vector<std::string> subjects;
     for (const auto& item : mail->store().items())
@@ -211,7 +211,7 @@ TEST_F(MailWindowStackTest, StoredPasswordReadOnlyFetchLeavesTheMailOnTheServer)
         if (button->id() == MailButton::Fetch)
             button->click();
     EXPECT_EQ(log, (std::vector<std::string> { "dialog:Fetch Mail" })) << "a stored password is not asked for";
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     EXPECT_EQ(settings().popPassword, password) << "a stored password stays";
     EXPECT_EQ(messagesOnServer(), 1u);
     ASSERT_EQ(mail->ItemsPane->count(), 1);
@@ -222,7 +222,7 @@ TEST_F(MailWindowStackTest, StoredPasswordReadOnlyFetchLeavesTheMailOnTheServer)
     settings().popReadonly = 0;
     boxes.clear();
     mail->command(Command::FetchMail);
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     EXPECT_EQ(messagesOnServer(), 0u);
 }
 

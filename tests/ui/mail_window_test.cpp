@@ -497,7 +497,7 @@ TEST_F(MailWindowTest, FullDiskWhileMovingKeepsTheMessageWhereItWas)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Move Mail Item(s): Error encountered moving articles - aborted" }));
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Move Mail Item(s): Error encountered moving messages - aborted" }));
     EXPECT_EQ(itemLines(), (std::vector<std::string> { folderItemLine("large@x", "Large", 1) }));
     EXPECT_EQ(linesOfFile("MAIL0001.MFL"), itemLines()) << "the source keeps the message that did not fit";
     EXPECT_EQ(dir.read("MAIL0002.MFL"), "/title Archive\r\n" + small) << "no part of the large one";

@@ -279,7 +279,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
     store.loadFolders();
     std::string result;
     FetchMail(result, false, store);
-    EXPECT_EQ(result, "2 of 2 articles retrieved.");
+    EXPECT_EQ(result, "2 of 2 messages retrieved.");
     ASSERT_TRUE(store.scanFolder());
     ASSERT_EQ(store.items().count(), 2);
     bool sawReply = false, sawForward = false;
