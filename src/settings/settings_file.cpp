@@ -3,6 +3,7 @@
 #include "platform/files/environment.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "settings/kept_passwords.h"
 #include "settings/settings.h"
 #include "settings/settings_keys.h"
 #include "text/fileutil.h"
@@ -175,6 +176,9 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         std::erase_if(lines, [&](const std::string& existing) { return keyOf(existing) == key; });
     };
 
+    // The keyring takes its passwords before the file is written without
+    // them; what it no longer needs goes only once the file is written.
+    const std::vector<PasswordKey> stale = placeKeptPasswords(s);
     for (const SettingKeyRow& row : settingKeys()) {
         if (row.written == Written::Never)
             continue;
@@ -193,6 +197,8 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         file.write("\r\n");
     }
     result.written = file.commit();
+    if (result.written)
+        forgetKeptPasswords(stale);
     return result;
 }
 

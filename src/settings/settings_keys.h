@@ -105,4 +105,9 @@ inline constexpr const char* TlsCaFile = "tls-ca-file";
 inline constexpr const char* SmtpUsername = "smtp-username";
 inline constexpr const char* SmtpPassword = "smtp-password";
 inline constexpr const char* ClearLoginHosts = "clear-login-hosts";
+// Passwords in the desktop's keyring.
+inline constexpr const char* Keyring = "keyring";
+inline constexpr const char* NntpPasswordStore = "nntp-password-store";
+inline constexpr const char* PopPasswordStore = "pop-password-store";
+inline constexpr const char* SmtpPasswordStore = "smtp-password-store";
 } // namespace SettingKey
