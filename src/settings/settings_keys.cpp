@@ -191,12 +191,14 @@ const SettingKeyRow Rows[] = {
         .limit = NameLimit,
         .stored = Stored::Scrambled,
         .written = Written::UserOwn,
-        .present = inFile<&Settings::popKept> },
+        .present = inFile<&Settings::popKept>,
+        .standsFor = SettingKey::PopPasswordStore },
     { .key = SettingKey::PopPasswordStore,
         .read = readPasswordPlace<&Settings::popKept>,
         .write = [](Settings&) { return std::string(KeyringMarker); },
         .written = Written::UserOwn,
-        .present = inKeyring<&Settings::popKept> },
+        .present = inKeyring<&Settings::popKept>,
+        .standsFor = SettingKey::PopPassword },
     { .key = SettingKey::PopReadonly,
         .read =
             [](Settings& s, const std::string& v) {
@@ -210,11 +212,13 @@ const SettingKeyRow Rows[] = {
         .text = field<&Settings::nntpPassword>,
         .limit = NameLimit,
         .stored = Stored::Scrambled,
-        .present = inFile<&Settings::nntpKept> },
+        .present = inFile<&Settings::nntpKept>,
+        .standsFor = SettingKey::NntpPasswordStore },
     { .key = SettingKey::NntpPasswordStore,
         .read = readPasswordPlace<&Settings::nntpKept>,
         .write = [](Settings&) { return std::string(KeyringMarker); },
-        .present = inKeyring<&Settings::nntpKept> },
+        .present = inKeyring<&Settings::nntpKept>,
+        .standsFor = SettingKey::NntpPassword },
     // Encrypted connections and the SMTP login. A mode that was never set (or
     // could not be read) is not written: an absent key lets the port decide,
     // and an unreadable value stays in the file for the user to mend.
@@ -246,11 +250,13 @@ const SettingKeyRow Rows[] = {
         .text = field<&Settings::smtpPassword>,
         .limit = NameLimit,
         .stored = Stored::Scrambled,
-        .present = [](const Settings& s) { return inFile<&Settings::smtpKept>(s) && !s.smtpPassword.empty(); } },
+        .present = [](const Settings& s) { return inFile<&Settings::smtpKept>(s) && !s.smtpPassword.empty(); },
+        .standsFor = SettingKey::SmtpPasswordStore },
     { .key = SettingKey::SmtpPasswordStore,
         .read = readPasswordPlace<&Settings::smtpKept>,
         .write = [](Settings&) { return std::string(KeyringMarker); },
-        .present = inKeyring<&Settings::smtpKept> },
+        .present = inKeyring<&Settings::smtpKept>,
+        .standsFor = SettingKey::SmtpPassword },
     // Written only when switched off: files from before the keyring stay
     // as they were.
     { .key = SettingKey::Keyring,

@@ -53,6 +53,9 @@ struct SettingKeyRow {
     // could not read: that line stays as the user wrote it.
     bool (*present)(const Settings&) = nullptr;
     bool (*unreadable)(const Settings&) = nullptr;
+    // A key that stands in for this one (a password and the marker that says
+    // the keyring holds it): a new line of this key takes that key's place.
+    const char* standsFor = nullptr;
 };
 
 // Every key, the written ones in the order saveSettings writes them.

@@ -45,7 +45,11 @@ TEST_F(KeptPasswordsTest, SaveMovesThePasswordsFromTheFileToTheKeyring)
         EXPECT_EQ(fileValue(key), std::nullopt) << key << " still in\n" << m_dir.read("NEWS.PRM");
     for (const char* key : { "nntp-password-store", "pop-password-store", "smtp-password-store" })
         EXPECT_EQ(fileValue(key), std::optional<std::string>("keyring")) << m_dir.read("NEWS.PRM");
-    EXPECT_EQ(m_dir.read("NEWS.PRM").rfind("; my settings\r\n", 0), 0u);
+    // Each marker takes its password's line.
+    const std::string text = m_dir.read("NEWS.PRM");
+    EXPECT_EQ(text.rfind("; my settings\r\n", 0), 0u);
+    EXPECT_LT(text.find("nntp-password-store"), text.find("pop-host")) << text;
+    EXPECT_LT(text.find("pop-password-store"), text.find("smtp-host")) << text;
 
     // The next start reads them from the keyring.
     Settings& again = loadAsAtStart();
