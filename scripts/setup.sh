@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config git
-  libgmime-3.0-dev libxml2-dev
+  libgmime-3.0-dev libxml2-dev libsecret-1-dev
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers
@@ -19,6 +19,8 @@ packages=(
   inn2 dovecot-pop3d postfix dnsmasq-base xinetd bind9-dnsutils busybox
   # a private session bus for the test of a second start handing over its link
   dbus-daemon
+  # the keyring tests' own Secret Service, in a session of their own (dbus-run-session)
+  gnome-keyring
   # interoperability checks
   python3 procps iproute2 openssl
   # printed pages read back as text

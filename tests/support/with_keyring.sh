@@ -8,7 +8,18 @@
 #   with_keyring.sh COMMAND [ARGUMENT...]
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/corvane-keyring.XXXXXX")
-trap 'rm -rf "$home"' EXIT
+# The keyring daemon ends when its bus does, and may still be writing its
+# files for a moment after the command: the removal tries again, a bounded
+# number of times, and never changes the command's status.
+cleanup() {
+    set +e
+    tries=0
+    until rm -rf "$home" 2>/dev/null || [ "$tries" -ge 50 ]; do
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+}
+trap cleanup EXIT
 mkdir -p "$home/data" "$home/config" "$home/cache" "$home/run"
 chmod 700 "$home/run"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
