@@ -129,6 +129,10 @@ public:
     // --- Posting ----------------------------------------------------------------
     // bodyPath empty: an article without body. True when the server took it (240).
     bool post(const PostHeaders& headers, const std::string& bodyPath);
+    // The server's reply that ended the last post: its refusal of POST or of
+    // the article ("441 ..."), or the acceptance. Empty when nothing was
+    // sent (a value was refused before the first line went out).
+    const std::string& lastPostReply() const { return m_postReply; }
 
     // --- Known groups and subscriptions (NEWS.GRP) ----------------------------
     void loadKnownGroups(const std::string& path);
@@ -227,6 +231,7 @@ private:
     // The group the server has selected on this connection, selected again
     // after a reconnect.
     std::string m_serverGroup;
+    std::string m_postReply;
     uint32_t m_serverAddress = 0;
     uint16_t m_serverPort = 119;
     // What the server of this connection offers for the scan; found out by

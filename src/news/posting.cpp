@@ -80,6 +80,7 @@ bool checkOutgoing(const PostHeaders& headers, const std::string& path)
 
 bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
 {
+    m_postReply.clear();
     const Settings& s = settings();
     std::string host;
     if (!reverseLookup(s.net.ownAddress, host) || host.empty())
@@ -96,8 +97,10 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
         return false;
 
     std::string reply = command("POST", Shown::Yes);
-    if (!replyIs(reply, 340))
+    if (!replyIs(reply, 340)) {
+        m_postReply = reply;
         return false;
+    }
     setProgress("Posting");
 
     // Text that is not pure ASCII goes out as UTF-8: encoded words in the
@@ -143,6 +146,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     showStatus("Posting being sent - please wait a while");
     readReply(m_connection, reply);
     showStatus(reply);
+    m_postReply = reply;
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
