@@ -69,8 +69,10 @@ std::vector<std::string> replyThreadHeaders(const ArticleHeaders& parent)
     const std::string_view messageId = isMessageId(parent.messageId) ? parent.messageId : std::string_view();
     if (!messageId.empty())
         lines.push_back("In-Reply-To: " + std::string(messageId));
-    const std::string references = followUpReferences(parent.references, messageId);
-    if (!references.empty() && isOneLineHeaderValue(references))
+    // A control character breaks the identifier it stands in, which is then
+    // left out; the rest still thread the reply.
+    const std::string references = followUpReferences(blankControlCharacters(parent.references), messageId);
+    if (!references.empty())
         lines.push_back("References: " + references);
     return lines;
 }

@@ -23,6 +23,6 @@ std::string followUpReferences(std::string_view references, std::string_view mes
 // The header lines of a mail reply to the message with `parent`'s headers:
 // "In-Reply-To: " and its Message-ID, and "References: " as
 // followUpReferences makes it. A Message-ID that is no identifier
-// (isMessageId) is left out of both; a line with nothing to say, or with a
-// control character in it, is left out.
+// (isMessageId) is left out of both, and so is an identifier of References
+// with a control character in it; a line with nothing to say is left out.
 std::vector<std::string> replyThreadHeaders(const ArticleHeaders& parent);

@@ -284,7 +284,8 @@ void MailWindow::fetchCommand()
         if (failure.loginRefused)
             m_typedPopPassword.forget();
     }
-    const std::string failed = failure.text.empty() ? "Error retrieving mail" : "Error retrieving mail: " + failure.text;
+    const std::string failed
+        = failure.text.empty() ? "Error retrieving mail" : "Error retrieving mail: " + failure.text;
     messageBox(&frame(), result.empty() ? failed : result, "Fetch Mail", MB::Ok);
     std::string first = firstWord(result);
     if (takeNumber(first) > 0) {

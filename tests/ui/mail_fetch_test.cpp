@@ -189,15 +189,15 @@ TEST_P(MailFetchRefusal, TheBoxNamesTheCommandAndTheReply)
 const std::string LoggedIn = Greeting + "C: PASS stored\nS: +OK\n";
 
 INSTANTIATE_TEST_SUITE_P(Rows, MailFetchRefusal,
-    ::testing::Values(
-        RefusalCase { "User", "S: +OK POP3 ready\nC: USER user1\nS: -ERR no such user\nC: QUIT\nS: +OK\n",
-            "The mail server refused the login: -ERR no such user" },
+    ::testing::Values(RefusalCase { "User", "S: +OK POP3 ready\nC: USER user1\nS: -ERR no such user\nC: QUIT\nS: +OK\n",
+                          "The mail server refused the login: -ERR no such user" },
         RefusalCase { "Stat", LoggedIn + "C: STAT\nS: -ERR mailbox locked\nC: QUIT\nS: +OK\n",
             "The mail server refused STAT: -ERR mailbox locked" },
         RefusalCase { "Retr", LoggedIn + "C: STAT\nS: +OK 1 90\nC: RETR 1\nS: -ERR message gone\nC: QUIT\nS: +OK\n",
             "The mail server refused RETR 1: -ERR message gone" },
         RefusalCase { "Dele",
-            LoggedIn + "C: STAT\nS: +OK 1 90\n" + retrieval(1, "First") + "C: DELE 1\nS: -ERR read-only\nC: QUIT\nS: +OK\n",
+            LoggedIn + "C: STAT\nS: +OK 1 90\n" + retrieval(1, "First")
+                + "C: DELE 1\nS: -ERR read-only\nC: QUIT\nS: +OK\n",
             "The mail server refused DELE 1: -ERR read-only" },
         RefusalCase { "ClosedAtStat", LoggedIn + "C: STAT\n-- close\n",
             "The mail server gave no answer to STAT: 599 Command time out" }),

@@ -9,8 +9,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/button.h"
@@ -18,11 +18,11 @@
 #include "framework/list_box.h"
 #include "mail/send_mail.h"
 #include "mail_window_fixture.h"
+#include "mime/attachments.h"
+#include "mime/base64_text.h"
 #include "net/time_client.h"
 #include "resources/command_ids.h"
 #include "support/directory_listing.h"
-#include "mime/attachments.h"
-#include "mime/base64_text.h"
 #include "support/run_command.h"
 #include "support/stack.h"
 #include "text/ipv4_address.h"
@@ -382,8 +382,8 @@ TEST_F(MailWindowStackTest, WrongPasswordDeletesNothing)
     answerBox(answerer, "Fetch Mail", "OK");
     mail->command(Command::FetchMail);
     EXPECT_EQ(boxes,
-        (std::vector<std::string> {
-            "Fetch Mail: Error retrieving mail: The mail server refused the login: -ERR [AUTH] Authentication failed." }));
+        (std::vector<std::string> { "Fetch Mail: Error retrieving mail: The mail server refused the login: -ERR [AUTH] "
+                                    "Authentication failed." }));
     EXPECT_EQ(messagesOnServer(), 1u);
     EXPECT_TRUE(linesOfFile(mail->store().folders().at(0)->fileName).empty());
     bool refused = false;

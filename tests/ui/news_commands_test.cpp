@@ -371,6 +371,12 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
     });
     news->command(Command::Post);
     EXPECT_EQ(boxes.size(), 3u) << "Posting failed twice, then the question";
+    // Each refusal is told with INN's own words.
+    std::vector<std::string> refusals;
+    for (const auto& [caption, text] : answerer.messages())
+        if (text.rfind("Posting failed", 0) == 0)
+            refusals.push_back(text.substr(0, text.find(": 441 ") + 6));
+    EXPECT_EQ(refusals, std::vector<std::string>(2, "Posting failed - the news server answered: 441 "));
 
     answerer.answer("Mail Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);

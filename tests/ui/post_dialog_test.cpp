@@ -172,9 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, QuotedLines,
             { "> " + std::string(80, 'a'), "> " + std::string(80, 'a'), "> " + std::string(80, 'a'),
                 "> " + std::string(15, 'a') } },
         QuoteCase { "ATwoByteCharacterAtTheBoundary", E79 + "é" + std::string(174, 'b'),
-            { "> " + E79 + "é", "> " + std::string(80, 'b'), "> " + std::string(80, 'b'), "> " + std::string(14, 'b') } },
+            { "> " + E79 + "é", "> " + std::string(80, 'b'), "> " + std::string(80, 'b'),
+                "> " + std::string(14, 'b') } },
         QuoteCase { "AnEmojiAtTheBoundary", E79 + "😀bc", { "> " + E79 + "😀", "> bc" } },
-        QuoteCase { "ACombiningMarkStaysWithItsLetter", E79 + "e\xCC\x81" + "bc", { "> " + E79 + "e\xCC\x81", "> bc" } },
+        QuoteCase {
+            "ACombiningMarkStaysWithItsLetter", E79 + "e\xCC\x81" + "bc", { "> " + E79 + "e\xCC\x81", "> bc" } },
         // The pieces of a line quoted before keep its quote marks.
         QuoteCase { "AQuotedLineKeepsItsDepth", ">>" + std::string(100, 'q'),
             { ">>>" + std::string(78, 'q'), ">>>" + std::string(22, 'q') } }),
