@@ -29,11 +29,16 @@ std::string addressFieldProblem(const std::string& to, const std::string& cc)
 {
     // The Cc is sent without its blanks: both forms must be addresses.
     const std::pair<const char*, std::string> fields[] = { { "To", to }, { "Cc", cc }, { "Cc", removeBlanks(cc) } };
+    size_t recipients = 0;
     for (const auto& [name, text] : fields) {
         const EnvelopeAddresses addresses = envelopeAddresses(text);
         if (!addresses.ok())
             return "The " + std::string(name) + " field: " + addresses.refusal + " - nothing was sent";
+        recipients += addresses.addresses.size();
     }
+    // A forwarded copy starts with no recipient.
+    if (recipients == 0)
+        return "The To field names no one to send the mail to - nothing was sent";
     return {};
 }
 

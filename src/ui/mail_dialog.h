@@ -54,7 +54,8 @@ private:
 std::string forwardSubject(const std::string& subject);
 
 // Why the To or Cc text cannot be sent (one of its addresses is none, see
-// envelopeAddresses), naming the field; empty when both can.
+// envelopeAddresses, or neither names anyone), naming the field; empty when
+// both can.
 std::string addressFieldProblem(const std::string& to, const std::string& cc);
 
 // The Subject of a reply: "Re: " in front of a subject that is not empty and

@@ -420,6 +420,8 @@ TEST_P(AddressFields, EveryAddressIsReadBeforeSending)
 
 INSTANTIATE_TEST_SUITE_P(Rows, AddressFields,
     ::testing::Values(FieldCase { "Good", "Jürgen Müller <juergen@test.lan>", "a@test.lan, B <b@test.lan>", "" },
+        FieldCase { "OnlyACc", "", "a@test.lan", "" },
+        FieldCase { "NoRecipient", "", " , ", "The To field names no one to send the mail to - nothing was sent" },
         FieldCase { "LocalNameAloneInCc", "a@test.lan", "juergen",
             "The Cc field: \"juergen\" is not a mail address (name@domain) - nothing was sent" },
         FieldCase { "CutOffAddressInTo", "juergen@", "",
