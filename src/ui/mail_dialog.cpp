@@ -22,7 +22,7 @@ constexpr std::string_view ForwardPrefix = "Fwd:";
 std::string forwardSubject(const std::string& subject)
 {
     const std::string shown = decodeHeaderText(subject);
-    return lowerCase(shown.substr(0, ForwardPrefix.size())) == "fwd:" ? shown : "Fwd: " + shown;
+    return lowerCase(shown.substr(0, ForwardPrefix.size())) == lowerCase(ForwardPrefix) ? shown : "Fwd: " + shown;
 }
 
 std::string addressFieldProblem(const std::string& to, const std::string& cc)
@@ -108,12 +108,13 @@ void MailDialog::sendClicked()
     const std::string body = settings().maildir + "post.msg";
     bool sent = false;
     std::string reason;
-    // Addresses first: a mistyped one would go out as a recipient.
     if (!writeBodyFile(body, &reason)) {
         messageBox(this, "Unable to save mail to temporary file " + body + ": " + reason + " - nothing was sent",
             "mail Article", MB::Ok | MB::IconExclamation);
     } else if (const std::string problem = addressFieldProblem(GetField(MailControl::To), GetField(MailControl::Cc));
                !problem.empty()) {
+        // Every address is read before anything is sent: a mistyped one
+        // would go out as a recipient and come back as a bounce.
         showStatusText(problem);
         messageBox(this, problem, "mail Article", MB::Ok | MB::IconExclamation);
     } else {
