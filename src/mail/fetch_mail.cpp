@@ -34,6 +34,15 @@ bool positive(const std::string& reply)
     return firstWord(reply) == "+OK";
 }
 
+// A refused command or one without an answer, named with the reply. The
+// command never carries the password: PASS is named alone.
+std::string commandFailure(const std::string& command, const std::string& reply)
+{
+    if (firstWord(reply) == "-ERR")
+        return "The mail server refused " + command + ": " + reply;
+    return "The mail server gave no answer to " + command + ": " + reply;
+}
+
 // STLS and the handshake; every failure is reported and closes conn.
 bool startStls(Connection& conn, const std::string& host)
 {
@@ -226,9 +235,24 @@ void resetFetchMailState()
     popPort = 110;
 }
 
-void FetchMail(std::string& result, bool readOnly, MailStore& store)
+void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailure* failure)
 {
     result.clear();
+    FetchFailure why;
+    // Judges one command's reply; a failure is kept for the user.
+    auto accepted = [&why](const std::string& command, const std::string& reply) {
+        if (positive(reply))
+            return true;
+        why.text = commandFailure(command, reply);
+        return false;
+    };
+    auto loginAccepted = [&why](const std::string& command, const std::string& reply) {
+        if (positive(reply))
+            return true;
+        why.loginRefused = firstWord(reply) == "-ERR";
+        why.text = why.loginRefused ? "The mail server refused the login: " + reply : commandFailure(command, reply);
+        return false;
+    };
     Connection conn;
     const Settings& s = settings();
 
@@ -267,19 +291,19 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     if (ok && !clearLoginAllowed(conn, popAddress, s.popHost))
         ok = clearLoginAccepted(conn, s.popHost);
     if (ok)
-        ok = positive(sendCommandShown(conn, "USER " + s.popUsername));
+        ok = loginAccepted("USER", sendCommandShown(conn, "USER " + s.popUsername));
     if (ok) {
         // Never shown: the command carries the password.
         std::string reply = sendCommand(conn, "PASS " + s.popPassword);
         showStatus(reply);
-        ok = positive(reply);
+        ok = loginAccepted("PASS", reply);
     }
     if (ok) {
         const std::string reply = sendCommandShown(conn, "STAT");
         std::string rest = reply;
         std::string word;
         splitFirstWord(word, rest);
-        ok = word == "+OK";
+        ok = accepted("STAT", reply);
         // A count that does not fit, or none, is no count: taken as it came
         // it wrapped to "no mail" or to a run of RETRs that never ends.
         const std::optional<int32_t> count = takeCheckedNumber(rest);
@@ -341,7 +365,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
                 continue;
         }
         if (readOnly) {
-            ok = positive(sendCommandShown(conn, "TOP " + numberText(i) + " 0"));
+            const std::string top = "TOP " + numberText(i) + " 0";
+            ok = accepted(top, sendCommandShown(conn, top));
             if (!ok)
                 break;
             bool marked = markedRead(conn, i, ok);
@@ -355,7 +380,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             ok = false;
             break;
         }
-        ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
+        const std::string retrieve = "RETR " + numberText(i);
+        ok = accepted(retrieve, sendCommandShown(conn, retrieve));
         std::string sender, date;
         uint64_t digest = DigestStart;
         if (ok)
@@ -371,8 +397,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         // again next time.
         if (ok && !uid.empty())
             ok = fetched.add(uid);
-        if (ok && !readOnly)
-            ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
+        if (ok && !readOnly) {
+            const std::string remove = "DELE " + numberText(i);
+            ok = accepted(remove, sendCommandShown(conn, remove));
+        }
         if (ok)
             ++retrieved;
     }
@@ -388,6 +416,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             ok = false;
     }
     conn.close();
+    if (!ok && failure)
+        *failure = why;
     if (ok) {
         clearProgress();
         result = retrieved > 0 ? numberText(retrieved) + " of " + numberText(n) + " messages retrieved."
