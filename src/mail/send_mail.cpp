@@ -7,7 +7,7 @@
 #include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
 #include "mime/envelope_addresses.h"
-#include "mime/outgoing_text.h"
+#include "mime/outgoing_body.h"
 #include "net/clear_login.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -24,11 +24,15 @@
 #include "text/ipv4_address.h"
 #include "text/textutil.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace {
+
+constexpr size_t ReadChunkSize = 65536;
 
 uint32_t smtpAddress = 0;
 uint16_t smtpPort = 25;
@@ -57,6 +61,44 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
             break;
     }
     return !reader.failed();
+}
+
+// The whole of a file's bytes. False, with the system's reason, when it
+// cannot be opened or a read fails.
+bool readWholeFile(const std::string& path, std::string& content, std::string& reason)
+{
+    errno = 0;
+    FileHandle file(openFile(path, "rb"));
+    if (!file) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    char buffer[ReadChunkSize];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        content.append(buffer, got);
+    if (std::ferror(file.get())) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// The attached files, read whole before anything is sent. False, with the
+// reason reported, when one cannot be read.
+bool readAttachments(const std::vector<std::string>& paths, std::vector<OutgoingAttachment>& attachments)
+{
+    for (const std::string& path : paths) {
+        OutgoingAttachment attachment;
+        attachment.name = path.substr(path.find_last_of('/') + 1);
+        std::string reason;
+        if (!readWholeFile(path, attachment.content, reason)) {
+            reportError("Unable to read the attached file " + path + ": " + reason + "; nothing was sent");
+            return false;
+        }
+        attachments.push_back(std::move(attachment));
+    }
+    return true;
 }
 
 // RCPT TO for each address; false at the first refusal.
@@ -169,7 +211,7 @@ void resetSendMailState()
 }
 
 bool SendMail(const std::string& toText, const std::string& subjectText, const std::string& ccText,
-    const std::string& bodyFile, bool appendSignature)
+    const std::string& bodyFile, bool appendSignature, const std::vector<std::string>& attachmentPaths)
 {
     const Settings& s = settings();
     // The fields go out whole, however long: long header lines are folded.
@@ -189,9 +231,13 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     std::vector<std::string> signature;
     if (appendSignature && !s.signame.empty() && fileExists(s.signame))
         (void)readFileLines(s.signame, signature); // what could be read of it
-    const bool bodyEightBit = makeOutgoingText(body);
-    const bool signatureEightBit = makeOutgoingText(signature);
-    const bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname) || bodyEightBit || signatureEightBit;
+    std::vector<OutgoingAttachment> attachments;
+    if (!readAttachments(attachmentPaths, attachments))
+        return false;
+    body.insert(body.end(), signature.begin(), signature.end());
+    const OutgoingBody outgoing
+        = outgoingBody(std::move(body), holdsEightBit(subject) || holdsEightBit(s.fullname), attachments);
+    attachments.clear();
 
     std::string fromText = s.user + "@" + s.site;
     if (!s.fullname.empty())
@@ -245,7 +291,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         if (!replyIs(sendCommandShown(conn, "DATA"), 354))
             return;
 
-        setProgress("Mailing");
+        setProgress(attachmentPaths.empty()
+                ? "Mailing"
+                : "Mailing " + numberText(int32_t(outgoing.lines.size())) + " lines - sent");
         PostLogWriter writer(conn, s.maildir);
         writer.sendHeader("To: " + encodeAddressHeader(to));
         writer.sendHeader("From: " + fromText);
@@ -254,14 +302,18 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         if (!cc.empty())
             writer.sendHeader("cc: " + encodeAddressHeader(cc));
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
-        if (eightBit)
-            for (std::string_view line : Utf8TextHeaderLines)
-                writer.send(std::string(line));
+        for (const std::string& line : outgoing.headerLines)
+            writer.send(line);
         writer.send("");
-        for (const std::string& line : body)
+        for (const std::string& line : outgoing.lines) {
+            // Without its "." line the server drops what it got.
+            if (abortQuery()) {
+                clearProgress();
+                showStatus("Mail cancelled - nothing was sent");
+                return;
+            }
             writer.sendStuffed(line);
-        for (const std::string& line : signature)
-            writer.sendStuffed(line);
+        }
         writer.send(".");
 
         std::string reply;

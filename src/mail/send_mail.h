@@ -3,13 +3,17 @@
 // mail connection, which is opened and closed again by every call. No queue,
 // no retry: the caller reports a false result.
 #include <string>
+#include <vector>
 
 // True only when the server answered 250 to the final "." line. Reads
 // smtp-host, user, site, fullname, signame and maildir. Progress and replies
 // go to the status line; no message box is shown here. A body file that
-// cannot be read makes the call fail before it connects.
+// cannot be read makes the call fail before it connects, and so does an
+// attached file (`attachments`: paths, sent whole as multipart/mixed). The
+// busy dialog's Cancel stops the message before its final "." line, so the
+// server drops it.
 bool SendMail(const std::string& to, const std::string& subject, const std::string& cc, const std::string& bodyFile,
-    bool appendSignature);
+    bool appendSignature, const std::vector<std::string>& attachments = {});
 
 // The resolved SMTP host persists between calls; tests start afresh.
 void resetSendMailState();
