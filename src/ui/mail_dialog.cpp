@@ -1,5 +1,7 @@
 #include "ui/mail_dialog.h"
 
+#include "framework/file_dialog.h"
+#include "framework/list_box.h"
 #include "framework/message_box.h"
 #include "mail/send_mail.h"
 #include "message/article_text.h"
@@ -21,9 +23,27 @@ MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t m
     : ComposeDialog(parent, templateName)
     , mode(mode)
     , article(article)
+    , attachments(listBox(MailControl::Attachments))
 {
     onNotify(MailControl::Send, Notify::Clicked, [this] { sendClicked(); });
     onNotify(MailControl::Cancel, Notify::Clicked, [this] { closeWindow(); });
+    onNotify(MailControl::Attach, Notify::Clicked, [this] { attachClicked(); });
+    onNotify(MailControl::Remove, Notify::Clicked, [this] { attachments.remove(attachments.selected()); });
+}
+
+void MailDialog::attachClicked()
+{
+    if (const std::optional<std::string> path = chooseFileName(this, FileDialogMode::Open, "Attach File", ""))
+        attachFile(*path);
+}
+
+bool MailDialog::attachFile(const std::string& path)
+{
+    std::string reason;
+    if (attachments.add(path, reason))
+        return true;
+    messageBox(this, "Unable to attach " + path + ": " + reason, "Mail Article", MB::Ok | MB::IconExclamation);
+    return false;
 }
 
 MailDialog::MailDialog(
@@ -70,8 +90,9 @@ void MailDialog::sendClicked()
     } else {
         const std::string to = GetField(MailControl::To), subject = GetField(MailControl::Subject),
                           cc = GetField(MailControl::Cc);
-        showBusy("Mailing article", false);
-        sent = SendMail(to, subject, cc, body, mode != Forward);
+        // Files take a while to send: the busy dialog offers Cancel.
+        showBusy("Mailing article", !attachments.paths().empty());
+        sent = SendMail(to, subject, cc, body, mode != Forward, attachments.paths());
         hideBusy();
         if (!sent)
             messageBox(this, "Mail failed to be transmitted", "mail Article", MB::Ok | MB::IconExclamation);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/attachment_list.h"
 #include "ui/compose_dialog.h"
 
 class ArticleText;
@@ -33,12 +34,17 @@ public:
     MailDialog(QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article);
 
     void sendClicked();
+    // The Attach button's file dialog, and what it does with the file
+    // chosen: attached, or the reason it cannot be shown.
+    void attachClicked();
+    bool attachFile(const std::string& path);
     std::vector<DraftField> draftFields() const override;
 
     uint8_t mode;
     bool done = false;
     const ArticleText& article;
     std::optional<MailFields> given;
+    AttachmentList attachments;
 
 protected:
     void setupWindow() override;
