@@ -15,11 +15,19 @@ size_t quoteDepth(std::string_view line)
     return depth;
 }
 
+// Characters as the editor counts them, near enough: UTF-8 sequences.
+size_t characterCount(std::string_view text)
+{
+    size_t count = 0;
+    for (char byte : text)
+        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
 // The length of the first word of a paragraph line: up to its first blank.
 size_t firstWordLength(std::string_view text)
 {
-    const size_t blank = text.find(' ');
-    return blank == std::string_view::npos ? text.size() : blank;
+    return characterCount(text.substr(0, text.find(' ')));
 }
 
 // The text of a line after its quote marks and one blank that follows them.
@@ -36,7 +44,7 @@ std::string_view quotedText(std::string_view line, size_t depth)
 // length. Quoted lines flow only into lines of the same depth.
 bool brokenByEditor(std::string_view line, std::string_view next)
 {
-    if (line.size() >= ComposedLineLength || line.empty() || line.back() != ' ' || line == SignatureSeparator)
+    if (line.empty() || line.back() != ' ' || line == SignatureSeparator)
         return false;
     const size_t depth = quoteDepth(line);
     if (quoteDepth(next) != depth)
@@ -44,7 +52,7 @@ bool brokenByEditor(std::string_view line, std::string_view next)
     const std::string_view nextText = quotedText(next, depth);
     if (nextText.empty())
         return false;
-    return line.size() + firstWordLength(nextText) >= ComposedLineLength - 1;
+    return characterCount(line) + firstWordLength(nextText) >= ComposedLineLength - 1;
 }
 
 std::string withoutTrailingBlanks(std::string_view line)
