@@ -94,7 +94,8 @@ void MailDialog::sendClicked()
         showBusy("Mailing article", !attachments.paths().empty());
         sent = SendMail(to, subject, cc, body, mode != Forward, attachments.paths());
         hideBusy();
-        if (!sent)
+        // A Cancel is not reported: the user knows.
+        if (!sent && !AbortRequested)
             messageBox(this, "Mail failed to be transmitted", "mail Article", MB::Ok | MB::IconExclamation);
     }
     done = sent;
