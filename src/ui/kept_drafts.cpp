@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "framework/message_box.h"
 #include "platform/files/host_path.h"
@@ -31,13 +32,18 @@ std::string g_lastKept;
 
 std::vector<KeptDraft> openDrafts(const ComposeDialog* leaving)
 {
-    std::vector<KeptDraft> drafts;
+    // The windows come in no fixed order; the dialogs' own keeps the file's
+    // text the same while nothing is typed.
+    std::vector<const ComposeDialog*> dialogs;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = dynamic_cast<ComposeDialog*>(window);
-        if (!dialog || dialog == leaving || !dialog->isVisible())
-            continue;
-        drafts.push_back({ dialog->windowTitle().toStdString(), dialog->draftFields(), dialog->bodyLines() });
+        if (dialog && dialog != leaving && dialog->isVisible())
+            dialogs.push_back(dialog);
     }
+    std::sort(dialogs.begin(), dialogs.end(), std::less<const ComposeDialog*>());
+    std::vector<KeptDraft> drafts;
+    for (const ComposeDialog* dialog : dialogs)
+        drafts.push_back({ dialog->windowTitle().toStdString(), dialog->draftFields(), dialog->bodyLines() });
     return drafts;
 }
 
@@ -217,5 +223,8 @@ void reopenDraft(QWidget* parent, const KeptDraft& draft, NewsSession* session, 
         return;
     MailDialog dialog(parent, "Mail_dlg",
         MailFields { draft.field("To"), draft.field("Cc"), draft.field("Subject"), draft.bodyText() }, article);
+    for (const DraftField& field : draft.fields)
+        if (field.first == MailDialog::AttachmentField)
+            dialog.attachFile(field.second);
     dialog.execute();
 }

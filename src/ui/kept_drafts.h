@@ -50,7 +50,8 @@ void keepOpenDraftsNow(const ComposeDialog* leaving = nullptr);
 // whether to open them again. The drafts to reopen; none when there were none
 // or the user said No.
 std::vector<KeptDraft> takeKeptDrafts(QWidget* parent);
-// Opens a kept draft in its dialog, modal: a mail in the mail dialog, a post
+// Opens a kept draft in its dialog, modal: a mail in the mail dialog with
+// its files attached again (one that is gone is said so), a post
 // in the post dialog for `session` (a post without a session stays in
 // DEAD.LTR). `article` is what the mail dialog refers to.
 void reopenDraft(QWidget* parent, const KeptDraft& draft, NewsSession* session, const ArticleText& article);

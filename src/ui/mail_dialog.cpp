@@ -105,8 +105,11 @@ void MailDialog::sendClicked()
 
 std::vector<DraftField> MailDialog::draftFields() const
 {
-    return { { "To", GetField(MailControl::To) }, { "Cc", GetField(MailControl::Cc) },
+    std::vector<DraftField> fields { { "To", GetField(MailControl::To) }, { "Cc", GetField(MailControl::Cc) },
         { "Subject", GetField(MailControl::Subject) } };
+    for (const std::string& path : attachments.paths())
+        fields.push_back({ AttachmentField, path });
+    return fields;
 }
 
 bool MailDialog::canClose()

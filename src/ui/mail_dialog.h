@@ -33,6 +33,9 @@ public:
     // Mode Mail with the given fields.
     MailDialog(QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article);
 
+    // The draft field that names an attached file, one for each.
+    static constexpr const char* AttachmentField = "Attachment";
+
     void sendClicked();
     // The Attach button's file dialog, and what it does with the file
     // chosen: attached, or the reason it cannot be shown.

@@ -98,13 +98,20 @@ TEST_F(OpenDrafts, KeptAMomentAfterTypingAndDroppedWhenTheDialogEnds)
     mail.SetField(MailControl::To, "a@test.lan", false);
     mail.bodyEditor()->insertPlainText("typed\nmore");
     post.SetField(PostControl::Subject, "news", false);
-    ASSERT_TRUE(runUntil([this] { return kept().size() == 2 && kept()[0].bodyText() == "typed\nmore"; }))
+    // The dialogs' drafts, in whatever order the windows are listed.
+    auto keptBody = [this](const std::string& caption) {
+        for (const KeptDraft& draft : kept())
+            if (draft.caption == caption)
+                return draft.bodyText() + "|" + draft.field("To") + draft.field("Subject");
+        return std::string("none");
+    };
+    ASSERT_TRUE(runUntil([&] { return keptBody("Mail Article") == "typed\nmore|a@test.lan"; }))
         << dir.read("DRAFTS.LTR");
-    EXPECT_EQ(kept()[0].field("To"), "a@test.lan");
-    EXPECT_EQ(kept()[1].field("Subject"), "news");
+    EXPECT_EQ(kept().size(), 2u);
+    EXPECT_EQ(keptBody("Post Article"), "|news");
 
     mail.bodyEditor()->insertPlainText(" still");
-    ASSERT_TRUE(runUntil([this] { return kept().size() == 2 && kept()[0].bodyText() == "typed\nmore still"; }));
+    ASSERT_TRUE(runUntil([&] { return keptBody("Mail Article") == "typed\nmore still|a@test.lan"; }));
 
     // Sent, or cancelled and confirmed: the dialog's text is no longer kept.
     mail.endDialog(IDOK);
@@ -133,6 +140,36 @@ TEST_F(OpenDrafts, KeptPostOpensAgainWithItsFieldsAndBody)
     });
     reopenDraft(nullptr, draft, &session, article);
     EXPECT_EQ(shown, draft);
+}
+
+// A kept mail comes back with its files attached again; the draft names
+// them, so a file attached before the death is not lost from the mail.
+TEST_F(OpenDrafts, KeptMailOpensAgainWithItsFilesAttached)
+{
+    dir.write("report.pdf", "%PDF-1.4");
+    MailDialog typed(nullptr, "Mail_dlg", MailDialog::Mail, article);
+    typed.create();
+    typed.SetField(MailControl::To, "a@test.lan", false);
+    typed.SetField(MailControl::Subject, "Report", false);
+    ASSERT_TRUE(typed.attachFile(dir.file("report.pdf")));
+    typed.bodyEditor()->insertPlainText("See the file.");
+    const KeptDraft draft { typed.windowTitle().toStdString(), typed.draftFields(), typed.bodyLines() };
+    typed.endDialog(IDCANCEL);
+
+    std::vector<std::string> log;
+    DialogAnswerer answerer(log);
+    KeptDraft shown;
+    std::vector<std::string> attached;
+    answerer.answer("Mail Article", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        shown = { dialog->windowTitle().toStdString(), dialog->draftFields(), dialog->bodyLines() };
+        attached = dialog->attachments.paths();
+        dialog->endDialog(IDCANCEL);
+    });
+    reopenDraft(nullptr, draft, nullptr, article);
+    EXPECT_EQ(shown, draft);
+    EXPECT_EQ(attached, std::vector<std::string> { dir.file("report.pdf") });
 }
 
 } // namespace
