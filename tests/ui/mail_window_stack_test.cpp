@@ -435,7 +435,7 @@ TEST_F(MailWindowStackTest, AttachedFilesComeBackByteForByte)
     answerPassword(answerer);
     answerBox(answerer, "Fetch Mail", "OK");
     mail->command(Command::FetchMail);
-    ASSERT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 articles retrieved." }));
+    ASSERT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     mail->ItemsPane->setFocus();
     QTest::keyClick(mail->ItemsPane, Qt::Key_Return);
     ASSERT_TRUE(mail->Viewing);
