@@ -1,5 +1,7 @@
 // Group scan, article index selection and marking, list line formatting.
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "mime/encoded_words.h"
 #include "net/command_exchange.h"
@@ -7,6 +9,8 @@
 #include "net/text_block.h"
 #include "net/user_feedback.h"
 #include "news/news_session.h"
+#include "news/scan_question.h"
+#include "news/scan_range.h"
 #include "news/scan_reply.h"
 #include "news/scan_step.h"
 #include "platform/collections/low_memory.h"
@@ -57,6 +61,9 @@ namespace {
 
 const char* const HeaderWords[5] = { "XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF " };
 
+// Numbers per header batch: the five requests of ten articles each.
+constexpr int32_t HeaderBatch = 10;
+
 } // namespace
 
 void NewsSession::scanGroup()
@@ -75,36 +82,75 @@ void NewsSession::scanGroup()
     if (state.readTo > group.last)
         state.readTo = group.last;
     int32_t start = state.unread.isEmpty() ? state.readTo + 1 : std::min(state.readTo, state.unread.lowest());
-    int32_t last = group.last;
-    if (group.count <= 0 || start > last)
+    if (group.count <= 0 || start > group.last)
         return;
 
+    std::optional<ScanPlan> plan = planFor(state, group, start);
+    if (!plan)
+        return;
+    ScanPass pass(start, group.last, *plan);
     setProgress("Scanning");
-    bool memoryLow = false;
-    int64_t from = start;
     // The overview gives the same values in far fewer exchanges; a server
     // that refuses it hands the rest of the range to the header batches.
     if (settings().overview) {
-        if (!probeOverview() || !scanOverview(from, last, memoryLow))
+        if (!probeOverview() || !scanOverview(pass))
             return;
     }
-    for (; from <= last; from += 10) {
-        int32_t to = int32_t(from + 9 < last ? from + 9 : last);
+    while (!pass.done()) {
+        const NumberRange batch = pass.next(HeaderBatch);
         // A line that cannot be read ends the scan at once; what was listed stays.
-        if (!scanBatch(int32_t(from), to, last, memoryLow))
+        if (!scanBatch(batch, pass))
             return;
+        pass.stepRead(batch);
         if (abortQuery())
-            last = std::min(last, to);
+            pass.cancel(batch);
     }
     clearProgress();
-    if (memoryLow)
-        reportError("Memory is low - please read some articles first");
-    state.readTo = last;
+    if (pass.order() == ScanOrder::OldestFirst) {
+        if (pass.memoryLow())
+            reportError("Memory is low - please read some articles first");
+        state.readTo = pass.last();
+        return;
+    }
+    finishNewestFirst(state, group, start, pass);
 }
 
-bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
+std::optional<ScanPlan> NewsSession::planFor(const ReadState& state, const GroupReply& group, int32_t start)
+{
+    const int64_t numbers = unreadNumbers(state, start, group.last);
+    const int64_t articles = std::min<int64_t>(numbers, group.count);
+    ScanChoice choice;
+    const int32_t askAbove = settings().scanAskAbove;
+    if (askAbove > 0 && articles > askAbove) {
+        std::optional<ScanChoice> answer = askScanQuestion({ std::string(m_currentGroup->name()), articles, askAbove });
+        if (!answer)
+            return std::nullopt;
+        choice = *answer;
+    }
+    return planScan(numbers, articles, choice, ArticleIndex::Limit);
+}
+
+void NewsSession::finishNewestFirst(ReadState& state, const GroupReply& group, int32_t start, const ScanPass& pass)
+{
+    // Listed from the newest down: arranged as a scan from the oldest up
+    // would have listed them.
+    m_articles.threadBySubject();
+    const int64_t leftOut = std::min(unreadNumbers(state, start, pass.coveredFrom() - 1),
+        std::max<int64_t>(int64_t(group.count) - pass.listedCount(), 0));
+    if (!pass.finishNewestFirst(state, group.last)) {
+        reportError("Memory low - unable to complete operation");
+        return;
+    }
+    if (pass.memoryLow())
+        reportError("Memory is low - please read some articles first");
+    else if (pass.quotaMet() && pass.listFull() && leftOut > 0)
+        reportError(scanLeftOutText(m_currentGroup->name(), pass.listedCount(), leftOut));
+}
+
+bool NewsSession::scanBatch(const NumberRange& batchRange, ScanPass& pass)
 {
     ReadState& state = *m_currentGroup->readState();
+    const int32_t from = batchRange.from, to = batchRange.to;
     std::string range = numberText(from) + "-" + numberText(to);
     bool batched = settings().batching;
     std::string reply;
@@ -117,7 +163,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         reply = command(HeaderWords[0] + range);
     }
 
-    ArticleItem* batch[10];
+    ArticleItem* batch[HeaderBatch];
     int batchCount = 0;
     // reportUnexpectedReply has reported a reply that never came: that one report is
     // all, the scan stops and readTo stays.
@@ -127,31 +173,28 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
         return false;
     if (!refused && !empty) {
         ScanStep step(from, to);
-        // In ascending order, as the other headers' lines are matched; what
-        // came before a line was lost stays listed.
-        auto listStep = [&] {
-            for (std::unique_ptr<ArticleItem>& item : step.takeInOrder()) {
-                if (memoryLow)
-                    break;
-                ArticleItem* listed = listArticle(state, item, last, memoryLow);
-                if (listed && batchCount < 10)
-                    batch[batchCount++] = listed;
-            }
-        };
         const bool ended = forEachBlockLine(m_connection, [&](std::string& line) {
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers, each once.
-            if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
+            if (pass.stopped() || !step.wants(number) || !isUnreadInScan(state, number))
                 return;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = line;
             step.take(std::move(item));
         });
-        listStep();
+        // What came before a line was lost stays listed.
+        listStep(step, pass, [&](ArticleItem* listed) {
+            if (batchCount < HeaderBatch)
+                batch[batchCount++] = listed;
+        });
         if (!ended)
             return blockLineLost();
+        // The other headers' lines are matched in ascending order; newest
+        // first listed them descending.
+        if (pass.order() == ScanOrder::NewestFirst)
+            std::reverse(batch, batch + batchCount);
     }
 
     for (int h = 1; h < 5; ++h) {
@@ -205,25 +248,34 @@ bool NewsSession::isUnreadInScan(const ReadState& state, int32_t number)
     return number > state.readTo || state.unread.contains(number);
 }
 
-ArticleItem* NewsSession::listArticle(
-    ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow)
+void NewsSession::listStep(ScanStep& step, ScanPass& pass, const std::function<void(ArticleItem*)>& onListed)
 {
-    const int32_t number = item->number;
-    ArticleItem* listed = m_articles.insert(item);
-    if (!listed) {
-        m_articles.takeOverflow();
-        memoryLow = true;
-        last = number - 1;
-        return nullptr;
+    ReadState& state = *m_currentGroup->readState();
+    std::vector<std::unique_ptr<ArticleItem>> items = step.takeInOrder();
+    const size_t count = pass.listedOf(items.size());
+    // Oldest first in ascending order, as the list shows them; newest first
+    // from the newest down, so that where the scan stops everything above
+    // is listed.
+    for (size_t i = 0; i < count && !pass.stopped(); ++i) {
+        std::unique_ptr<ArticleItem>& item
+            = pass.order() == ScanOrder::OldestFirst ? items[i] : items[items.size() - 1 - i];
+        const int32_t number = item->number;
+        ArticleItem* listed = m_articles.insert(item);
+        if (!listed) {
+            m_articles.takeOverflow();
+            pass.refused(number);
+            return;
+        }
+        if (reserveInUse()) {
+            m_articles.removeItem(listed);
+            pass.refused(number);
+            return;
+        }
+        addUnread(state, number);
+        pass.listed(number);
+        if (onListed)
+            onListed(listed);
     }
-    if (reserveInUse()) {
-        m_articles.removeItem(listed);
-        memoryLow = true;
-        last = number - 1;
-        return nullptr;
-    }
-    addUnread(state, number);
-    return listed;
 }
 
 void NewsSession::markArticle(int index, bool read)

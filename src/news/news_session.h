@@ -8,6 +8,8 @@
 // GroupEntry; subscribedGroups and currentGroup refer to entries of it;
 // currentArticle refers to an item of articles.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,10 @@
 #include "news/group_list.h"
 #include "news/open_failure.h"
 #include "news/overview.h"
+#include "news/scan_range.h"
 
 class Connection;
+class ScanStep;
 
 // The reply a session command gets when the server dropped the connection and
 // one reconnect could not bring it back; like the stand-ins of the command
@@ -193,20 +197,29 @@ private:
     // memory is low; sets memoryLow on overflow or a reserve in use.
     GroupEntry* addKnownGroup(const std::string& name, bool& memoryLow);
     bool fetchThreadHeaders();
-    bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
+    // The header batch of `range`: its articles listed as the pass says.
+    // False when a reply or line never came (reported).
+    bool scanBatch(const NumberRange& range, ScanPass& pass);
     // True when the article is to be listed: above readTo or in the unread set.
     static bool isUnreadInScan(const ReadState& state, int32_t number);
-    // Inserts a scanned article and adds it to the unread set; on overflow or
-    // a reserve in use releases it, sets memoryLow and lowers last below it.
-    ArticleItem* listArticle(ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow);
+    // Lists the step's articles that the pass wants and adds each to the
+    // unread set; on overflow or a reserve in use releases the article and
+    // tells the pass, which stops. onListed gets each listed item.
+    void listStep(ScanStep& step, ScanPass& pass, const std::function<void(ArticleItem*)>& onListed = {});
+    // How the current group is to be scanned: asks the user first when it
+    // holds more unread articles than scan-ask-above. None: the user
+    // cancelled.
+    std::optional<ScanPlan> planFor(const ReadState& state, const GroupReply& group, int32_t start);
+    // The read state and the list after a scan from the newest down.
+    void finishNewestFirst(ReadState& state, const GroupReply& group, int32_t start, const ScanPass& pass);
     // Asks the server once per connection whether the scan can take its
     // values from the overview. False when a reply never came (reported).
     bool probeOverview();
-    // Lists `from` to `last` from the overview, in steps, each request written
-    // before the reply ahead of it is read. False when a reply or line never
-    // came (reported). A refused request leaves `from` at its range for the
-    // header batches; otherwise `from` ends above `last`.
-    bool scanOverview(int64_t& from, int32_t& last, bool& memoryLow);
+    // Lists the pass's ranges from the overview, in steps, each request
+    // written before the reply ahead of it is read. False when a reply or
+    // line never came (reported). A refused request gives its range and the
+    // rest back to the pass for the header batches.
+    bool scanOverview(ScanPass& pass);
     bool readHeaderReply(
         const char* header, const std::string& request, bool send, ArticleItem** batch, int batchCount);
 
