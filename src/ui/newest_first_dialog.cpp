@@ -58,7 +58,7 @@ bool NewestFirstDialog::canClose()
         text.erase(0, 1);
     const std::optional<int32_t> newest = takeCheckedNumber(text);
     if (!newest || *newest < 1 || !text.empty()) {
-        messageBox(this, NewestFirstCountRefused, NewestFirstCaption, MB::Ok | MB::IconWarning);
+        messageBox(this, NewestFirstCountRefused, NewestFirstCountCaption, MB::Ok | MB::IconWarning);
         edit(NewestId)->setFocus();
         return false;
     }

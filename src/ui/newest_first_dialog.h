@@ -36,6 +36,7 @@ private:
 std::optional<ScanChoice> askNewestFirstQuestion(const ScanQuestion& question);
 
 inline constexpr const char* NewestFirstCaption = "Large group";
+inline constexpr const char* NewestFirstCountCaption = "Number of articles";
 inline constexpr const char* NewestFirstCountRefused
     = "Type how many of the newest articles to list: a number from 1 up.";
 std::string newestFirstPrompt(const ScanQuestion& question);
