@@ -101,6 +101,13 @@ std::string writeClearLoginHosts(Settings& s)
     return text;
 }
 
+// "off", "no", "0" or "false", in any case and with blanks around it.
+bool isOffValue(const std::string& value)
+{
+    const std::string word = lowerCase(removeBlanks(value));
+    return word == "off" || word == "no" || word == "0" || word == "false";
+}
+
 template <TlsMode Settings::*mode>
 bool tlsModeGiven(const Settings& s)
 {
@@ -216,6 +223,12 @@ const SettingKeyRow Rows[] = {
         .read = readClearLoginHosts,
         .write = writeClearLoginHosts,
         .present = [](const Settings& s) { return !s.clearLoginHosts.empty(); } },
+    // On unless the file says off; written only then, so files from before
+    // the key stay as they were.
+    { .key = SettingKey::NntpCompress,
+        .read = [](Settings& s, const std::string& v) { s.nntpCompress = !isOffValue(v); },
+        .write = [](Settings& s) { return std::string(s.nntpCompress ? "on" : "off"); },
+        .present = [](const Settings& s) { return !s.nntpCompress; } },
 
     // Read, never written.
     { .key = SettingKey::Protect,

@@ -105,4 +105,5 @@ inline constexpr const char* TlsCaFile = "tls-ca-file";
 inline constexpr const char* SmtpUsername = "smtp-username";
 inline constexpr const char* SmtpPassword = "smtp-password";
 inline constexpr const char* ClearLoginHosts = "clear-login-hosts";
+inline constexpr const char* NntpCompress = "nntp-compress";
 } // namespace SettingKey

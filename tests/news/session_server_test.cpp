@@ -14,6 +14,7 @@
 #include "news/article_set_runs.h"
 #include "news_fixture.h"
 #include "platform/clock/dos_clock.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "text/fileutil.h"
 #include "text/textutil.h"
@@ -39,7 +40,9 @@ std::vector<int32_t> listedNumbers(NewsSession& session)
 
 // The session sends MODE READER right after every greeting it accepts.
 const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
-const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
+const std::string Connected = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
+// After the login, if any: the question whether the server compresses.
+const std::string Greeting = Connected + "\n" + CapabilitiesWithoutCompress;
 const std::string Quit = "C: QUIT\nS: 205 bye\n";
 
 class SessionServer : public NewsTest {
@@ -87,7 +90,7 @@ class Greetings : public SessionServer, public ::testing::WithParamInterface<Gre
 TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 {
     const GreetingCase& c = GetParam();
-    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader : "", Quit }));
+    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader + "\n" + CapabilitiesWithoutCompress : "", Quit }));
     NewsSession::OpenResult result = session.open();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.greeting);
@@ -231,8 +234,8 @@ TEST_F(SessionServer, AuthinfoAcceptedKeepsThePasswordOutOfTheTrace)
     settings().trace = true;
     settings().nntpUsername = "reader";
     settings().nntpPassword = "s3cret";
-    serve(lines(
-        { Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 281 Ok", Quit }));
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 281 Ok",
+        CapabilitiesWithoutCompress, Quit }));
     openOk();
     finish();
     EXPECT_EQ(statuses.back(), "281 Ok");
@@ -244,7 +247,7 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 {
     settings().nntpUsername = "reader";
     settings().nntpPassword = "wrong";
-    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
         "S: 481 Authentication failed" }));
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
@@ -257,7 +260,7 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 TEST_F(SessionServer, AuthinfoUserNotAskingForAPasswordLeavesOpenSuccessful)
 {
     settings().nntpUsername = "reader";
-    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 502 not needed", Quit }));
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 502 not needed", CapabilitiesWithoutCompress, Quit }));
     openOk();
     finish();
 }
