@@ -21,6 +21,7 @@
 #include "news/news_session.h"
 #include "paired_ratio.h"
 #include "settings/settings.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
@@ -111,11 +112,12 @@ std::string range(int from)
 std::string scanScript(List list)
 {
     std::string script = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 ready (posting ok)\n"
-                         "C: GROUP misc.test\nS: 211 10000 1 10000 misc.test\n"
-                         "C: CAPABILITIES\nS: 500 What?\n"
-                         "C: LIST OVERVIEW.FMT\nS: 215 Order of fields in overview database\n"
-                         "S: Subject:\nS: From:\nS: Date:\nS: Message-ID:\nS: References:\nS: Bytes:\nS: Lines:\n"
-                         "S: Xref:full\nS: .\n";
+        + CapabilitiesWithoutCompress
+        + "C: GROUP misc.test\nS: 211 10000 1 10000 misc.test\n"
+          "C: CAPABILITIES\nS: 500 What?\n"
+          "C: LIST OVERVIEW.FMT\nS: 215 Order of fields in overview database\n"
+          "S: Subject:\nS: From:\nS: Date:\nS: Message-ID:\nS: References:\nS: Bytes:\nS: Lines:\n"
+          "S: Xref:full\nS: .\n";
     script += "C: XOVER " + range(1) + "\nC: XOVER " + range(1 + Step) + "\n";
     for (int from = 1; from <= Articles; from += Step) {
         script += overviewReply(from, list);

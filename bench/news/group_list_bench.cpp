@@ -17,6 +17,7 @@
 #include "net/socket_endpoint.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
@@ -60,8 +61,8 @@ std::string listScript(bool shuffled)
             std::swap(names[i], names[(seed >> 8) % (i + 1)]);
         }
     }
-    std::string script
-        = "S: 200 news.test.lan ready\nC: MODE READER\nS: 200 news.test.lan ready\nC: LIST\nS: 215 list follows\n";
+    std::string script = "S: 200 news.test.lan ready\nC: MODE READER\nS: 200 news.test.lan ready\n"
+        + CapabilitiesWithoutCompress + "C: LIST\nS: 215 list follows\n";
     for (const std::string& name : names)
         script += "S: " + name + " 0000012345 0000000001 y\n";
     script += "S: .\nC: QUIT\nS: 205 bye\n";

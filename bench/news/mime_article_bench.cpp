@@ -14,6 +14,7 @@
 #include "news/news_session.h"
 #include "paired_ratio.h"
 #include "settings/settings.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
@@ -49,8 +50,9 @@ std::string quotedPrintable(const std::string& latin1)
 std::string articleScript(bool mime)
 {
     std::string script = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 ready (posting ok)\n"
-                         "C: ARTICLE 100\nS: 220 100 <b@test.lan> article\n"
-                         "S: From: Bench <bench@test.lan>\nS: Subject: bench\n";
+        + CapabilitiesWithoutCompress
+        + "C: ARTICLE 100\nS: 220 100 <b@test.lan> article\n"
+          "S: From: Bench <bench@test.lan>\nS: Subject: bench\n";
     if (mime)
         script += "S: MIME-Version: 1.0\nS: Content-Type: text/plain; charset=ISO-8859-1\n"
                   "S: Content-Transfer-Encoding: quoted-printable\n";

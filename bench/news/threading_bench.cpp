@@ -1,7 +1,8 @@
 // The threaded insert of 16,380 items: the article index against the plain
 // backward search it replaced (tests/news/thread_subjects.h), in the same run
 // and on the same subjects: a group as servers hold them, and the streams
-// that make the backward search go all the way back.
+// that make the backward search go all the way back. Then the index alone at
+// the list's full size of 65,536 items, with its own targets.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,14 +24,17 @@ struct Stream {
     const char* name;
     std::vector<std::string> (*make)(size_t count);
     double targetSeconds;
+    double largeTargetSeconds; // at LargeIndex items
 };
 
+constexpr size_t LargeIndex = 65536;
+
 const Stream streams[] = {
-    { "Realistic", [](size_t n) { return realisticGroup(n, 1994); }, 0.050 },
-    { "NoTwoRelated", [](size_t n) { return noTwoRelated(n, 1994); }, 1.0 },
-    { "EveryReplyMatchesTheFirst", [](size_t n) { return everyReplyMatchesFirst(n, 1994); }, 1.0 },
-    { "ReplyChains", [](size_t n) { return replyChains(n, 1994); }, 1.0 },
-    { "LongSubjectsOfFewLetters", [](size_t n) { return tinyAlphabet(n, 1994, 255); }, 1.0 },
+    { "Realistic", [](size_t n) { return realisticGroup(n, 1994); }, 0.050, 0.060 },
+    { "NoTwoRelated", [](size_t n) { return noTwoRelated(n, 1994); }, 1.0, 1.0 },
+    { "EveryReplyMatchesTheFirst", [](size_t n) { return everyReplyMatchesFirst(n, 1994); }, 1.0, 1.0 },
+    { "ReplyChains", [](size_t n) { return replyChains(n, 1994); }, 1.0, 1.0 },
+    { "LongSubjectsOfFewLetters", [](size_t n) { return tinyAlphabet(n, 1994, 255); }, 1.0, 1.0 },
 };
 
 void BM_Index(benchmark::State& state, const Stream& stream, size_t count)
@@ -81,7 +85,6 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     // The index at its largest, when the collection bound allows it.
-    constexpr size_t LargeIndex = 65536;
     if (size_t(ItemCollectionLimit) >= LargeIndex)
         for (const Stream& stream : streams)
             benchmark::RegisterBenchmark(
@@ -102,6 +105,16 @@ int main(int argc, char** argv)
         std::printf("%-28s index %9.3f ms  backward search %9.3f ms  %7.1fx  (target < %.0f ms)%s\n", stream.name,
             index * 1e3, old * 1e3, old / index, stream.targetSeconds * 1e3,
             index < stream.targetSeconds ? "" : "  MISSED");
+    }
+    std::printf("\nthreaded insert of %zu items:\n", LargeIndex);
+    for (const Stream& stream : streams) {
+        const double index = reporter.seconds(std::string("BM_Index65536/") + stream.name);
+        if (index <= 0) {
+            std::printf("%-28s not measured\n", stream.name);
+            continue;
+        }
+        std::printf("%-28s index %9.3f ms  (target <= %.0f ms)%s\n", stream.name, index * 1e3,
+            stream.largeTargetSeconds * 1e3, index <= stream.largeTargetSeconds ? "" : "  MISSED");
     }
     benchmark::Shutdown();
     return 0;

@@ -26,6 +26,7 @@ bool holdsLineBreak(const std::string& text)
 
 Connection::~Connection()
 {
+    m_deflate.reset();
     m_tls.reset();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
@@ -37,6 +38,7 @@ bool Connection::open(uint32_t address, uint16_t port)
         return false;
     m_fault = ConnectionFault::None;
     // Reconnecting without a close in between must not leak the old socket.
+    m_deflate.reset();
     m_tls.reset();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
@@ -81,10 +83,30 @@ std::string Connection::tlsProtocol() const
     return m_tls ? m_tls->protocolText() : std::string();
 }
 
+bool Connection::startCompression()
+{
+    if (!socketLayerReady() || !isConnected() || m_deflate)
+        return false;
+    auto deflate = std::make_unique<DeflateLayer>();
+    if (!deflate->ready())
+        return false;
+    SocketEndpoint& e = m_endpoint;
+    size_t space = 0;
+    uint8_t* input = deflate->inputSpace(space);
+    const size_t buffered = e.tail - e.head;
+    std::memcpy(input, e.receiveBuffer + e.head, buffered);
+    deflate->tookInput(buffered);
+    e.head = 0;
+    e.tail = 0;
+    m_deflate = std::move(deflate);
+    return true;
+}
+
 void Connection::close()
 {
     if (!socketLayerReady())
         return;
+    m_deflate.reset();
     endTls();
     if (m_endpoint.handle >= 0)
         endpointClose(m_endpoint);
@@ -187,27 +209,59 @@ void Connection::fillBuffer()
         e.tail = static_cast<uint16_t>(e.tail - e.head);
         e.head = 0;
     }
-    if (m_tls) {
-        fillFromTls();
-        return;
-    }
-    uint16_t got = 0;
-    endpointRead(e, e.receiveBuffer + e.tail, static_cast<uint16_t>(ReceiveBufferSize - e.tail), got);
-    e.tail = static_cast<uint16_t>(e.tail + got);
-    // Nothing there yet: block in poll() for a moment, so the caller's wait
-    // loop costs no CPU.
-    if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected && e.tail < ReceiveBufferSize)
-        waitForSocket(e.handle, false, WaitSliceMs);
-}
-
-void Connection::fillFromTls()
-{
-    SocketEndpoint& e = m_endpoint;
     if (e.tail >= ReceiveBufferSize)
         return;
-    int got = 0;
-    if (afterTlsStep(m_tls->read(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail, got)))
-        e.tail = static_cast<uint16_t>(e.tail + got);
+    if (m_deflate) {
+        fillFromDeflate();
+        return;
+    }
+    e.tail = static_cast<uint16_t>(e.tail + receiveRaw(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail));
+}
+
+size_t Connection::receiveRaw(uint8_t* buffer, size_t space)
+{
+    SocketEndpoint& e = m_endpoint;
+    if (m_tls) {
+        int got = 0;
+        return afterTlsStep(m_tls->read(buffer, static_cast<int>(space), got)) ? static_cast<size_t>(got) : 0;
+    }
+    uint16_t got = 0;
+    endpointRead(e, buffer, static_cast<uint16_t>(space), got);
+    // Nothing there yet: block in poll() for a moment, so the caller's wait
+    // loop costs no CPU.
+    if (got == 0 && e.lastError == 0 && e.state == EndpointState::Connected)
+        waitForSocket(e.handle, false, WaitSliceMs);
+    return got;
+}
+
+void Connection::fillFromDeflate()
+{
+    SocketEndpoint& e = m_endpoint;
+    // At most one read of compressed bytes per call, so a peer that sends
+    // without end what inflates to nothing is timed by the caller's wait
+    // limit like a silent one.
+    for (bool readOnce = false;; readOnce = true) {
+        size_t produced = 0;
+        switch (m_deflate->inflate(e.receiveBuffer + e.tail, ReceiveBufferSize - e.tail, produced)) {
+        case Inflated::Bytes:
+            e.tail = static_cast<uint16_t>(e.tail + produced);
+            return;
+        case Inflated::Ended:
+            // Nothing that follows can be read: as if the peer had closed.
+            e.state = EndpointState::Closed;
+            return;
+        case Inflated::NeedInput:
+            break;
+        }
+        if (readOnce)
+            return;
+        size_t space = 0;
+        uint8_t* input = m_deflate->inputSpace(space);
+        const size_t got = receiveRaw(input, space);
+        m_deflate->tookInput(got);
+        if (got == 0)
+            return;
+    }
 }
 
 bool Connection::afterTlsStep(TlsIo outcome)
@@ -267,6 +321,18 @@ bool Connection::refuseLine()
 }
 
 bool Connection::sendBlock(const char* data, size_t length)
+{
+    if (!m_deflate)
+        return sendRaw(data, length);
+    const std::string compressed = m_deflate->deflate(data, length);
+    if (compressed.empty()) {
+        close();
+        return false;
+    }
+    return sendRaw(compressed.data(), compressed.size());
+}
+
+bool Connection::sendRaw(const char* data, size_t length)
 {
     SocketEndpoint& e = m_endpoint;
     size_t sent = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net/deflate_layer.h"
 #include "net/socket_endpoint.h"
 #include "net/tls_layer.h"
 
@@ -85,20 +86,35 @@ public:
     // close end the encryption.
     std::string tlsProtocol() const;
 
+    // Compresses the rest of the conversation both ways (deflate, under TLS
+    // when that is on), from the byte after the reply that agreed to it: what
+    // is already buffered beyond that reply is taken as compressed. A stream
+    // that stops, at any byte, ends as a plain one does; one that is not
+    // deflate data closes the connection. False (nothing changed) when not
+    // connected, already compressing, or zlib could not start. open and close
+    // end the compression.
+    bool startCompression();
+    bool compressing() const { return m_deflate != nullptr; }
+
 private:
     bool readPiece(std::string& line, size_t wanted, bool& complete);
     void fillBuffer();
-    void fillFromTls();
+    // Bytes from the wire (through TLS when on) into buffer; 0 after one
+    // wait slice when none came.
+    size_t receiveRaw(uint8_t* buffer, size_t space);
+    void fillFromDeflate();
     // Done: true. Otherwise waits one slice for what the TLS layer wants, or
     // marks the connection closed; false.
     bool afterTlsStep(TlsIo outcome);
     bool sendBlock(const char* data, size_t length);
+    bool sendRaw(const char* data, size_t length);
     bool refuseLine();
 
     void endTls();
 
     SocketEndpoint m_endpoint;
     std::unique_ptr<TlsLayer> m_tls;
+    std::unique_ptr<DeflateLayer> m_deflate;
     ReplyLines m_replyLines;
     ConnectionFault m_fault = ConnectionFault::None;
 };

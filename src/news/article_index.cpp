@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "news/thread_key_scan.h"
+
 namespace {
 
 char upper(char c)
@@ -50,6 +52,33 @@ bool ArticleIndex::keysMatch(const ThreadKey& reply, const ThreadKey& other) con
     return keyText(reply).find(keyText(other)) != std::string_view::npos;
 }
 
+ArticleIndex::ThreadKey ArticleIndex::keyAt(int index) const
+{
+    const size_t i = size_t(index);
+    return { .pairs = m_keyPairs[i], .offset = m_keyOffsets[i], .length = m_keyLengths[i] };
+}
+
+void ArticleIndex::insertKey(int index, const ThreadKey& key)
+{
+    m_keyPairs.insert(m_keyPairs.begin() + index, key.pairs);
+    m_keyLengths.insert(m_keyLengths.begin() + index, key.length);
+    m_keyOffsets.insert(m_keyOffsets.begin() + index, key.offset);
+}
+
+void ArticleIndex::removeKey(int index)
+{
+    m_keyPairs.erase(m_keyPairs.begin() + index);
+    m_keyLengths.erase(m_keyLengths.begin() + index);
+    m_keyOffsets.erase(m_keyOffsets.begin() + index);
+}
+
+void ArticleIndex::clearKeys()
+{
+    std::vector<uint64_t>().swap(m_keyPairs);
+    std::vector<uint32_t>().swap(m_keyLengths);
+    std::vector<uint32_t>().swap(m_keyOffsets);
+}
+
 ArticleItem* ArticleIndex::insert(std::unique_ptr<ArticleItem>& item)
 {
     const size_t textBefore = m_keyText.size();
@@ -58,32 +87,33 @@ ArticleItem* ArticleIndex::insert(std::unique_ptr<ArticleItem>& item)
     if (hasReplyPrefix(item->subject) && key.length > 0) {
         // An empty text contains nothing and is contained in nothing; a key
         // of one character has no pairs and always goes on to the compare.
-        for (int i = count() - 1; i >= 0; --i) {
-            const ThreadKey& other = m_keys[size_t(i)];
-            const uint64_t missing = other.length >= key.length ? key.pairs & ~other.pairs : other.pairs & ~key.pairs;
-            if (other.length == 0 || missing != 0)
-                continue;
-            if (keysMatch(key, other)) {
+        for (int i = count();
+             (i = lastThreadCandidate(m_keyPairs.data(), m_keyLengths.data(), i, key.pairs, key.length)) >= 0;) {
+            if (keysMatch(key, keyAt(i))) {
                 position = i + 1;
                 break;
             }
         }
     }
     ArticleItem* raw = item.get();
-    if (!m_items.insertAt(position, std::move(item))) {
+    if (!m_items.insertAt(position, std::move(raw))) {
         m_keyText.resize(textBefore);
         return nullptr;
     }
-    m_keys.insert(m_keys.begin() + position, key);
-    return raw;
+    m_owned.push_back(std::move(item));
+    insertKey(position, key);
+    return m_owned.back().get();
 }
 
 void ArticleIndex::removeItem(const ArticleItem* item)
 {
     for (int i = count() - 1; i >= 0; --i) {
-        if (m_items.at(i).get() == item) {
+        if (m_items.at(i) == item) {
             m_items.removeAt(i);
-            m_keys.erase(m_keys.begin() + i);
+            removeKey(i);
+            const auto owned = std::find_if(m_owned.begin(), m_owned.end(),
+                [item](const std::unique_ptr<ArticleItem>& p) { return p.get() == item; });
+            m_owned.erase(owned);
             return;
         }
     }
@@ -92,17 +122,28 @@ void ArticleIndex::removeItem(const ArticleItem* item)
 void ArticleIndex::clear()
 {
     m_items.clear();
-    std::vector<ThreadKey>().swap(m_keys);
+    std::vector<std::unique_ptr<ArticleItem>>().swap(m_owned);
+    clearKeys();
     std::string().swap(m_keyText);
+}
+
+std::vector<std::unique_ptr<ArticleItem>> ArticleIndex::takeInDisplayOrder()
+{
+    std::unordered_map<const ArticleItem*, size_t> owner;
+    owner.reserve(m_owned.size());
+    for (size_t i = 0; i < m_owned.size(); ++i)
+        owner.emplace(m_owned[i].get(), i);
+    std::vector<std::unique_ptr<ArticleItem>> items;
+    items.reserve(size_t(count()));
+    for (ArticleItem* item : m_items)
+        items.push_back(std::move(m_owned[owner.at(item)]));
+    clear();
+    return items;
 }
 
 std::vector<std::unique_ptr<ArticleItem>> ArticleIndex::takeInNumberOrder()
 {
-    std::vector<std::unique_ptr<ArticleItem>> items;
-    items.reserve(size_t(count()));
-    for (std::unique_ptr<ArticleItem>& item : m_items)
-        items.push_back(std::move(item));
-    clear();
+    std::vector<std::unique_ptr<ArticleItem>> items = takeInDisplayOrder();
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->number < b->number; });
     return items;
 }
@@ -178,9 +219,10 @@ void ArticleIndex::threadByReferences()
     std::vector<int> order;
     order.reserve(size_t(n));
     std::vector<int> pending; // a stack: chains of replies can be thousands deep
-    for (int r = 0; r < roots.count(); ++r) {
-        const int root = position.at(&roots.at(r));
-        items[size_t(root)] = std::move(roots.m_items.at(r));
+    std::vector<std::unique_ptr<ArticleItem>> rootsInOrder = roots.takeInDisplayOrder();
+    for (size_t r = 0; r < rootsInOrder.size(); ++r) {
+        const int root = position.at(rootsInOrder[r].get());
+        items[size_t(root)] = std::move(rootsInOrder[r]);
         pending.push_back(root);
         while (!pending.empty()) {
             const int i = pending.back();
@@ -195,7 +237,8 @@ void ArticleIndex::threadByReferences()
     }
     for (int i : order) {
         ThreadKey key = makeKey(items[size_t(i)]->subject);
-        m_items.add(std::move(items[size_t(i)]));
-        m_keys.push_back(key);
+        m_items.add(items[size_t(i)].get());
+        m_owned.push_back(std::move(items[size_t(i)]));
+        insertKey(count() - 1, key);
     }
 }

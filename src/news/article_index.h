@@ -81,7 +81,23 @@ private:
     std::string_view keyText(const ThreadKey& key) const { return { m_keyText.data() + key.offset, key.length }; }
     bool keysMatch(const ThreadKey& reply, const ThreadKey& other) const;
 
-    Collection<std::unique_ptr<ArticleItem>, ItemCollectionLimit> m_items;
-    std::vector<ThreadKey> m_keys; // m_keys[i] belongs to m_items.at(i)
+    ThreadKey keyAt(int index) const;
+    void insertKey(int index, const ThreadKey& key);
+    void removeKey(int index);
+    void clearKeys();
+
+    // Empties the index, handing its items back in display order.
+    std::vector<std::unique_ptr<ArticleItem>> takeInDisplayOrder();
+
+    // m_owned owns every item, in no particular order; m_items refers to the
+    // same items in display order. Plain pointers move as one block of
+    // memory when an item goes into the middle; owning ones one by one.
+    std::vector<std::unique_ptr<ArticleItem>> m_owned;
+    Collection<ArticleItem*, ItemCollectionLimit> m_items;
+    // The key of m_items.at(i), field by field, so the search reads only
+    // pairs and lengths (news/thread_key_scan.h).
+    std::vector<uint64_t> m_keyPairs;
+    std::vector<uint32_t> m_keyLengths;
+    std::vector<uint32_t> m_keyOffsets;
     std::string m_keyText; // the key texts one after another, in insertion order
 };

@@ -2,6 +2,7 @@
 
 #include "net/clear_login.h"
 #include "net/command_exchange.h"
+#include "net/compress_start.h"
 #include "net/connection.h"
 #include "net/resolver.h"
 #include "net/tls_start.h"
@@ -177,6 +178,12 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
             result.text = reply;
             return result;
         }
+    }
+    // Last: no login may follow it.
+    if (settings().nntpCompress && startNewsCompression(m_connection, reply) == CompressStart::Lost) {
+        lost = true;
+        result.text = reply;
+        return result;
     }
     result.text = greeting;
     result.ok = true;

@@ -80,6 +80,8 @@ struct Settings {
     TlsMode nntpTls = TlsMode::Unset;
     TlsMode popTls = TlsMode::Unset;
     TlsMode smtpTls = TlsMode::Unset;
+    // Compress the news conversation where the server offers it (nntp-compress).
+    bool nntpCompress = true;
     std::string tlsCaFile; // a path; empty: the system's trust store
     std::string smtpUsername; // 80
     std::string smtpPassword; // 80, plain in memory, scrambled in the file

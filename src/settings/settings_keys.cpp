@@ -271,6 +271,12 @@ const SettingKeyRow Rows[] = {
         .read = readClearLoginHosts,
         .write = writeClearLoginHosts,
         .present = [](const Settings& s) { return !s.clearLoginHosts.empty(); } },
+    // On unless the file says off; written only then, so files from before
+    // the key stay as they were.
+    { .key = SettingKey::NntpCompress,
+        .read = [](Settings& s, const std::string& v) { s.nntpCompress = readSwitch(v); },
+        .write = [](Settings& s) { return std::string(s.nntpCompress ? "on" : "off"); },
+        .present = [](const Settings& s) { return !s.nntpCompress; } },
 
     // Read, never written.
     { .key = SettingKey::Protect,

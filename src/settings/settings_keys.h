@@ -114,4 +114,5 @@ inline constexpr const char* Keyring = "keyring";
 inline constexpr const char* NntpPasswordStore = "nntp-password-store";
 inline constexpr const char* PopPasswordStore = "pop-password-store";
 inline constexpr const char* SmtpPasswordStore = "smtp-password-store";
+inline constexpr const char* NntpCompress = "nntp-compress";
 } // namespace SettingKey

@@ -11,6 +11,7 @@
 #include "mail_test_util.h"
 #include "news/news_fixture.h"
 #include "platform/clock/dos_clock.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "text/fileutil.h"
 
@@ -43,7 +44,8 @@ void PrintTo(const CutRow& row, std::ostream* out)
     *out << row.name;
 }
 
-const std::string Greeting = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready\n";
+const std::string Greeting = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready\n"
+    + CapabilitiesWithoutCompress;
 const std::string PopLogin = "S: +OK POP3 ready\nC: USER user1\nS: +OK\nC: PASS secret\nS: +OK Logged in.\n";
 const std::string SmtpEnvelope = "S: 220 mail.test.lan ESMTP\nC: HELO 127.0.0.1\nS: 250 mail.test.lan\n"
                                  "C: MAIL FROM: <user0@site0>\nS: 250 Ok\nC: RCPT TO:<user1@site1>\nS: 250 Ok\n"

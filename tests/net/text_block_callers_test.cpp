@@ -14,13 +14,15 @@
 #include "net/connection.h"
 #include "news/news_session.h"
 #include "support/net_fixture.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string Greeting
-    = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)\n";
+    = "S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)\n"
+    + CapabilitiesWithoutCompress;
 
 struct CutCase {
     const char* name;

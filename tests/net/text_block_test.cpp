@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <zlib.h>
+
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/text_block.h"
@@ -108,11 +110,15 @@ const std::vector<BlockCase>& blockCases()
 // Lines: TextBlockReader::readLine; EachLine: forEachBlockLine, which the
 // protocols use, must hand out the same lines and end the same way.
 enum class Mode { Pieces, Lines, EachLine };
+// Every case also runs over a deflate-compressed conversation, whose bytes
+// the feeds then cut.
+enum class Wire { Plain, Compressed };
 
 struct BlockParam {
     size_t index;
     Feed feed;
     Mode mode;
+    Wire wire;
 };
 
 std::vector<BlockParam> blockParams()
@@ -124,8 +130,20 @@ std::vector<BlockParam> blockParams()
             // in would run out of time too, so silent cases come whole.
             if (!blockCases()[i].silent || feed == Feed::Whole)
                 for (Mode mode : { Mode::Pieces, Mode::Lines, Mode::EachLine })
-                    params.push_back({ i, feed, mode });
+                    for (Wire wire : { Wire::Plain, Wire::Compressed })
+                        params.push_back({ i, feed, mode, wire });
     return params;
+}
+
+// A connection to server, compressing when the case asks for it.
+bool openFor(Connection& conn, const ScriptedServer& server, Wire wire)
+{
+    return conn.open(ScriptedServer::loopback(), server.port()) && (wire == Wire::Plain || conn.startCompression());
+}
+
+std::string scriptFor(const std::string& script, Wire wire)
+{
+    return wire == Wire::Plain ? script : "-- compress\n" + script;
 }
 
 class TextBlock : public NetTest, public ::testing::WithParamInterface<BlockParam> { };
@@ -134,9 +152,9 @@ TEST_P(TextBlock, HandsOutTheSameLinesHoweverTheBytesArriveAndEndsEveryBlock)
 {
     const BlockCase& c = blockCases()[GetParam().index];
     settings().timeout = 1;
-    ScriptedServer server(c.script, GetParam().feed, 11);
+    ScriptedServer server(scriptFor(c.script, GetParam().wire), GetParam().feed, 11);
     Connection conn;
-    ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+    ASSERT_TRUE(openFor(conn, server, GetParam().wire));
     TextBlockReader block(conn, LineTrace::Off);
     std::optional<FastClock> clock;
     if (c.silent)
@@ -185,8 +203,122 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextBlock, ::testing::ValuesIn(blockParams()), [
     return std::string(blockCases()[info.param.index].name) + "_" + feedName(info.param.feed)
         + (info.param.mode == Mode::Pieces       ? "_Pieces"
                 : info.param.mode == Mode::Lines ? "_Lines"
-                                                 : "_EachLine");
+                                                 : "_EachLine")
+        + (info.param.wire == Wire::Plain ? "" : "_Compressed");
 });
+
+// What forEachBlockLine made of one connection: the lines and whether the
+// block ended.
+struct BlockOutcome {
+    std::vector<std::string> lines;
+    bool ended = false;
+    bool operator==(const BlockOutcome&) const = default;
+};
+
+BlockOutcome readBlock(const std::string& script, Wire wire)
+{
+    ScriptedServer server(script);
+    Connection conn;
+    BlockOutcome outcome;
+    if (!openFor(conn, server, wire))
+        return outcome;
+    outcome.ended = forEachBlockLine(conn, [&outcome](const std::string& line) { outcome.lines.push_back(line); });
+    conn.close();
+    EXPECT_EQ(server.problems(), "");
+    return outcome;
+}
+
+// The text a compressed stream cut after `bytes` of its bytes inflates to.
+std::string inflatedPrefix(const std::string& compressed, size_t bytes)
+{
+    std::string text;
+    z_stream in {};
+    inflateInit2(&in, -15);
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    in.avail_in = uInt(bytes);
+    char chunk[4096];
+    for (;;) {
+        in.next_out = reinterpret_cast<Bytef*>(chunk);
+        in.avail_out = sizeof chunk;
+        const int result = inflate(&in, Z_SYNC_FLUSH);
+        text.append(chunk, sizeof chunk - in.avail_out);
+        if (result != Z_OK || in.avail_out != 0)
+            break;
+    }
+    inflateEnd(&in);
+    return text;
+}
+
+using CompressedBlock = NetTest;
+
+// Cut at every byte of its compressed form, a block gives the lines and the
+// end that a plain peer sending what those bytes inflate to and then closing
+// gives.
+TEST_F(CompressedBlock, CutAtAnyByteEndsAsThePlainTextCutThereDoes)
+{
+    settings().timeout = 1;
+    const std::string text = "1 first line\r\n..2 stuffed\r\n" + chars(300, 'w') + "\r\n.\r\n";
+    const std::string compressed = deflateBytes(text);
+    for (size_t cut = 0; cut <= compressed.size(); ++cut) {
+        const std::string plain = inflatedPrefix(compressed, cut);
+        const BlockOutcome expected = readBlock("R: " + escapeBytes(plain) + "\n-- close\n", Wire::Plain);
+        const BlockOutcome got
+            = readBlock("-- compress\nW: " + escapeBytes(compressed.substr(0, cut)) + "\n-- close\n", Wire::Compressed);
+        EXPECT_EQ(got, expected) << "cut after " << cut << " of " << compressed.size() << " bytes";
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(readBlock("-- compress\nW: " + escapeBytes(compressed) + "\n-- close\n", Wire::Compressed).ended);
+}
+
+// Bytes that are no deflate data end the block at once, as a close does,
+// after the lines that came whole before them; never a wait for a time-out.
+TEST_F(CompressedBlock, BytesThatAreNoDeflateDataEndTheBlockAsAClose)
+{
+    struct Row {
+        const char* name;
+        std::string script;
+        std::vector<std::string> lines;
+    } rows[] = {
+        { "FromTheFirstByte", "-- compress\nW: not deflate data\\r\\n.\\r\\n\n-- silent\n", {} },
+        { "AfterALine", "-- compress\nS: one\nW: \xff\xfe\xfd\xfc\n-- silent\n", { "one" } },
+    };
+    // A wait for the time-out would show as TimedOut, well within the test's limit.
+    settings().timeout = 5;
+    for (const Row& row : rows) {
+        ScriptedServer server(row.script);
+        Connection conn;
+        ASSERT_TRUE(openFor(conn, server, Wire::Compressed));
+        TextBlockReader block(conn, LineTrace::Off);
+        std::vector<std::string> got;
+        std::string line;
+        BlockRead read;
+        while ((read = block.readLine(line)) == BlockRead::Line)
+            got.push_back(line);
+        EXPECT_EQ(got, row.lines) << row.name;
+        EXPECT_STREQ(readName(read), "Lost") << row.name;
+        EXPECT_FALSE(conn.isConnected()) << row.name;
+        conn.close();
+        EXPECT_EQ(server.problems(), "") << row.name;
+    }
+}
+
+// A few kilobytes that inflate to 16 MiB without a line end: the reply
+// bound stops them as it stops the same bytes sent plain.
+TEST_F(CompressedBlock, AStreamThatInflatesWithoutEndMeetsTheReplyBound)
+{
+    const std::string bomb = deflateBytes("200 " + chars(16 << 20, 'g'));
+    ASSERT_LT(bomb.size(), size_t(64 << 10));
+    ScriptedServer server("-- compress\nW: " + escapeBytes(bomb) + "\n-- silent\n");
+    Connection conn;
+    ASSERT_TRUE(openFor(conn, server, Wire::Compressed));
+    std::string reply;
+    readReply(conn, reply);
+    EXPECT_EQ(reply, ReplyTooLong);
+    EXPECT_FALSE(conn.isConnected());
+    conn.close();
+    EXPECT_EQ(server.problems(), "");
+}
 
 using TextBlockUse = NetTest;
 

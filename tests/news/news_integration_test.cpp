@@ -217,6 +217,7 @@ struct ScanRun {
     std::vector<std::string> errors;
     int overviewRequests = 0;
     std::vector<int32_t> numbers; // every listed number, in list order
+    bool compressed = false; // the conversation was compressed at its end
 };
 
 // The seeded groups in several read states: nothing read, read to the middle
@@ -233,10 +234,11 @@ const char* const ReadStates = "misc.test Y 150 3-9 120 149\r\n"
 class ScanMethods : public NewsServer {
 protected:
     // Scans every subscribed group of `newsIni` on one connection of its own.
-    ScanRun scanAll(bool overview, const std::string& newsIni)
+    ScanRun scanAll(bool overview, const std::string& newsIni, bool compress = true)
     {
         ScanRun run;
         settings().overview = overview;
+        settings().nntpCompress = compress;
         errors.clear();
         CountingConnection counted;
         NewsSession scanner(counted);
@@ -253,6 +255,7 @@ protected:
         }
         scanner.saveReadState(dir.file("OUT.INI"));
         run.newsIni = dir.read("OUT.INI");
+        run.compressed = counted.compressing();
         scanner.close();
         run.errors = errors;
         run.overviewRequests = counted.overviewRequests;
@@ -289,6 +292,27 @@ TEST_F(ScanMethods, OverviewAndHeaderBatchesListTheSameAndLeaveTheSameReadState)
         ASSERT_EQ(a, b) << "line " << line;
     }
     EXPECT_EQ(withOverview.items.size(), withHeaders.items.size());
+}
+
+TEST_F(ScanMethods, CompressedAndPlainScansListTheSameAndLeaveTheSameReadState)
+{
+    CORVANE_REQUIRE_STACK();
+    ScanRun compressed, plain;
+    // As above: another checkout's posts between the two scans take the pair again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        compressed = scanAll(true, ReadStates, true);
+        plain = scanAll(true, ReadStates, false);
+        if (compressed.items == plain.items && compressed.newsIni == plain.newsIni)
+            break;
+    }
+    EXPECT_TRUE(compressed.compressed) << "INN offers COMPRESS DEFLATE: the session must use it";
+    EXPECT_FALSE(plain.compressed);
+    EXPECT_TRUE(compressed.errors.empty()) << compressed.errors.front();
+    EXPECT_TRUE(plain.errors.empty()) << plain.errors.front();
+    EXPECT_NE(compressed.items.find("test.big:\n7|"), std::string::npos);
+    EXPECT_EQ(compressed.newsIni, plain.newsIni);
+    EXPECT_TRUE(compressed.items == plain.items) << "the lists differ";
+    EXPECT_EQ(compressed.overviewRequests, plain.overviewRequests);
 }
 
 // A NEWS.INI line of the huge group read to its last, with first..last

@@ -10,6 +10,7 @@
 
 #include "net/clear_login.h"
 #include "news_fixture.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/tls_peer.h"
 
@@ -59,7 +60,7 @@ protected:
 TEST_F(NewsLogin, ALinkToAnotherServerConnectsWithoutTheStoredLogin)
 {
     ScriptedServer stored("");
-    ScriptedServer other(Greeting + ModeReader + Quit);
+    ScriptedServer other(Greeting + ModeReader + CapabilitiesWithoutCompress + Quit);
     settings().nntpHost = "127.0.0.1:" + std::to_string(stored.port());
     settings().linkNntpHost = "127.0.0.1:" + std::to_string(other.port());
     NewsSession session(connection);
@@ -78,7 +79,7 @@ TEST_F(NewsLogin, ALinkToAnotherServerConnectsWithoutTheStoredLogin)
 // A link that names the stored server gets the stored login.
 TEST_F(NewsLogin, ALinkToTheStoredServerLogsIn)
 {
-    ScriptedServer server(Greeting + ModeReader + Login + Quit);
+    ScriptedServer server(Greeting + ModeReader + Login + CapabilitiesWithoutCompress + Quit);
     settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
     settings().linkNntpHost = settings().nntpHost;
     NewsSession session(connection);
@@ -138,38 +139,41 @@ const std::string Refused = "The news password is not sent to 127.0.0.1 without 
 const ClearCase clearCases[] = {
     // Without a window nobody can say yes: no AUTHINFO line at all.
     { .name = "RefusedWithoutAWindow",
-        .script = Greeting + ModeReader + Capabilities + EndOfList + Quit,
+        .script = Greeting + ModeReader + Capabilities + EndOfList + CapabilitiesWithoutCompress + Quit,
         .error = Refused.c_str() },
     { .name = "UserSaysNo",
-        .script = Greeting + ModeReader + Capabilities + StartTlsOffered + EndOfList + Quit,
+        .script
+        = Greeting + ModeReader + Capabilities + StartTlsOffered + EndOfList + CapabilitiesWithoutCompress + Quit,
         .answer = ClearLoginAnswer::Refuse,
         .startTlsOffered = true,
         .error = Refused.c_str() },
     { .name = "UserSaysYes",
-        .script = Greeting + ModeReader + Capabilities + EndOfList + Login + Quit,
+        .script = Greeting + ModeReader + Capabilities + EndOfList + Login + CapabilitiesWithoutCompress + Quit,
         .answer = ClearLoginAnswer::SendInClear,
         .loggedIn = true },
     // A server that knows no CAPABILITIES offers no STARTTLS either.
     { .name = "OldServerUserSaysYes",
-        .script = Greeting + ModeReader + "C: CAPABILITIES\nS: 500 What?\n" + Login + Quit,
+        .script
+        = Greeting + ModeReader + "C: CAPABILITIES\nS: 500 What?\n" + Login + CapabilitiesWithoutCompress + Quit,
         .answer = ClearLoginAnswer::SendInClear,
         .loggedIn = true },
     { .name = "AskedBeforeNotAgain",
-        .script = Greeting + ModeReader + Login + Quit,
+        .script = Greeting + ModeReader + Login + CapabilitiesWithoutCompress + Quit,
         .answer = ClearLoginAnswer::Refuse,
         .remembered = true,
         .asked = false,
         .loggedIn = true },
     { .name = "UserChoosesStartTls",
         .script = Greeting + ModeReader + Capabilities + StartTlsOffered + EndOfList
-            + "C: STARTTLS\nS: 382 Continue with TLS negotiation\n-- tls\n" + Login + Quit,
+            + "C: STARTTLS\nS: 382 Continue with TLS negotiation\n-- tls\n" + Login + CapabilitiesWithoutCompress
+            + Quit,
         .answer = ClearLoginAnswer::StartTls,
         .startTlsOffered = true,
         .loggedIn = true,
         .encrypted = true },
     // STARTTLS is no answer where the server did not offer it.
     { .name = "StartTlsNotOffered",
-        .script = Greeting + ModeReader + Capabilities + EndOfList + Quit,
+        .script = Greeting + ModeReader + Capabilities + EndOfList + CapabilitiesWithoutCompress + Quit,
         .answer = ClearLoginAnswer::StartTls,
         .error = Refused.c_str() },
 };

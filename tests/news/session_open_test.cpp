@@ -21,7 +21,7 @@ class Greetings : public SessionServer, public ::testing::WithParamInterface<Gre
 TEST_P(Greetings, OpenJudgesTheClassOfTheGreeting)
 {
     const GreetingCase& c = GetParam();
-    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader : "", Quit }));
+    serve(lines({ "S: " + c.greeting, c.ok ? ModeReader + "\n" + CapabilitiesWithoutCompress : "", Quit }));
     NewsSession::OpenResult result = session.open();
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.greeting);
@@ -165,8 +165,8 @@ TEST_F(SessionServer, AuthinfoAcceptedKeepsThePasswordOutOfTheTrace)
     settings().trace = true;
     settings().nntpUsername = "reader";
     settings().nntpPassword = "s3cret";
-    serve(lines(
-        { Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 281 Ok", Quit }));
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 281 Ok",
+        CapabilitiesWithoutCompress, Quit }));
     openOk();
     finish();
     EXPECT_EQ(statuses.back(), "281 Ok");
@@ -178,7 +178,7 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 {
     settings().nntpUsername = "reader";
     settings().nntpPassword = "wrong";
-    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 381 PASS required", "C: AUTHINFO PASS wrong",
         "S: 481 Authentication failed" }));
     NewsSession::OpenResult result = session.open();
     EXPECT_FALSE(result.ok);
@@ -191,7 +191,7 @@ TEST_F(SessionServer, AuthinfoRefusedFailsOpenAndCloses)
 TEST_F(SessionServer, AuthinfoUserNotAskingForAPasswordLeavesOpenSuccessful)
 {
     settings().nntpUsername = "reader";
-    serve(lines({ Greeting, "C: AUTHINFO USER reader", "S: 502 not needed", Quit }));
+    serve(lines({ Connected, "C: AUTHINFO USER reader", "S: 502 not needed", CapabilitiesWithoutCompress, Quit }));
     openOk();
     finish();
 }

@@ -10,6 +10,7 @@
 
 #include "net/command_exchange.h"
 #include "news_fixture.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -23,7 +24,9 @@ std::string lines(std::initializer_list<std::string> items)
 }
 
 const std::string Hello = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)";
-const std::string Greeting = Hello + "\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)";
+const std::string Connected = Hello + "\nC: MODE READER\nS: 200 news.test.lan ready (posting ok)";
+// After the login, if any: the question whether the server compresses.
+const std::string Greeting = Connected + "\n" + CapabilitiesWithoutCompress;
 const std::string Login = "C: AUTHINFO USER reader\nS: 381 PASS required\nC: AUTHINFO PASS s3cret\nS: 281 Ok";
 const std::string Select = "C: GROUP misc.test\nS: 211 3 100 102 misc.test";
 const std::string Article = "C: ARTICLE 100\nS: 220 100 <a@b> article\nS: Subject: Back again\nS:\nS: body\nS: .";
@@ -100,7 +103,8 @@ const HangUpCase hangUpCases[] = {
         .login = true,
         .selectFirst = true,
         .command = Command::Article,
-        .script = lines({ Greeting, Login, Select, Drop, Greeting, Login, Select, Article, Quit }),
+        .script = lines({ Connected, Login, CapabilitiesWithoutCompress, Select, Drop, Connected, Login,
+            CapabilitiesWithoutCompress, Select, Article, Quit }),
         .ok = true },
     { .name = "ClosingNotice",
         .selectFirst = true,
@@ -132,8 +136,8 @@ const HangUpCase hangUpCases[] = {
     { .name = "LoginRefusedOnReconnect",
         .login = true,
         .command = Command::Group,
-        .script = lines({ Greeting, Login, Drop, Greeting, "C: AUTHINFO USER reader", "S: 381 PASS required",
-            "C: AUTHINFO PASS s3cret", "S: 481 Authentication failed" }),
+        .script = lines({ Connected, Login, CapabilitiesWithoutCompress, Drop, Connected, "C: AUTHINFO USER reader",
+            "S: 381 PASS required", "C: AUTHINFO PASS s3cret", "S: 481 Authentication failed" }),
         .ok = false,
         .errors = { ReplyServerLost } },
     { .name = "GroupGoneAfterReconnect",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "news_fixture.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 
 inline std::string lines(std::initializer_list<std::string> items)
@@ -31,7 +32,9 @@ inline std::vector<int32_t> listedNumbers(NewsSession& session)
 
 // The session sends MODE READER right after every greeting it accepts.
 inline const std::string ModeReader = "C: MODE READER\nS: 200 news.test.lan ready (posting ok)";
-inline const std::string Greeting = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
+inline const std::string Connected = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\n" + ModeReader;
+// After the login, if any: the question whether the server compresses.
+inline const std::string Greeting = Connected + "\n" + CapabilitiesWithoutCompress;
 inline const std::string Quit = "C: QUIT\nS: 205 bye\n";
 
 class SessionServer : public NewsTest {

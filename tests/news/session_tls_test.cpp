@@ -6,6 +6,7 @@
 #include <string>
 
 #include "news_fixture.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/tls_peer.h"
 
@@ -63,8 +64,10 @@ TEST_P(NntpTls, OpensOnlyOverAVerifiedConnection)
 const UpgradeCase upgradeCases[] = {
     { .name = "StartTlsThenLogin",
         .mode = TlsMode::StartTls,
-        .script = Greeting + StartTls + "-- tls\n" + Login + Quit },
-    { .name = "ImplicitTls", .mode = TlsMode::Implicit, .script = "-- tls\n" + Greeting + Login + Quit },
+        .script = Greeting + StartTls + "-- tls\n" + Login + CapabilitiesWithoutCompress + Quit },
+    { .name = "ImplicitTls",
+        .mode = TlsMode::Implicit,
+        .script = "-- tls\n" + Greeting + Login + CapabilitiesWithoutCompress + Quit },
     { .name = "StartTlsRefused502",
         .mode = TlsMode::StartTls,
         .script = Greeting + "C: STARTTLS\nS: 502 Command unavailable\n",

@@ -2,6 +2,7 @@
 // tests/news/thread_subjects.h, on generated and hostile subject streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -92,6 +93,45 @@ const StreamCase streamCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, ThreadOrder, ::testing::ValuesIn(streamCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At the list's full size, where the search runs over tens of thousands of
+// items: the whole order after each stream, once. The backward search takes
+// a minute over the full list where every reply is compared with nearly
+// every item character by character; those streams run at a quarter of it.
+struct LargeStreamCase {
+    const char* name;
+    std::vector<std::string> (*make)(size_t count);
+    size_t count = size_t(ItemCollectionLimit);
+};
+
+class ThreadOrderFullList : public ::testing::TestWithParam<LargeStreamCase> { };
+
+TEST_P(ThreadOrderFullList, SameAsTheBackwardSearch)
+{
+    const std::vector<std::string> subjects = GetParam().make(GetParam().count);
+    ArticleIndex index;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        auto item = itemFor(subjects, i);
+        ASSERT_NE(index.insert(item), nullptr) << "item " << i;
+    }
+    const std::vector<int> got = indexOrder(index);
+    const std::vector<int> expected = scanOrder(subjects);
+    ASSERT_EQ(got.size(), expected.size());
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(differ.first == got.end()) << "first difference at list position " << (differ.first - got.begin());
+}
+
+const LargeStreamCase largeStreamCases[] = {
+    { "RealisticGroup", [](size_t n) { return realisticGroup(n, 7); } },
+    { "NoTwoRelated", [](size_t n) { return noTwoRelated(n, 7); } },
+    { "EveryReplyMatchesTheFirst", [](size_t n) { return everyReplyMatchesFirst(n, 7); },
+        size_t(ItemCollectionLimit) / 4 },
+    { "ReplyChains", [](size_t n) { return replyChains(n, 7); }, size_t(ItemCollectionLimit) / 4 },
+    { "LongSubjectsOfFewLetters", [](size_t n) { return tinyAlphabet(n, 7, 255); } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, ThreadOrderFullList, ::testing::ValuesIn(largeStreamCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Texts that are all or nearly all prefix, one character long, or without

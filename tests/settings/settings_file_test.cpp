@@ -488,3 +488,30 @@ TEST_F(SettingsFile, MissingFileIsNotLoaded)
 }
 
 } // namespace
+
+// nntp-compress: on unless a line says off; only an off setting is written,
+// so a file from before the key stays as it was.
+TEST_F(SettingsFile, CompressionIsOnUnlessALineSaysOffAndOnlyOffIsWritten)
+{
+    struct Row {
+        const char* line; // empty: no line
+        bool on;
+    } rows[] = {
+        { "", true },
+        { "nntp-compress = off", false },
+        { "nntp-compress=OFF", false },
+        { "nntp-compress = no", false },
+        { "nntp-compress = 0", false },
+        { "nntp-compress = on", true },
+        { "nntp-compress = 1", true },
+    };
+    for (const Row& row : rows) {
+        Settings s;
+        if (*row.line)
+            applySettingLine(s, row.line);
+        EXPECT_EQ(s.nntpCompress, row.on) << row.line;
+        Settings loaded = restarted(s);
+        EXPECT_EQ(loaded.nntpCompress, row.on) << row.line;
+        EXPECT_EQ(dir.read("NEWS.PRM").find("nntp-compress") != std::string::npos, !row.on) << row.line;
+    }
+}

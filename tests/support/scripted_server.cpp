@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <memory>
 #include <random>
 
 #include "platform/clock/tick_clock.h"
@@ -16,7 +19,79 @@ namespace {
 
 constexpr int PeerWaitMs = 10000; // a stuck client fails the test, never hangs it
 
+// The server's side of a compressed conversation.
+class PeerDeflate {
+public:
+    PeerDeflate()
+    {
+        deflateInit2(&m_out, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        inflateInit2(&m_in, -15);
+    }
+    ~PeerDeflate()
+    {
+        deflateEnd(&m_out);
+        inflateEnd(&m_in);
+    }
+    PeerDeflate(const PeerDeflate&) = delete;
+    PeerDeflate& operator=(const PeerDeflate&) = delete;
+
+    std::string compress(const std::string& text) { return run(m_out, text, true); }
+    // Empty with broken set when the client's bytes are no deflate data.
+    std::string expand(const std::string& bytes, bool& broken)
+    {
+        std::string out = run(m_in, bytes, false);
+        broken = broken || m_inBroken;
+        return out;
+    }
+
+private:
+    std::string run(z_stream& stream, const std::string& bytes, bool compressing)
+    {
+        std::string out;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = uInt(bytes.size());
+        char chunk[16384];
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk);
+            stream.avail_out = sizeof chunk;
+            const int result = compressing ? ::deflate(&stream, Z_SYNC_FLUSH) : ::inflate(&stream, Z_SYNC_FLUSH);
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                m_inBroken = !compressing;
+                break;
+            }
+            out.append(chunk, sizeof chunk - stream.avail_out);
+        } while (stream.avail_out == 0 || stream.avail_in > 0);
+        return out;
+    }
+
+    z_stream m_out {};
+    z_stream m_in {};
+    bool m_inBroken = false;
+};
+
 } // namespace
+
+std::string escapeBytes(const std::string& bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string deflateBytes(const std::string& text)
+{
+    PeerDeflate peer;
+    return peer.compress(text);
+}
 
 const char* feedName(Feed feed)
 {
@@ -94,10 +169,17 @@ void ScriptedServer::run()
     if (fd < 0)
         return;
     std::mt19937 random(m_seed);
-    std::string pending; // server bytes not yet written
-    std::string received; // client bytes not yet matched
+    std::string pending; // server bytes not yet written (before compression)
+    std::string wire; // server bytes to write as they are, after pending
+    std::string received; // client bytes not yet matched (after inflating)
+    std::unique_ptr<PeerDeflate> compression;
+    bool clientBroken = false;
 
     auto flush = [&]() {
+        if (compression && !pending.empty())
+            pending = compression->compress(pending);
+        pending += wire;
+        wire.clear();
         size_t at = 0;
         while (fd >= 0 && at < pending.size()) {
             size_t n = pending.size() - at;
@@ -128,7 +210,12 @@ void ScriptedServer::run()
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
             if (got <= 0)
                 return false;
-            received.append(buffer, static_cast<size_t>(got));
+            const std::string bytes(buffer, static_cast<size_t>(got));
+            received += compression ? compression->expand(bytes, clientBroken) : bytes;
+            if (clientBroken) {
+                fail("the client's compressed bytes could not be inflated");
+                return false;
+            }
         }
     };
     // The client must close the connection and send nothing beyond the script.
@@ -142,7 +229,8 @@ void ScriptedServer::run()
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;
-            received.append(buffer, static_cast<size_t>(got));
+            const std::string bytes(buffer, static_cast<size_t>(got));
+            received += compression ? compression->expand(bytes, clientBroken) : bytes;
         }
         if (!received.empty())
             fail("client sent more: \"" + received + "\"");
@@ -152,9 +240,15 @@ void ScriptedServer::run()
     bool closed = false;
     for (const std::string& step : scriptLines(m_script)) {
         if (step.rfind("S: ", 0) == 0 || step == "S:") {
+            if (!wire.empty())
+                flush();
             pending += (step.size() > 3 ? step.substr(3) : std::string()) + "\r\n";
         } else if (step.rfind("R: ", 0) == 0) {
+            if (!wire.empty())
+                flush();
             pending += unescape(step.substr(3));
+        } else if (step.rfind("W: ", 0) == 0) {
+            wire += unescape(step.substr(3));
         } else {
             flush();
             if (closed && step != "-- accept") {
@@ -182,10 +276,16 @@ void ScriptedServer::run()
                     ::close(fd);
                 }
                 received.clear();
+                compression.reset();
+                clientBroken = false;
                 fd = acceptClient();
                 closed = fd < 0;
                 if (fd < 0)
                     break;
+            } else if (step == "-- compress") {
+                compression = std::make_unique<PeerDeflate>();
+                // What came after the command that asked for it is compressed.
+                received = compression->expand(received, clientBroken);
             } else if (step == "-- silent") {
                 // Fall through to the end: wait for the client to close.
                 break;

@@ -11,9 +11,14 @@
 //                sending nothing more on it, and connects again; the script
 //                goes on on the new connection
 //   -- silent    the server says nothing more until the client closes
-// Consecutive S:/R: lines are written together, byte by byte, or in random
-// chunks, as the feed says. After the script the server reads until the
-// client closes; anything the client sent beyond the script is a problem.
+//   -- compress  from here on the conversation is deflate-compressed both
+//                ways (RFC 8054): what the server reads is inflated, and
+//                each run of S:/R: lines is deflated with a sync flush
+//   W: bytes     bytes put on the wire as written (\r, \n, \\ escapes),
+//                compressed or not: a cut or broken compressed stream
+// Consecutive S:/R:/W: lines are written together, byte by byte, or in
+// random chunks, as the feed says (under compression: the compressed bytes). After the script the server reads until
+// the client closes; anything the client sent beyond the script is a problem.
 //
 // ScriptedUdpServer answers datagrams on 127.0.0.1 (port 0) with whatever its
 // handler returns (zero or more datagrams per request).
@@ -29,6 +34,12 @@
 enum class Feed { Whole, ByteAtATime, RandomChunks };
 
 const char* feedName(Feed feed);
+
+// Text escaped for a W: or R: step, so any bytes can stand in a script line.
+std::string escapeBytes(const std::string& bytes);
+// The raw deflate form of text, as one sync-flushed run (what a compressing
+// server sends for it).
+std::string deflateBytes(const std::string& text);
 
 class ScriptedServer {
 public:

@@ -22,6 +22,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "settings/settings.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "ui/news_window.h"
@@ -31,7 +32,8 @@
 namespace {
 
 const std::string Ready = "S: 200 news.test.lan InterNetNews NNRP server ready (posting ok)\nC: MODE READER\n"
-                          "S: 200 news.test.lan ready (posting ok)\n";
+                          "S: 200 news.test.lan ready (posting ok)\n"
+    + CapabilitiesWithoutCompress;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {

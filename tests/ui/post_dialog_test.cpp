@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/file_size_limit.h"
+#include "support/nntp_capabilities.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "text/utf8_lines.h"
@@ -428,8 +429,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, AddressFields,
 TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
 {
     ScriptedServer server("S: 201 news.test.lan ready (no posting)\nC: MODE READER\nS: 201 news.test.lan ready (no "
-                          "posting)\nC: POST\nS: 440 Posting not permitted\n"
-                          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
+                          "posting)\n"
+        + CapabilitiesWithoutCompress
+        + "C: POST\nS: 440 Posting not permitted\n"
+          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
     settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
     ASSERT_TRUE(session.open().ok);
     DialogAnswerer answerer(log);
@@ -477,7 +480,8 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
 TEST_F(DialogTest, ABodyFileThatCannotBeWrittenWholeIsNotPosted)
 {
     ScriptedServer server("S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready "
-                          "(posting ok)\nC: QUIT\nS: 205 bye\n");
+                          "(posting ok)\n"
+        + CapabilitiesWithoutCompress + "C: QUIT\nS: 205 bye\n");
     settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
     ASSERT_TRUE(session.open().ok);
     std::string body;
@@ -588,8 +592,10 @@ TEST_F(DialogTest, AFollowUpQuotesLongLinesWhole)
 TEST_F(DialogTest, ARefusedCancelOffersToTryAgain)
 {
     ScriptedServer server("S: 200 news.test.lan ready (posting ok)\nC: MODE READER\nS: 200 news.test.lan ready "
-                          "(posting ok)\nC: POST\nS: 440 Posting not permitted\n"
-                          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
+                          "(posting ok)\n"
+        + CapabilitiesWithoutCompress
+        + "C: POST\nS: 440 Posting not permitted\n"
+          "C: POST\nS: 440 Posting not permitted\nC: QUIT\nS: 205 bye\n");
     settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
     auto* frame = new MdiFrame("Corvane News Reader", "News_menu");
     auto* news = new NewsWindow(*frame);
