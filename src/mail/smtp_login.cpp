@@ -50,8 +50,8 @@ std::string base64Text(std::string_view bytes)
     return text;
 }
 
-SmtpLogin smtpLogin(Connection& conn, const SmtpExtensions& offered, const std::string& user,
-    const std::string& password, Reply& reply)
+SmtpLogin smtpLogin(
+    Connection& conn, const SmtpExtensions& offered, const std::string& user, const std::string& password, Reply& reply)
 {
     reply = Reply();
     if (offered.authPlain) {

@@ -106,7 +106,7 @@ void NewsSession::mergeGroupList()
     m_modified = true;
     if (m_groupListComplete)
         return;
-    std::string reply = command("LIST");
+    Reply reply = command("LIST");
     if (reportUnexpectedReply(reply, 215))
         return;
     setProgress("Merging groups");
@@ -136,7 +136,7 @@ bool NewsSession::mergeNewGroups()
     bool added = false;
     if (m_newGroupsDate == 0)
         m_newGroupsDate = 700101;
-    std::string reply = command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
+    Reply reply = command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
     if (reportUnexpectedReply(reply, 231))
         return false;
     setProgress("Merging new groups");

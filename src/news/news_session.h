@@ -13,6 +13,7 @@
 
 #include "message/article_text.h"
 #include "message/display_options.h"
+#include "net/reply.h"
 #include "news/article_index.h"
 #include "news/group_list.h"
 #include "news/open_failure.h"
@@ -20,9 +21,10 @@
 
 class Connection;
 
-// The reply a session command gets when the server dropped the connection and
-// one reconnect could not bring it back; like the stand-ins of the command
-// exchange it matches no reply code, so the caller's check shows it.
+// The text of the reply a session command gets when the server dropped the
+// connection and one reconnect could not bring it back (ReplyFailure::GivenUp);
+// like the replies that never came in the command exchange it has no reply
+// code, so the caller's check shows it.
 inline constexpr const char* ReplyServerLost = "The news server closed the connection and could not be reached again";
 // The last line of an article whose end never came, and the status then.
 inline constexpr const char* ArticleCutOffNotice
@@ -167,20 +169,21 @@ private:
     // "580 Not connected", or the closing notice 400) on a session that was
     // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
     // GROUP of the group the server had selected) and sends the command
-    // again; when that fails too the reply is ReplyServerLost. Never for a
-    // reply that follows lines the caller already read. On a session that is
-    // not open, "580 Not connected" becomes ReplyNotOpen.
-    std::string command(const std::string& line, Shown shown = Shown::No);
+    // again; when that fails too the reply is given up (ReplyServerLost).
+    // Never for a reply that follows lines the caller already read. On a
+    // session that is not open, a reply that never came for want of a
+    // connection reads ReplyNotOpen.
+    Reply command(const std::string& line, Shown shown = Shown::No);
     // As command, for a batch written at once; the reply is the first
     // command's, the others follow with readReply.
-    std::string command(const std::vector<std::string>& lines, Shown shown = Shown::No);
-    bool connectionLost(const std::string& reply);
+    Reply command(const std::vector<std::string>& lines, Shown shown = Shown::No);
+    bool connectionLost(const Reply& reply);
     // The steps of open, also used to reconnect; lost tells that the server
     // closed the connection after its greeting.
     OpenResult connectToServer(bool& lost);
     // Reconnects and selects the server's group again; false with the reply
     // to give the caller when that did not work.
-    bool reconnect(const std::string& line, std::string& reply);
+    bool reconnect(const std::string& line, Reply& reply);
     void emptyArticles();
     // Reads the article after its 220 reply into articleText.
     // False when the article was cut off (see Fetched::CutOff).

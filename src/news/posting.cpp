@@ -95,7 +95,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
     if (!checkOutgoing(headers, path))
         return false;
 
-    std::string reply = command("POST", Shown::Yes);
+    Reply reply = command("POST", Shown::Yes);
     if (!replyIs(reply, 340))
         return false;
     setProgress("Posting");
@@ -142,7 +142,7 @@ bool NewsSession::post(const PostHeaders& headers, const std::string& bodyPath)
 
     showStatus("Posting being sent - please wait a while");
     readReply(m_connection, reply);
-    showStatus(reply);
+    showStatus(reply.text());
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;
