@@ -165,6 +165,9 @@ class LookAlikeReply : public NewsTest, public ::testing::WithParamInterface<Loo
 TEST_P(LookAlikeReply, IsTheServersRefusal)
 {
     const LookAlikeCase& c = GetParam();
+    // A session that took the line for a lost connection would wait for a
+    // greeting that never comes: a short wait.
+    settings().timeout = 1;
     ScriptedServer server(lines({ Greeting, "C: GROUP misc.test", std::string("S: ") + c.line, Quit }));
     settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
     NewsSession session(connection);
