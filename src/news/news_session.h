@@ -166,7 +166,7 @@ private:
     enum class Shown { No, Yes };
     // Every command of the session whose reply comes first goes through here.
     // When the reply shows the server dropped the connection (it never came,
-    // "580 Not connected", or the closing notice 400) on a session that was
+    // the connection was closed, or the closing notice 400) on a session that was
     // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
     // GROUP of the group the server had selected) and sends the command
     // again; when that fails too the reply is given up (ReplyServerLost).
