@@ -183,7 +183,7 @@ int32_t replyCode(const Reply& reply)
 
 bool replyIs(const Reply& reply, int32_t code)
 {
-    return replyCode(reply) == code;
+    return reply.came() && replyCode(reply) == code;
 }
 
 bool replyLost(const Reply& reply)

@@ -46,7 +46,8 @@ Reply sendCommandShown(Connection& conn, const std::string& command);
 // blanks; a first word that is not a number ("211-more", "+OK") gives 0, and
 // so does a reply that never came.
 int32_t replyCode(const Reply& reply);
-// True when replyCode(reply) is code.
+// True when the reply came and replyCode(reply) is code: a reply that never
+// came is no code, not even 0.
 bool replyIs(const Reply& reply, int32_t code);
 // True for a reply that never came because the connection is gone:
 // TimedOut (nothing came, or the peer closed) and NotConnected (closed

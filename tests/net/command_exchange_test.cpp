@@ -390,7 +390,7 @@ TEST(ReplyJudging, TheCodeIsTheFirstWordAndOnlyAReplyThatNeverCameIsLost)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(replyCode(row.reply), row.code);
-        EXPECT_TRUE(replyIs(row.reply, row.code));
+        EXPECT_EQ(replyIs(row.reply, row.code), row.reply.came());
         EXPECT_FALSE(replyIs(row.reply, row.code + 1));
         EXPECT_EQ(replyLost(row.reply), row.lost);
     }
