@@ -29,15 +29,15 @@ namespace {
 uint32_t popAddress = 0;
 uint16_t popPort = 110;
 
-bool positive(const std::string& reply)
+bool positive(const Reply& reply)
 {
-    return firstWord(reply) == "+OK";
+    return reply.came() && firstWord(reply.text()) == "+OK";
 }
 
 // STLS and the handshake; every failure is reported and closes conn.
 bool startStls(Connection& conn, const std::string& host)
 {
-    const std::string reply = sendCommandShown(conn, "STLS");
+    const Reply reply = sendCommandShown(conn, "STLS");
     if (!positive(reply)) {
         refuseUpgrade(conn, host, "STLS", reply);
         return false;
@@ -256,10 +256,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         showStatus("Connected to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
         ok = tls != TlsMode::Implicit || secureConnection(conn, s.popHost);
         if (ok) {
-            std::string greeting;
+            Reply greeting;
             readReply(conn, greeting);
             ok = positive(greeting);
-            showStatus(greeting);
+            showStatus(greeting.text());
         }
     }
     if (ok && tls == TlsMode::StartTls)
@@ -270,13 +270,13 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         ok = positive(sendCommandShown(conn, "USER " + s.popUsername));
     if (ok) {
         // Never shown: the command carries the password.
-        std::string reply = sendCommand(conn, "PASS " + s.popPassword);
-        showStatus(reply);
+        Reply reply = sendCommand(conn, "PASS " + s.popPassword);
+        showStatus(reply.text());
         ok = positive(reply);
     }
     if (ok) {
-        const std::string reply = sendCommandShown(conn, "STAT");
-        std::string rest = reply;
+        const Reply reply = sendCommandShown(conn, "STAT");
+        std::string rest = reply.text();
         std::string word;
         splitFirstWord(word, rest);
         ok = word == "+OK";
@@ -284,7 +284,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         // it wrapped to "no mail" or to a run of RETRs that never ends.
         const std::optional<int32_t> count = takeCheckedNumber(rest);
         if (ok && (!count || *count < 0)) {
-            reportError("The POP3 server's message count is not a number: " + reply);
+            reportError("The POP3 server's message count is not a number: " + reply.text());
             ok = false;
         }
         n = ok ? *count : 0;
@@ -298,7 +298,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     std::map<int32_t, std::string> uids;
     bool haveUids = false;
     if (ok && readOnly) {
-        std::string reply = sendCommandShown(conn, "UIDL");
+        Reply reply = sendCommandShown(conn, "UIDL");
         if (positive(reply)) {
             ok = readUidList(conn, uids)
                 && fetched.load(store.mailDir() + FetchedUidsName, popAccount(s.popUsername, s.popHost));
@@ -309,7 +309,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             haveUids = ok;
         } else {
             // A refusal falls back; a time-out or a lost connection does not.
-            ok = firstWord(reply) == "-ERR";
+            ok = reply.came() && firstWord(reply.text()) == "-ERR";
         }
     }
 
@@ -381,7 +381,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         // After a refusal the status line keeps the server's reason, which
         // "Error retrieving mail" does not give; the QUIT's "+OK" would
         // replace it.
-        const std::string quitReply = ok ? sendCommandShown(conn, "QUIT") : sendCommand(conn, "QUIT");
+        const Reply quitReply = ok ? sendCommandShown(conn, "QUIT") : sendCommand(conn, "QUIT");
         const bool quitAnswered = positive(quitReply);
         // Whatever was deleted is gone from the server now.
         if (quitAnswered && !readOnly && !unconfirmed.empty() && !unconfirmed.forgetAll())

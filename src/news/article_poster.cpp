@@ -100,7 +100,7 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     if (!checkOutgoing(headers, path))
         return false;
 
-    std::string reply = m_session.command("POST", NewsSession::Shown::Yes);
+    Reply reply = m_session.command("POST", NewsSession::Shown::Yes);
     if (!replyIs(reply, 340))
         return false;
     setProgress("Posting");
@@ -147,7 +147,7 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
 
     showStatus("Posting being sent - please wait a while");
     readReply(m_session.connection(), reply);
-    showStatus(reply);
+    showStatus(reply.text());
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;

@@ -80,7 +80,7 @@ bool GroupScan::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryL
     ReadState& state = *m_session.currentGroup()->readState();
     std::string range = numberText(from) + "-" + numberText(to);
     bool batched = settings().batching;
-    std::string reply;
+    Reply reply;
     if (batched) {
         std::vector<std::string> requests;
         for (int h = 0; h < 5; ++h)

@@ -35,12 +35,12 @@ std::string capabilityLabel(const std::string& line)
 
 // A reply that never came is reported once (a cancelled one not: the user
 // knows) and ends the scan.
-bool neverCame(const std::string& reply)
+bool neverCame(const Reply& reply)
 {
     if (!replyNeverCame(reply))
         return false;
-    if (reply != ReplyCancelled)
-        reportError(reply);
+    if (reply.failure() != ReplyFailure::Cancelled)
+        reportError(reply.text());
     return true;
 }
 
@@ -53,7 +53,7 @@ bool passOverBlock(Connection& connection)
 
 // Reads the reply to a request whose range is no longer wanted, so the
 // connection stays in step. False when it never came (reported).
-bool passOverReply(Connection& connection, std::string& reply)
+bool passOverReply(Connection& connection, Reply& reply)
 {
     readReply(connection, reply);
     if (neverCame(reply))
@@ -67,7 +67,7 @@ bool GroupScan::probeOverview()
 {
     if (m_overviewOffer != OverviewOffer::Unknown)
         return true;
-    std::string reply = m_session.command("CAPABILITIES");
+    Reply reply = m_session.command("CAPABILITIES");
     if (neverCame(reply))
         return false;
     // A server that lists its capabilities says whether it has OVER; one that
@@ -116,7 +116,7 @@ bool GroupScan::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
     Range current = rangeFrom(from);
     Range ahead {};
     bool requestAhead = current.to < last;
-    std::string reply;
+    Reply reply;
     if (requestAhead) {
         ahead = rangeFrom(int64_t(current.to) + 1);
         reply = sendCommands(m_session.connection(), { request(current), request(ahead) });
