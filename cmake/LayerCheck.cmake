@@ -8,7 +8,10 @@
 #   - the core side (CORVANE_CORE_LAYERS) neither links Qt nor includes a Qt
 #     header,
 #   - folders that stand side by side (CORVANE_SIBLING_LAYERS) neither link
-#     nor include one another, though one is listed above the other.
+#     nor include one another, though one is listed above the other,
+#   - on the core side only the folder CORVANE_DBUS_LAYER talks D-Bus: no
+#     other core folder includes a libsecret, GDBus or libdbus header or
+#     links such a library (the window side has Qt's D-Bus module).
 
 function(corvane_layer_index name out)
   list(FIND CORVANE_LAYERS "${name}" index)
@@ -21,6 +24,16 @@ function(corvane_layers_are_siblings name other out)
   list(FIND CORVANE_SIBLING_LAYERS "${name}" first)
   list(FIND CORVANE_SIBLING_LAYERS "${other}" second)
   if(first GREATER -1 AND second GREATER -1 AND NOT name STREQUAL other)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# True in `out` when `header` (the text between the brackets) is a D-Bus
+# header: libsecret's, GIO's GDBus ones, or libdbus's.
+function(corvane_is_dbus_header header out)
+  if(header MATCHES "^(libsecret/|dbus/|gio/gdbus)")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -54,6 +67,11 @@ function(corvane_check_includes folder file shown out)
       endif()
     elseif(core GREATER -1 AND line MATCHES "^#include <Q")
       list(APPEND errors "src/${shown} includes a Qt header; the core must not")
+    elseif(line MATCHES "^#include <([^>]*)>")
+      corvane_is_dbus_header("${CMAKE_MATCH_1}" dbus)
+      if(dbus AND core GREATER -1 AND NOT folder STREQUAL "${CORVANE_DBUS_LAYER}")
+        list(APPEND errors "src/${shown} includes a D-Bus header; in the core only ${CORVANE_DBUS_LAYER}/ may")
+      endif()
     endif()
   endforeach()
   set(${out} ${errors} PARENT_SCOPE)
@@ -100,6 +118,9 @@ function(corvane_check_layers)
         endif()
       elseif(core GREATER -1 AND dep MATCHES "Qt")
         list(APPEND errors "${lib} links ${dep}; the core must not link Qt")
+      elseif(core GREATER -1 AND dep MATCHES "(secret|SECRET|dbus|DBus|DBUS)"
+             AND NOT folder STREQUAL "${CORVANE_DBUS_LAYER}")
+        list(APPEND errors "${lib} links ${dep}; in the core only corvane_${CORVANE_DBUS_LAYER} talks D-Bus")
       endif()
     endforeach()
 

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config git
-  libgmime-3.0-dev libxml2-dev
+  libgmime-3.0-dev libxml2-dev libsecret-1-dev
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers
@@ -21,6 +21,8 @@ packages=(
   dbus-daemon
   # a screen reader's view of the program: the accessibility bus and its Python bindings
   at-spi2-core python3-pyatspi
+  # the keyring tests' own Secret Service, in a session of their own (dbus-run-session)
+  gnome-keyring
   # interoperability checks
   python3 procps iproute2 openssl
   # printed pages read back as text

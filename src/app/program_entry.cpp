@@ -9,6 +9,7 @@
 
 #include "framework/application.h"
 #include "framework/text_window.h"
+#include "keyring/secret_service_store.h"
 #include "net/protocol_trace.h"
 #include "net/user_feedback.h"
 #include "platform/files/data_directory_lock.h"
@@ -87,6 +88,9 @@ int runProgram(int argc, char** argv, ReaderWindowFactories windows)
     setWindowTextColourHook([] { return colourRef(QApplication::palette().color(QPalette::WindowText)); });
     setPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 
+    // Passwords the settings keep in the desktop's keyring go through it.
+    static SecretServiceStore keyring;
+    setPasswordStore(&keyring);
     Settings& s = settings();
     loadSettings(s);
     // One program on these files: a second one would write them back over

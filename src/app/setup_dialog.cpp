@@ -66,6 +66,7 @@ const SetupHint SetupHints[] = {
     { SetupControl::NntpUsername, "Your login on the news server, if it asks for one." },
     { SetupControl::NntpPassword, "Your password on the news server." },
     { SetupControl::TlsCaFile, "Certificate authorities to trust; empty: the system's." },
+    { SetupControl::Keyring, "Passwords go to the desktop's keyring, not to NEWS.PRM." },
 };
 
 // The connection choices, in the order the lists show them. The first leaves
@@ -129,6 +130,8 @@ void SetupDialog::setupWindow()
     }
     checkBox(SetupControl::PopReadOnly)->setChecked(s.popReadonly != 0);
     checkBox(SetupControl::PopReadOnly)->setEnabled(!isLocked(s, SettingKey::PopReadonly));
+    checkBox(SetupControl::Keyring)->setChecked(s.keyring);
+    checkBox(SetupControl::Keyring)->setEnabled(!isLocked(s, SettingKey::Keyring));
     for (const SetupTlsField& f : SetupTlsFields) {
         ComboBox* list = comboBox(f.control);
         for (const TlsChoice& c : TlsChoices)
@@ -151,6 +154,8 @@ bool SetupDialog::canClose()
     }
     if (!isLocked(s, SettingKey::PopReadonly))
         s.popReadonly = checkBox(SetupControl::PopReadOnly)->isChecked() ? 1 : 0;
+    if (!isLocked(s, SettingKey::Keyring))
+        s.keyring = checkBox(SetupControl::Keyring)->isChecked();
     for (const SetupTlsField& f : SetupTlsFields) {
         // A list showing no entry (a value the program cannot read) keeps
         // that value until the user picks one.

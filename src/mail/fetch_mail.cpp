@@ -34,6 +34,21 @@ bool positive(const Reply& reply)
     return reply.came() && firstWord(reply.text()) == "+OK";
 }
 
+// The server's -ERR; a reply that never came is no refusal.
+bool refused(const Reply& reply)
+{
+    return reply.came() && firstWord(reply.text()) == "-ERR";
+}
+
+// A refused command or one without an answer, named with the reply. The
+// command never carries the password: PASS is named alone.
+std::string commandFailure(const std::string& command, const Reply& reply)
+{
+    if (refused(reply))
+        return "The mail server refused " + command + ": " + reply.text();
+    return "The mail server gave no answer to " + command + ": " + reply.text();
+}
+
 // STLS and the handshake; every failure is reported and closes conn.
 bool startStls(Connection& conn, const std::string& host)
 {
@@ -226,9 +241,25 @@ void resetFetchMailState()
     popPort = 110;
 }
 
-void FetchMail(std::string& result, bool readOnly, MailStore& store)
+void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailure* failure)
 {
     result.clear();
+    FetchFailure why;
+    // Judges one command's reply; a failure is kept for the user.
+    auto accepted = [&why](const std::string& command, const Reply& reply) {
+        if (positive(reply))
+            return true;
+        why.text = commandFailure(command, reply);
+        return false;
+    };
+    auto loginAccepted = [&why](const std::string& command, const Reply& reply) {
+        if (positive(reply))
+            return true;
+        why.loginRefused = refused(reply);
+        why.text
+            = why.loginRefused ? "The mail server refused the login: " + reply.text() : commandFailure(command, reply);
+        return false;
+    };
     Connection conn;
     const Settings& s = settings();
 
@@ -267,19 +298,19 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
     if (ok && !clearLoginAllowed(conn, popAddress, s.popHost))
         ok = clearLoginAccepted(conn, s.popHost);
     if (ok)
-        ok = positive(sendCommandShown(conn, "USER " + s.popUsername));
+        ok = loginAccepted("USER", sendCommandShown(conn, "USER " + s.popUsername));
     if (ok) {
         // Never shown: the command carries the password.
         Reply reply = sendCommand(conn, "PASS " + s.popPassword);
         showStatus(reply.text());
-        ok = positive(reply);
+        ok = loginAccepted("PASS", reply);
     }
     if (ok) {
         const Reply reply = sendCommandShown(conn, "STAT");
         std::string rest = reply.text();
         std::string word;
         splitFirstWord(word, rest);
-        ok = word == "+OK";
+        ok = accepted("STAT", reply);
         // A count that does not fit, or none, is no count: taken as it came
         // it wrapped to "no mail" or to a run of RETRs that never ends.
         const std::optional<int32_t> count = takeCheckedNumber(rest);
@@ -309,7 +340,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             haveUids = ok;
         } else {
             // A refusal falls back; a time-out or a lost connection does not.
-            ok = reply.came() && firstWord(reply.text()) == "-ERR";
+            ok = refused(reply);
         }
     }
 
@@ -341,7 +372,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
                 continue;
         }
         if (readOnly) {
-            ok = positive(sendCommandShown(conn, "TOP " + numberText(i) + " 0"));
+            const std::string top = "TOP " + numberText(i) + " 0";
+            ok = accepted(top, sendCommandShown(conn, top));
             if (!ok)
                 break;
             bool marked = markedRead(conn, i, ok);
@@ -355,7 +387,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             ok = false;
             break;
         }
-        ok = positive(sendCommandShown(conn, "RETR " + numberText(i)));
+        const std::string retrieve = "RETR " + numberText(i);
+        ok = accepted(retrieve, sendCommandShown(conn, retrieve));
         std::string sender, date;
         uint64_t digest = DigestStart;
         if (ok)
@@ -371,8 +404,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
         // again next time.
         if (ok && !uid.empty())
             ok = fetched.add(uid);
-        if (ok && !readOnly)
-            ok = positive(sendCommandShown(conn, "DELE " + numberText(i)));
+        if (ok && !readOnly) {
+            const std::string remove = "DELE " + numberText(i);
+            ok = accepted(remove, sendCommandShown(conn, remove));
+        }
         if (ok)
             ++retrieved;
     }
@@ -388,6 +423,8 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store)
             ok = false;
     }
     conn.close();
+    if (!ok && failure)
+        *failure = why;
     if (ok) {
         clearProgress();
         result = retrieved > 0 ? numberText(retrieved) + " of " + numberText(n) + " messages retrieved."

@@ -83,6 +83,7 @@ bool MessageLoader::headerLine(std::string_view line, bool last)
     if (line.empty()) {
         m_inBody = true;
         m_headerSize = m_source.size();
+        m_text.headerLines = m_text.count();
     }
     return !last;
 }
@@ -100,6 +101,9 @@ void MessageLoader::finish()
         return;
     m_finished = true;
     showWaitingHeader();
+    // A message that ended in its header is header alone.
+    if (!m_inBody)
+        m_text.headerLines = m_text.count();
     if (!m_mime || !m_inBody)
         return;
     if (auto decoded = mimeBodyLines(m_source)) {

@@ -7,6 +7,7 @@
 #include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
 #include "mime/envelope_addresses.h"
+#include "mime/forwarded_message.h"
 #include "mime/outgoing_text.h"
 #include "net/clear_login.h"
 #include "net/command_exchange.h"
@@ -97,6 +98,21 @@ bool checkOutgoing(const std::string& to, const std::string& subject, const std:
     return true;
 }
 
+// The typed text and signature and the forwarded message, as one
+// multipart/mixed entity after the mail's own header lines.
+void sendForwarding(PostLogWriter& writer, const std::vector<std::string>& body,
+    const std::vector<std::string>& signature, const std::string& message)
+{
+    std::vector<std::string> text = body;
+    text.insert(text.end(), signature.begin(), signature.end());
+    const MimeEntity entity = forwardingEntity(text, message);
+    for (const std::string& line : entity.headerLines)
+        writer.send(line);
+    writer.send("");
+    for (const std::string& line : entity.bodyLines)
+        writer.sendStuffed(line);
+}
+
 // STARTTLS, the handshake and the EHLO again, whose lines replace those of
 // the EHLO in the clear: what the server offered there no longer counts.
 bool startSmtpTls(Connection& conn, const std::string& greetingName, std::vector<std::string>& lines)
@@ -169,7 +185,7 @@ void resetSendMailState()
 }
 
 bool SendMail(const std::string& toText, const std::string& subjectText, const std::string& ccText,
-    const std::string& bodyFile, bool appendSignature)
+    const std::string& bodyFile, bool appendSignature, const MailExtras& extras)
 {
     const Settings& s = settings();
     // The fields go out whole, however long: long header lines are folded.
@@ -204,6 +220,12 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     EnvelopeAddresses toAddresses, ccAddresses;
     if (!checkOutgoing(to, subject, cc, senderAddress, toAddresses, ccAddresses))
         return false;
+    for (const std::string& line : extras.headerLines) {
+        if (!isOneLineHeaderValue(line)) {
+            reportError("A reply header holds a line break or a control character; nothing was sent");
+            return false;
+        }
+    }
 
     Connection& conn = mailConnection();
     conn.close();
@@ -254,14 +276,20 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         if (!cc.empty())
             writer.sendHeader("cc: " + encodeAddressHeader(cc));
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
-        if (eightBit)
-            for (std::string_view line : Utf8TextHeaderLines)
-                writer.send(std::string(line));
-        writer.send("");
-        for (const std::string& line : body)
-            writer.sendStuffed(line);
-        for (const std::string& line : signature)
-            writer.sendStuffed(line);
+        for (const std::string& line : extras.headerLines)
+            writer.sendHeader(line);
+        if (!extras.forwardedMessage.empty()) {
+            sendForwarding(writer, body, signature, extras.forwardedMessage);
+        } else {
+            if (eightBit)
+                for (std::string_view line : Utf8TextHeaderLines)
+                    writer.send(std::string(line));
+            writer.send("");
+            for (const std::string& line : body)
+                writer.sendStuffed(line);
+            for (const std::string& line : signature)
+                writer.sendStuffed(line);
+        }
         writer.send(".");
 
         Reply reply;

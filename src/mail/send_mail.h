@@ -4,12 +4,15 @@
 // no retry: the caller reports a false result.
 #include <string>
 
+#include "mail/mail_extras.h"
+
 // True only when the server answered 250 to the final "." line. Reads
 // smtp-host, user, site, fullname, signame and maildir. Progress and replies
 // go to the status line; no message box is shown here. A body file that
-// cannot be read makes the call fail before it connects.
+// cannot be read makes the call fail before it connects. `extras` adds a
+// reply's header lines or a message forwarded whole.
 bool SendMail(const std::string& to, const std::string& subject, const std::string& cc, const std::string& bodyFile,
-    bool appendSignature);
+    bool appendSignature, const MailExtras& extras = {});
 
 // The resolved SMTP host persists between calls; tests start afresh.
 void resetSendMailState();

@@ -16,6 +16,7 @@ void ArticleText::clear()
     m_lines.clear();
     m_widest = 0;
     headers = ArticleHeaders {};
+    headerLines = 0;
     mimeSource.clear();
 }
 

@@ -30,7 +30,7 @@ public:
     ArticleText();
 
     // Releases all lines, sets the widest line to 0 and empties the header
-    // values and the MIME source.
+    // values, the header line count and the MIME source.
     void clear();
 
     // Appends a copy of `text` (cut to 255 characters) as the last line, unless
@@ -55,6 +55,10 @@ public:
     bool takeOverflow() { return m_lines.takeOverflow(); }
 
     ArticleHeaders headers;
+    // How many of the first lines show the message's header, the empty line
+    // that ends it included; the body's lines follow. 0 for a text given
+    // without its header.
+    int headerLines = 0;
     // The whole article or message as it came (header lines, an empty line,
     // the body; lines end in LF) when it is MIME, so its parts can be saved;
     // empty for a plain one. The display lines are decoded from it.

@@ -23,6 +23,24 @@ void collect(InternetAddressList* list, std::vector<std::string>& addresses)
     }
 }
 
+bool isDomainCharacter(char c)
+{
+    // Bytes above 127: a domain written in Unicode, which the server may take.
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+        || static_cast<unsigned char>(c) > 127;
+}
+
+// Labels of letters, digits and hyphens between single dots, or an address
+// literal in brackets.
+bool isDomain(std::string_view domain)
+{
+    if (domain.size() > 2 && domain.front() == '[' && domain.back() == ']')
+        return domain.find_first_of("[]", 1) == domain.size() - 1;
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos)
+        return false;
+    return std::all_of(domain.begin(), domain.end(), [](char c) { return c == '.' || isDomainCharacter(c); });
+}
+
 bool onlySeparators(std::string_view list)
 {
     return list.find_first_not_of(" \t,") == std::string_view::npos;
@@ -35,6 +53,12 @@ bool isEnvelopeAddress(std::string_view address)
     return !address.empty() && std::none_of(address.begin(), address.end(), [](char c) {
         return c == '<' || c == '>' || c == ' ' || isControlCharacter(c);
     });
+}
+
+bool isMailAddress(std::string_view address)
+{
+    const size_t at = address.rfind('@');
+    return at != std::string_view::npos && at > 0 && isEnvelopeAddress(address) && isDomain(address.substr(at + 1));
 }
 
 EnvelopeAddresses envelopeAddresses(std::string_view list)
@@ -57,6 +81,11 @@ EnvelopeAddresses envelopeAddresses(std::string_view list)
     collect(parsed, result.addresses);
     g_object_unref(parsed);
     for (const std::string& address : result.addresses) {
+        if (isEnvelopeAddress(address) && !isMailAddress(address)) {
+            result.refusal = "\"" + address + "\" is not a mail address (name@domain)";
+            result.addresses.clear();
+            return result;
+        }
         if (!isEnvelopeAddress(address)) {
             result.refusal = "The address \"" + blankControlCharacters(address)
                 + "\" cannot be mailed to: it holds a blank, an angle bracket or a control character";

@@ -20,10 +20,16 @@ struct EnvelopeAddresses {
 
 // A list of nothing but blanks and commas has no addresses and is no
 // refusal. A list that holds a control character, that reads as no address,
-// or whose addresses include one that isEnvelopeAddress refuses, is refused
-// as a whole.
+// or whose addresses include one that isMailAddress refuses, is refused as a
+// whole; the refusal names the address.
 EnvelopeAddresses envelopeAddresses(std::string_view list);
 
 // True when the address can stand between the angle brackets of MAIL FROM or
 // RCPT TO: not empty, and no "<", ">", blank or control character.
 bool isEnvelopeAddress(std::string_view address);
+
+// True for an envelope address of the form name@domain: a name that is not
+// empty, and a domain of labels (letters, digits, hyphens; non-ASCII
+// allowed) between single dots, or an address literal in brackets. A local
+// name alone ("tester") or a cut-off address ("juergen@") is none.
+bool isMailAddress(std::string_view address);

@@ -142,6 +142,7 @@ bool NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
         const BlockRead read = block.readLine(whole, MaxText + MaxHeaderTail);
         if (read == BlockRead::Lost || read == BlockRead::TimedOut) {
             showEncoded();
+            m_articleText.headerLines = m_articleText.count();
             showCutOff();
             return false;
         }
@@ -186,6 +187,9 @@ bool NewsSession::readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width
         }
     }
     showEncoded();
+    // The empty line that ends the header belongs to it; an article that
+    // ended in its header is header alone.
+    m_articleText.headerLines = m_articleText.count() + (ended ? 0 : 1);
 
     if (!ended && mime) {
         m_articleText.addLine("");

@@ -85,6 +85,7 @@ ArticlePoster::ArticlePoster(NewsSession& session)
 
 bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath)
 {
+    m_postReply.clear();
     const Settings& s = settings();
     std::string host;
     if (!reverseLookup(s.net.ownAddress, host) || host.empty())
@@ -101,8 +102,10 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
         return false;
 
     Reply reply = m_session.command("POST", NewsSession::Shown::Yes);
-    if (!replyIs(reply, 340))
+    if (!replyIs(reply, 340)) {
+        m_postReply = reply.text();
         return false;
+    }
     setProgress("Posting");
 
     // Text that is not pure ASCII goes out as UTF-8: encoded words in the
@@ -148,6 +151,7 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     showStatus("Posting being sent - please wait a while");
     readReply(m_session.connection(), reply);
     showStatus(reply.text());
+    m_postReply = reply.text();
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;

@@ -5,18 +5,7 @@
 #include <string_view>
 
 #include "message/article_text.h"
-
-// The longest References a follow-up gets: the limit of the program's files
-// and fields, which hold header values of at most 255 characters.
-inline constexpr size_t MaxFollowUpReferences = 254;
-
-// The article's References (its whole identifiers: one cut off at the end of
-// a kept value, and anything that is no "<...>", is left out) and then its
-// Message-ID, one blank between them. When that passes
-// MaxFollowUpReferences, identifiers are dropped from the middle, the oldest
-// first: the first (the thread's start) and the last (the parent, under which
-// the follow-up threads) stay. With no room for both, the parent stays.
-std::string followUpReferences(std::string_view references, std::string_view messageId);
+#include "message/reply_references.h"
 
 enum class FollowUpTo { Groups, Poster };
 

@@ -113,6 +113,7 @@ public:
 
     // --- Posting ----------------------------------------------------------------
     bool post(const PostHeaders& headers, const std::string& bodyPath) { return m_poster.post(headers, bodyPath); }
+    const std::string& lastPostReply() const { return m_poster.lastPostReply(); }
 
     // --- Known groups and subscriptions (NEWS.GRP) ----------------------------
     void loadKnownGroups(const std::string& path) { m_knownGroups.load(path); }

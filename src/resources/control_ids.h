@@ -28,6 +28,7 @@ inline constexpr int SmtpUsername = 118;
 inline constexpr int SmtpPassword = 119;
 inline constexpr int Hint = 120;
 inline constexpr int Help = 121;
+inline constexpr int Keyring = 122; // passwords in the desktop's keyring
 } // namespace SetupControl
 
 // The Network Setup dialog (NET_LWP).

@@ -31,7 +31,7 @@ DialogTemplate setupDialog()
     // login under the mail host. Under the fields one line explains the
     // field that has the focus.
     auto row = [](int n) { return 8 + n * Step; };
-    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(18) + 36, {} };
+    DialogTemplate t { "SETUP_DLG", "Corvane Setup", 20, 20, 276, row(19) + 36, {} };
     t.controls = {
         label("&News Host Name", L, row(0), 86),
         edit(SetupControl::NntpHost, E, row(0), W),
@@ -70,10 +70,11 @@ DialogTemplate setupDialog()
         edit(SetupControl::NntpPassword, E, row(16), W, S::Password),
         label("TLS CA f&ile", L, row(17), 86),
         edit(SetupControl::TlsCaFile, E, row(17), W),
-        { K::Static, SetupControl::Hint, "", L, row(18), 260, 10 },
-        { K::DefaultPushButton, IDOK, "&Ok", 58, row(18) + 16, 40, 14 },
-        { K::PushButton, IDCANCEL, "&Cancel", 118, row(18) + 16, 40, 14 },
-        { K::PushButton, SetupControl::Help, "&Help", 178, row(18) + 16, 40, 14 },
+        { K::CheckBox, SetupControl::Keyring, "Keep passwords in the des&ktop's keyring", E, row(18), W, 12 },
+        { K::Static, SetupControl::Hint, "", L, row(19), 260, 10 },
+        { K::DefaultPushButton, IDOK, "&Ok", 58, row(19) + 16, 40, 14 },
+        { K::PushButton, IDCANCEL, "&Cancel", 118, row(19) + 16, 40, 14 },
+        { K::PushButton, SetupControl::Help, "&Help", 178, row(19) + 16, 40, 14 },
     };
     return t;
 }

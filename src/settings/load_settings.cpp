@@ -3,6 +3,7 @@
 #include "netware/netware_detect.h"
 #include "platform/files/environment.h"
 #include "platform/files/program_file.h"
+#include "settings/kept_passwords.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "text/fileutil.h"
@@ -137,4 +138,8 @@ void loadSettings(Settings& s)
 
     // 11.
     s.newsreaderId = NewsreaderId;
+
+    // 12. Passwords the file says the desktop's keyring holds, under the
+    // host and user names as every line left them.
+    fetchKeptPasswords(s);
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "settings/kept_passwords.h"
 #include "settings/start_link.h"
 #include "settings/tls_mode.h"
 #include "settings/viewer_font.h"
@@ -80,6 +81,12 @@ struct Settings {
     // Hosts (names in lower case, no port) the user allowed to receive a
     // password over a connection that is not encrypted.
     std::set<std::string> clearLoginHosts;
+
+    // The desktop's keyring: whether passwords go there, and where each is.
+    bool keyring = true;
+    KeptPassword nntpKept;
+    KeptPassword popKept;
+    KeptPassword smtpKept;
 
     std::string programDir; // ends with '/'
     bool netwareMode = false;

@@ -3,6 +3,7 @@
 #include "platform/files/environment.h"
 #include "platform/files/host_path.h"
 #include "platform/files/replace_file.h"
+#include "settings/kept_passwords.h"
 #include "settings/settings.h"
 #include "settings/settings_keys.h"
 #include "text/fileutil.h"
@@ -85,6 +86,14 @@ std::string writtenValue(const std::string& value)
     return padded || quoted ? '"' + value + '"' : value;
 }
 
+// True when the key standing in for this row's is written: that line takes
+// the place of this one.
+bool standInWritten(const Settings& s, const SettingKeyRow& row)
+{
+    const SettingKeyRow* standIn = row.standsFor ? findSettingKey(row.standsFor) : nullptr;
+    return standIn && (!standIn->present || standIn->present(s));
+}
+
 } // namespace
 
 SettingLine splitSettingLine(std::string_view line)
@@ -142,7 +151,7 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
     bool opened = false, complete = false;
     std::vector<std::string> lines = readSettingsLines(path, opened, complete);
 
-    auto setLine = [&](const std::string& key, const std::string& value) {
+    auto setLine = [&](const std::string& key, const std::string& value, const char* standsFor) {
         if (isLocked(s, key))
             return;
         std::string line = key;
@@ -165,6 +174,20 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
                 found = true;
             }
         }
+        // A password moving to the keyring leaves its marker where its line
+        // was, and back; the key it stands for goes.
+        if (standsFor && !isLocked(s, standsFor)) {
+            for (auto existing = lines.begin(); existing != lines.end();) {
+                if (keyOf(*existing) != standsFor) {
+                    ++existing;
+                } else if (!found) {
+                    *existing++ = line;
+                    found = true;
+                } else {
+                    existing = lines.erase(existing);
+                }
+            }
+        }
         if (!found)
             lines.push_back(line);
     };
@@ -175,12 +198,15 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         std::erase_if(lines, [&](const std::string& existing) { return keyOf(existing) == key; });
     };
 
+    // The keyring takes its passwords before the file is written without
+    // them; what it no longer needs goes only once the file is written.
+    const std::vector<PasswordKey> stale = placeKeptPasswords(s);
     for (const SettingKeyRow& row : settingKeys()) {
         if (row.written == Written::Never)
             continue;
         if (!row.present || row.present(s))
-            setLine(row.key, settingValueText(s, row));
-        else if (!row.unreadable || !row.unreadable(s))
+            setLine(row.key, settingValueText(s, row), row.standsFor);
+        else if (!standInWritten(s, row) && (!row.unreadable || !row.unreadable(s)))
             removeLine(row.key);
     }
 
@@ -193,6 +219,8 @@ SettingsSaveResult saveSettings(Settings& s, const std::string& path)
         file.write("\r\n");
     }
     result.written = file.commit();
+    if (result.written)
+        forgetKeptPasswords(stale);
     return result;
 }
 

@@ -101,6 +101,32 @@ std::string writeClearLoginHosts(Settings& s)
     return text;
 }
 
+// A marker line names where a password is; any other value keeps it in the
+// file, as the program did before there was a keyring.
+template <KeptPassword Settings::*kept>
+void readPasswordPlace(Settings& s, const std::string& value)
+{
+    (s.*kept).place = lowerCase(removeBlanks(value)) == KeyringMarker ? PasswordPlace::Keyring : PasswordPlace::File;
+}
+
+template <KeptPassword Settings::*kept>
+bool inKeyring(const Settings& s)
+{
+    return (s.*kept).place == PasswordPlace::Keyring;
+}
+
+template <KeptPassword Settings::*kept>
+bool inFile(const Settings& s)
+{
+    return !inKeyring<kept>(s);
+}
+
+bool readSwitch(const std::string& value)
+{
+    const std::string word = lowerCase(removeBlanks(value));
+    return word != "off" && word != "0" && word != "no" && word != "false";
+}
+
 template <TlsMode Settings::*mode>
 bool tlsModeGiven(const Settings& s)
 {
@@ -164,7 +190,15 @@ const SettingKeyRow Rows[] = {
         .text = field<&Settings::popPassword>,
         .limit = NameLimit,
         .stored = Stored::Scrambled,
-        .written = Written::UserOwn },
+        .written = Written::UserOwn,
+        .present = inFile<&Settings::popKept>,
+        .standsFor = SettingKey::PopPasswordStore },
+    { .key = SettingKey::PopPasswordStore,
+        .read = readPasswordPlace<&Settings::popKept>,
+        .write = [](Settings&) { return std::string(KeyringMarker); },
+        .written = Written::UserOwn,
+        .present = inKeyring<&Settings::popKept>,
+        .standsFor = SettingKey::PopPassword },
     { .key = SettingKey::PopReadonly,
         .read =
             [](Settings& s, const std::string& v) {
@@ -177,7 +211,14 @@ const SettingKeyRow Rows[] = {
     { .key = SettingKey::NntpPassword,
         .text = field<&Settings::nntpPassword>,
         .limit = NameLimit,
-        .stored = Stored::Scrambled },
+        .stored = Stored::Scrambled,
+        .present = inFile<&Settings::nntpKept>,
+        .standsFor = SettingKey::NntpPasswordStore },
+    { .key = SettingKey::NntpPasswordStore,
+        .read = readPasswordPlace<&Settings::nntpKept>,
+        .write = [](Settings&) { return std::string(KeyringMarker); },
+        .present = inKeyring<&Settings::nntpKept>,
+        .standsFor = SettingKey::NntpPassword },
     // Encrypted connections and the SMTP login. A mode that was never set (or
     // could not be read) is not written: an absent key lets the port decide,
     // and an unreadable value stays in the file for the user to mend.
@@ -209,7 +250,20 @@ const SettingKeyRow Rows[] = {
         .text = field<&Settings::smtpPassword>,
         .limit = NameLimit,
         .stored = Stored::Scrambled,
-        .present = [](const Settings& s) { return !s.smtpPassword.empty(); } },
+        .present = [](const Settings& s) { return inFile<&Settings::smtpKept>(s) && !s.smtpPassword.empty(); },
+        .standsFor = SettingKey::SmtpPasswordStore },
+    { .key = SettingKey::SmtpPasswordStore,
+        .read = readPasswordPlace<&Settings::smtpKept>,
+        .write = [](Settings&) { return std::string(KeyringMarker); },
+        .present = inKeyring<&Settings::smtpKept>,
+        .standsFor = SettingKey::SmtpPassword },
+    // Written only when switched off: files from before the keyring stay
+    // as they were.
+    { .key = SettingKey::Keyring,
+        .read = [](Settings& s, const std::string& v) { s.keyring = readSwitch(v); },
+        .write = [](Settings& s) { return std::string(s.keyring ? "on" : "off"); },
+        .written = Written::UserOwn,
+        .present = [](const Settings& s) { return !s.keyring; } },
     // The user's answers to the question whether a password may go to a
     // host in clear; written only once one was given.
     { .key = SettingKey::ClearLoginHosts,

@@ -53,6 +53,9 @@ struct SettingKeyRow {
     // could not read: that line stays as the user wrote it.
     bool (*present)(const Settings&) = nullptr;
     bool (*unreadable)(const Settings&) = nullptr;
+    // A key that stands in for this one (a password and the marker that says
+    // the keyring holds it): a new line of this key takes that key's place.
+    const char* standsFor = nullptr;
 };
 
 // Every key, the written ones in the order saveSettings writes them.
@@ -105,4 +108,9 @@ inline constexpr const char* TlsCaFile = "tls-ca-file";
 inline constexpr const char* SmtpUsername = "smtp-username";
 inline constexpr const char* SmtpPassword = "smtp-password";
 inline constexpr const char* ClearLoginHosts = "clear-login-hosts";
+// Passwords in the desktop's keyring.
+inline constexpr const char* Keyring = "keyring";
+inline constexpr const char* NntpPasswordStore = "nntp-password-store";
+inline constexpr const char* PopPasswordStore = "pop-password-store";
+inline constexpr const char* SmtpPasswordStore = "smtp-password-store";
 } // namespace SettingKey

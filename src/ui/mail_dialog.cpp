@@ -3,10 +3,44 @@
 #include "framework/message_box.h"
 #include "mail/send_mail.h"
 #include "message/article_text.h"
+#include "message/reply_references.h"
+#include "mime/attachments.h"
+#include "mime/encoded_addresses.h"
 #include "mime/encoded_words.h"
+#include "mime/envelope_addresses.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
+#include "text/textutil.h"
 #include "ui/quoted_body.h"
+
+namespace {
+
+constexpr std::string_view ForwardPrefix = "Fwd:";
+
+} // namespace
+
+std::string forwardSubject(const std::string& subject)
+{
+    const std::string shown = decodeHeaderText(subject);
+    return lowerCase(shown.substr(0, ForwardPrefix.size())) == lowerCase(ForwardPrefix) ? shown : "Fwd: " + shown;
+}
+
+std::string addressFieldProblem(const std::string& to, const std::string& cc)
+{
+    // The Cc is sent without its blanks: both forms must be addresses.
+    const std::pair<const char*, std::string> fields[] = { { "To", to }, { "Cc", cc }, { "Cc", removeBlanks(cc) } };
+    size_t recipients = 0;
+    for (const auto& [name, text] : fields) {
+        const EnvelopeAddresses addresses = envelopeAddresses(text);
+        if (!addresses.ok())
+            return "The " + std::string(name) + " field: " + addresses.refusal + " - nothing was sent";
+        recipients += addresses.addresses.size();
+    }
+    // A forwarded copy starts with no recipient.
+    if (recipients == 0)
+        return "The To field names no one to send the mail to - nothing was sent";
+    return {};
+}
 
 std::string replySubject(const std::string& subject)
 {
@@ -46,13 +80,23 @@ void MailDialog::setupWindow()
     const ArticleHeaders& h = article.headers;
     const std::string own = settings().user + "@" + settings().site;
     if (mode == Forward) {
-        SetField(MailControl::To, own, false);
-        SetField(MailControl::Subject, decodeHeaderText(h.subject), false);
+        SetField(MailControl::To, "", false);
+        SetField(MailControl::Subject, forwardSubject(h.subject), false);
         SetField(MailControl::Cc, "", false);
-        setBody(quotedBody(article, QuoteStyle::Forwarded));
+        const size_t attachments = article.mimeSource.empty() ? 0 : mimeAttachments(article.mimeSource).size();
+        if (attachments > 0) {
+            // Parts the text cannot hold: the message goes along as it came.
+            m_forwardedWhole = article.mimeSource;
+            setBody("\r\n" + std::string(ForwardMarker) + "\r\n");
+            showStatusText("The message goes along whole, with its " + numberText(int32_t(attachments))
+                + (attachments == 1 ? " attachment" : " attachments"));
+        } else {
+            setBody(quotedBody(article, QuoteStyle::Forwarded));
+        }
         return;
     }
-    SetField(MailControl::To, h.replyTo.empty() ? h.from : h.replyTo, false);
+    // The names as the user reads them; sending encodes them again.
+    SetField(MailControl::To, shownAddressHeader(h.replyTo.empty() ? h.from : h.replyTo), false);
     SetField(MailControl::Subject, replySubject(h.subject), false);
     SetField(MailControl::Cc, own, false);
     if (mode == Reply)
@@ -67,11 +111,21 @@ void MailDialog::sendClicked()
     if (!writeBodyFile(body, &reason)) {
         messageBox(this, "Unable to save mail to temporary file " + body + ": " + reason + " - nothing was sent",
             "mail Article", MB::Ok | MB::IconExclamation);
+    } else if (const std::string problem = addressFieldProblem(GetField(MailControl::To), GetField(MailControl::Cc));
+               !problem.empty()) {
+        // Every address is read before anything is sent: a mistyped one
+        // would go out as a recipient and come back as a bounce.
+        showStatusText(problem);
+        messageBox(this, problem, "mail Article", MB::Ok | MB::IconExclamation);
     } else {
         const std::string to = GetField(MailControl::To), subject = GetField(MailControl::Subject),
                           cc = GetField(MailControl::Cc);
+        MailExtras extras;
+        if (mode == Reply)
+            extras.headerLines = replyThreadHeaders(article.headers);
+        extras.forwardedMessage = m_forwardedWhole;
         showBusy("Mailing article", false);
-        sent = SendMail(to, subject, cc, body, mode != Forward);
+        sent = SendMail(to, subject, cc, body, mode != Forward, extras);
         hideBusy();
         if (!sent)
             messageBox(this, "Mail failed to be transmitted", "mail Article", MB::Ok | MB::IconExclamation);

@@ -43,7 +43,20 @@ public:
 protected:
     void setupWindow() override;
     bool canClose() override;
+
+private:
+    // The forwarded message as it came when it goes along whole.
+    std::string m_forwardedWhole;
 };
+
+// The Subject of a forwarded copy: "Fwd: " in front unless it begins with
+// "Fwd:" (any case).
+std::string forwardSubject(const std::string& subject);
+
+// Why the To or Cc text cannot be sent (one of its addresses is none, see
+// envelopeAddresses, or neither names anyone), naming the field; empty when
+// both can.
+std::string addressFieldProblem(const std::string& to, const std::string& cc);
 
 // The Subject of a reply: "Re: " in front of a subject that is not empty and
 // does not begin with "Re:" (exact case).

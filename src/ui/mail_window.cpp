@@ -9,6 +9,7 @@
 #include "framework/static_text.h"
 #include "framework/wait_cursor.h"
 #include "mail/fetch_mail.h"
+#include "mail/fetched_uids.h"
 #include "mail/mail_store.h"
 #include "mime/encoded_words.h"
 #include "net/user_feedback.h"
@@ -31,13 +32,6 @@ namespace {
 bool hasFocusIn(const QWidget* widget)
 {
     return widget->hasFocus() || widget->window()->focusWidget() == widget;
-}
-
-// Clears a password held in plain text before its memory is given back.
-void forget(std::string& secret)
-{
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
 }
 
 } // namespace
@@ -260,25 +254,39 @@ void MailWindow::fetchCommand()
     GroupChanged();
     SetViewMode(false);
     Settings& s = settings();
+    // A password typed here serves the rest of the run but is never stored:
+    // it stands in pop-password only while the fetch runs, so saving the
+    // settings never writes it.
     const bool asked = s.popPassword.empty();
+    const std::string account = popAccount(s.popUsername, s.popHost);
     if (asked) {
-        std::string typed;
-        PasswordDialog dialog(&frame(), "POP password", "Enter Password", typed);
-        if (dialog.execute() != IDOK) {
-            forget(typed);
-            return;
+        if (const std::string* kept = m_typedPopPassword.forAccount(account)) {
+            s.popPassword = *kept;
+        } else {
+            std::string typed;
+            PasswordDialog dialog(&frame(), "POP password", "Enter Password", typed);
+            if (dialog.execute() != IDOK) {
+                wipeSecret(typed);
+                return;
+            }
+            s.popPassword = typed;
+            m_typedPopPassword.keep(account, std::move(typed));
         }
-        s.popPassword = typed;
-        forget(typed);
     }
     std::string result;
+    FetchFailure failure;
     showBusy("Fetching mail", true);
-    FetchMail(result, s.popReadonly != 0, *m_store);
+    FetchMail(result, s.popReadonly != 0, *m_store, &failure);
     hideBusy();
-    // A password typed for this fetch is never kept.
-    if (asked)
-        forget(s.popPassword);
-    messageBox(&frame(), result.empty() ? "Error retrieving mail" : result, "Fetch Mail", MB::Ok);
+    if (asked) {
+        wipeSecret(s.popPassword);
+        // A refused password is asked for again.
+        if (failure.loginRefused)
+            m_typedPopPassword.forget();
+    }
+    const std::string failed
+        = failure.text.empty() ? "Error retrieving mail" : "Error retrieving mail: " + failure.text;
+    messageBox(&frame(), result.empty() ? failed : result, "Fetch Mail", MB::Ok);
     std::string first = firstWord(result);
     if (takeNumber(first) > 0) {
         GroupsPane->SetSelIndex(rowOfFolder(m_store->findFolder(IncomingMailTitle)));

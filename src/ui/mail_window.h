@@ -10,6 +10,7 @@
 #include "ui/archive_folders.h"
 #include "ui/reader_frame.h"
 #include "ui/reader_window.h"
+#include "ui/typed_password.h"
 
 class MailStore;
 
@@ -83,6 +84,9 @@ private:
     void selectCurrentFolderRow();
 
     std::unique_ptr<MailStore> m_store;
+    // The POP password typed at the prompt, when none is stored: asked once
+    // for the run, cleared when the window goes at Exit.
+    TypedPassword m_typedPopPassword;
 };
 
 // The frame's mail window factory, for the program entry.

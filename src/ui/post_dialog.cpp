@@ -74,8 +74,12 @@ void PostDialog::postClicked()
     showBusy("Posting article", false);
     const bool posted = m_session.post(headers, body);
     hideBusy();
-    if (!posted)
-        messageBox(this, "Posting failed", "Post Article", MB::Ok | MB::IconExclamation);
+    if (!posted) {
+        // The server's reply says why: "441 Unknown newsgroup", "440 Posting not allowed".
+        const std::string& reply = m_session.lastPostReply();
+        messageBox(this, reply.empty() ? "Posting failed" : "Posting failed - the news server answered: " + reply,
+            "Post Article", MB::Ok | MB::IconExclamation);
+    }
     done = posted;
     if (done)
         endDialog(IDOK);

@@ -308,6 +308,28 @@ TEST_F(FrameFixture, SmtpPasswordIsMaskedAndScrambled)
     EXPECT_EQ(loaded.smtpPassword, typed.substr(0, 80));
 }
 
+// The keyring box shows the setting and takes it back; only "off" is written,
+// so a file from before the keyring stays as it was while it is on.
+TEST_F(FrameFixture, KeyringBoxShowsAndTakesBackTheSetting)
+{
+    Settings& s = settings();
+    startUp();
+    for (const bool before : { true, false }) {
+        bool shown = !before;
+        answerer.answer("Corvane Setup", [&](QWidget* window) {
+            auto* dialog = dynamic_cast<Dialog*>(window);
+            shown = dialog->checkBox(SetupControl::Keyring)->isChecked();
+            dialog->checkBox(SetupControl::Keyring)->setChecked(!before);
+            DialogAnswerer::clickButton(IDOK)(window);
+        });
+        frame->command(Command::Setup);
+        EXPECT_EQ(shown, before);
+        EXPECT_EQ(s.keyring, !before);
+        const std::string file = dir.read("NEWS.PRM");
+        EXPECT_EQ(file.find("keyring             = off") != std::string::npos, before) << file;
+    }
+}
+
 // Locked keys show read-only (a list cannot be opened) and are not taken back.
 TEST_F(FrameFixture, LockedTlsAndLoginKeysAreShownReadOnly)
 {

@@ -258,6 +258,24 @@ TEST_F(SendMailTest, LongFieldsAndLinesGoOutWholeWithTheirHeadersFolded)
     EXPECT_EQ(mailDir.read("POST.LOG"), log);
 }
 
+// A reply says what it answers, right after its Message-ID.
+TEST_F(SendMailTest, AReplyCarriesItsThreadHeaders)
+{
+    mailDir.write("body.txt", crlfLines({ "plain" }));
+    const std::string script = Envelope
+        + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go\nC: To: user1@site1\nC: From: user0@site0\n"
+          "C: Subject: Re: Lunch\nC: "
+        + dateLine() + "\nC: " + messageIdLine(1)
+        + "\nC: In-Reply-To: <p@site1>\nC: References: <s@site1> <p@site1>\nC:\nC: plain\nC: .\n"
+          "S: 250 Ok\nC: QUIT\nS: 221 Bye\n";
+    ScriptedServer server(script, Feed::RandomChunks, 3);
+    settings().smtpHost = "127.0.0.1:" + std::to_string(server.port());
+    MailExtras extras;
+    extras.headerLines = { "In-Reply-To: <p@site1>", "References: <s@site1> <p@site1>" };
+    EXPECT_TRUE(SendMail("user1@site1", "Re: Lunch", "", bodyPath, false, extras));
+    EXPECT_EQ(server.problems(), "");
+}
+
 // The recipients come from a real address-list parse: a comma in a quoted
 // name does not split it, a group gives its members, and what a hostile
 // header puts after an address stays out of the envelope. The header lines

@@ -36,6 +36,25 @@ const AddressCase addressCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lists, AddressHeader, ::testing::ValuesIn(addressCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+class ShownAddresses : public ::testing::TestWithParam<AddressCase> { };
+
+TEST_P(ShownAddresses, DecodeNamesSoTheFieldReadsAsTheHeaderDid)
+{
+    EXPECT_EQ(shownAddressHeader(GetParam().text), GetParam().want);
+}
+
+const AddressCase shownCases[] = {
+    { "PlainUnchanged", "Joe <j@x.org>, k@y.org (Kay)", "Joe <j@x.org>, k@y.org (Kay)" },
+    { "EncodedName", "=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <juergen@test.lan>", "Jürgen Müller <juergen@test.lan>" },
+    { "EncodedNameWithCommaQuoted", "=?ISO-8859-1?Q?M=FCller=2C_J=FCrgen?= <j@x.org>, k@y.org",
+        "\"Müller, Jürgen\" <j@x.org>, k@y.org" },
+    // A line break hidden in an encoded name never reaches the field.
+    { "EncodedLineBreakBlanked", "=?UTF-8?Q?Eve=0D=0ARCPT_TO=3A?= <e@x.org>", "\"Eve  RCPT TO:\" <e@x.org>" },
+    { "NoAddressDecodedAsText", "=?UTF-8?B?S8O2bG4=?=", "Köln" },
+};
+INSTANTIATE_TEST_SUITE_P(Lists, ShownAddresses, ::testing::ValuesIn(shownCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AddressHeaderRoundTrip, NamesDecodeBackAndAddressesStay)
 {
     const std::string sent = encodeAddressHeader("Привет Мир <p@x.ru>, \"Ännie \\\"A\\\" B\" <a@b.de>");

@@ -38,7 +38,10 @@ const ListCase listCases[] = {
     { "EmptyGroup", "undisclosed-recipients:;", {} },
     { "Empty", "", {} },
     { "OnlySeparators", " , ,\t", {} },
-    { "LocalNameWithoutSite", "tester", { "tester" } },
+    // A local name alone is no address RCPT TO takes: a mistyped field.
+    { "LocalNameWithoutSiteRefused", "tester", {}, true },
+    { "EmptyDomainLabelRefused", "a@x..org", {}, true },
+    { "AddressLiteral", "a@[127.0.0.1]", { "a@[127.0.0.1]" } },
     { "EncodedName", "=?UTF-8?B?SsO2cmc=?= <j@x.de>", { "j@x.de" } },
     // Hostile lists: the text after an address cannot become a parameter or
     // a command.

@@ -230,6 +230,7 @@ TEST_F(Post, PostingNotAllowedSendsNothing)
     EXPECT_EQ(dir.read("POST.LOG"), "");
     EXPECT_FALSE(fileExists(dir.file("NEWS.ID")));
     EXPECT_EQ(statuses.back(), "440 Posting not permitted");
+    EXPECT_EQ(session.lastPostReply(), "440 Posting not permitted");
 }
 
 TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
@@ -249,6 +250,7 @@ TEST_F(Post, RejectedArticleFailsAfterItWasLogged)
     finish();
     EXPECT_NE(dir.read("POST.LOG").find("body\r\n.\r\n"), std::string::npos);
     EXPECT_EQ(statuses.back(), "");
+    EXPECT_EQ(session.lastPostReply(), "441 Newsgroups header field missing");
 }
 
 } // namespace

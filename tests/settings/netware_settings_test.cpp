@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -127,7 +128,11 @@ TEST_F(NetWareTest, UserKeysLimitASaveToTheEightKeys)
     s.popUsername = "jsmith";
     {
         UserKeysScope scope(s);
-        EXPECT_EQ(s.userKeys.size(), 8u);
+        // The eight, and where the user's POP password is kept: a marker
+        // stands in for its line, and the keyring switch is the user's.
+        EXPECT_EQ(s.userKeys,
+            (std::set<std::string> { "options", "title-format", "viewer-font", "viewer-colour", "win-posn",
+                "pop-username", "pop-password", "pop-readonly", "pop-password-store", "keyring" }));
         EXPECT_TRUE(isLocked(s, "nntp-host"));
         EXPECT_FALSE(isLocked(s, "pop-username"));
         ASSERT_TRUE(saveSettings(s, s.newsPrmPath));

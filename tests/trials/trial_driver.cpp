@@ -11,6 +11,8 @@
 //
 //   settings DIR A B N    loads NEWS.PRM text A or B (alternately, N times) and
 //                         saves it to DIR/NEWS.PRM
+//   keyring-settings DIR A B N  the same with the desktop's keyring: each load
+//                         reads the passwords it marks, each save stores them
 //   readstate DIR A B N   the same for NEWS.INI through the news session
 //   knowngroups DIR A B N the same for NEWS.GRP
 //   compress DIR TITLE    compresses the folder TITLE
@@ -27,6 +29,7 @@
 // With trial_fsize_limit set, the operation runs under RLIMIT_FSIZE of that
 // many bytes with SIGXFSZ ignored: every write past it fails as on a full
 // disk.
+#include "keyring/secret_service_store.h"
 #include "mail/fetch_mail.h"
 #include "mail/mail_store.h"
 #include "mail/send_mail.h"
@@ -70,16 +73,21 @@ int usage()
     return 2;
 }
 
-int alternateSettings(const std::string& dir, const std::string& a, const std::string& b, int count)
+int alternateSettings(const std::string& dir, const std::string& a, const std::string& b, int count, bool keyring)
 {
+    SecretServiceStore store;
+    if (keyring)
+        setPasswordStore(&store);
     ready();
     bool ok = true;
     for (int i = 0; i < count; ++i) {
         Settings& s = settings();
         resetSettings(s);
         ok = loadSettingsFile(s, i % 2 == 0 ? b : a, false) && ok;
+        fetchKeptPasswords(s);
         ok = bool(saveSettings(s, dir + "NEWS.PRM")) && ok;
     }
+    setPasswordStore(nullptr);
     return ok ? 0 : 1;
 }
 
@@ -282,8 +290,8 @@ int main(int argc, char** argv)
     const std::string& kind = args[0];
     const std::string& dir = args[1];
     auto number = [&](size_t i) { return i < args.size() ? std::atoi(args[i].c_str()) : 0; };
-    if (kind == "settings" && args.size() == 5)
-        return alternateSettings(dir, args[2], args[3], number(4));
+    if ((kind == "settings" || kind == "keyring-settings") && args.size() == 5)
+        return alternateSettings(dir, args[2], args[3], number(4), kind == "keyring-settings");
     if ((kind == "readstate" || kind == "knowngroups") && args.size() == 5)
         return alternateNewsFile(dir, args[2], args[3], number(4), kind == "knowngroups");
     if (kind == "compress" && args.size() == 3)

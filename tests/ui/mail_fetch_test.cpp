@@ -132,12 +132,76 @@ TEST_F(MailFetchTest, WrongPasswordDeletesNothing)
     answerBox(answerer, "Fetch Mail", "OK");
     mail->command(Command::FetchMail);
     EXPECT_EQ(server.problems(), "") << "no STAT, RETR or DELE after the refusal";
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail" }));
+    EXPECT_EQ(boxes,
+        (std::vector<std::string> { "Fetch Mail: Error retrieving mail: The mail server refused the login: -ERR "
+                                    "[AUTH] Authentication failed." }));
     EXPECT_EQ(settings().popPassword, "");
     EXPECT_EQ(dir.read("MAIL0001.MFL"), "/title Incoming Mail\r\n");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "-ERR [AUTH] Authentication failed."), statuses.end())
         << "the refusal was shown on the status line";
 }
+
+// A password typed at the prompt serves the rest of the run: the second
+// fetch asks nothing. It is never in the settings, which a save would write;
+// a refused one is asked for again.
+TEST_F(MailFetchTest, TypedPasswordIsAskedOncePerRun)
+{
+    ScriptedServer server(Greeting + "C: PASS typed-secret\nS: +OK\nC: STAT\nS: +OK 0 0\nC: QUIT\nS: +OK\n-- accept\n"
+        + Greeting + "C: PASS typed-secret\nS: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n-- accept\n"
+        + Greeting + "C: PASS retyped\nS: +OK\nC: STAT\nS: +OK 0 0\nC: QUIT\nS: +OK\n");
+    pointAt(server);
+    openWindow();
+    DialogAnswerer answerer(log);
+    answerPassword(answerer, "typed-secret");
+    answerBox(answerer, "Fetch Mail", "OK");
+    mail->command(Command::FetchMail);
+    EXPECT_EQ(settings().popPassword, "") << "never where saving the settings would write it";
+    mail->command(Command::FetchMail);
+    answerPassword(answerer, "retyped");
+    mail->command(Command::FetchMail);
+    EXPECT_EQ(server.problems(), "");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "dialog:POP password"), 2) << "asked first and after the refusal";
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string script; // after the greeting and USER
+    std::string box;
+};
+
+class MailFetchRefusal : public MailFetchTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+// The box says which command the server refused and what it answered.
+TEST_P(MailFetchRefusal, TheBoxNamesTheCommandAndTheReply)
+{
+    settings().popPassword = "stored";
+    const RefusalCase& c = GetParam();
+    ScriptedServer server(c.script);
+    pointAt(server);
+    openWindow();
+    DialogAnswerer answerer(log);
+    answerBox(answerer, "Fetch Mail", "OK");
+    mail->command(Command::FetchMail);
+    EXPECT_EQ(server.problems(), "");
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail: " + c.box }));
+}
+
+const std::string LoggedIn = Greeting + "C: PASS stored\nS: +OK\n";
+
+INSTANTIATE_TEST_SUITE_P(Rows, MailFetchRefusal,
+    ::testing::Values(RefusalCase { "User", "S: +OK POP3 ready\nC: USER user1\nS: -ERR no such user\nC: QUIT\nS: +OK\n",
+                          "The mail server refused the login: -ERR no such user" },
+        RefusalCase { "Stat", LoggedIn + "C: STAT\nS: -ERR mailbox locked\nC: QUIT\nS: +OK\n",
+            "The mail server refused STAT: -ERR mailbox locked" },
+        RefusalCase { "Retr", LoggedIn + "C: STAT\nS: +OK 1 90\nC: RETR 1\nS: -ERR message gone\nC: QUIT\nS: +OK\n",
+            "The mail server refused RETR 1: -ERR message gone" },
+        RefusalCase { "Dele",
+            LoggedIn + "C: STAT\nS: +OK 1 90\n" + retrieval(1, "First")
+                + "C: DELE 1\nS: -ERR read-only\nC: QUIT\nS: +OK\n",
+            "The mail server refused DELE 1: -ERR read-only" },
+        RefusalCase { "ClosedAtStat", LoggedIn + "C: STAT\n-- close\n",
+            "The mail server gave no answer to STAT: 599 Command time out" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class MailFetchDrop : public MailFetchTest, public ::testing::WithParamInterface<Feed> { };
 

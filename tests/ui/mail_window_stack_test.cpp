@@ -2,12 +2,15 @@
 // its own that no other test fetches from: mail sent with SendMail is fetched
 // through the window (the password typed into the prompt, or stored), read,
 // replied to, moved to a new folder, deleted and compressed away; a read-only
-// fetch leaves the mail on the server.
+// fetch leaves the mail on the server. A reply to an encoded name and a
+// forward of a message with attachments are read back as a receiving mail
+// program reads them (Python's email package).
 #include <QTest>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/button.h"
@@ -15,9 +18,12 @@
 #include "framework/list_box.h"
 #include "mail/send_mail.h"
 #include "mail_window_fixture.h"
+#include "mime/attachments.h"
+#include "mime/base64_text.h"
 #include "net/time_client.h"
 #include "resources/command_ids.h"
 #include "support/directory_listing.h"
+#include "support/run_command.h"
 #include "support/stack.h"
 #include "text/ipv4_address.h"
 #include "text/textutil.h"
@@ -108,8 +114,146 @@ protected:
         return std::vector<std::string>(lines.begin(), lines.end());
     }
 
+    // The message put straight into the mailbox, as Postfix would deliver it.
+    void seed(const std::string& message)
+    {
+        const std::string name = std::to_string(time(nullptr)) + ".M1P" + std::to_string(getpid()) + ".seed";
+        const std::string tmp = mailbox + "/tmp/" + name;
+        FILE* file = std::fopen(tmp.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(message.data(), 1, message.size(), file);
+        std::fclose(file);
+        chmod(tmp.c_str(), 0666);
+        ASSERT_EQ(rename(tmp.c_str(), (mailbox + "/new/" + name).c_str()), 0);
+    }
+    // The seeded message fetched with the stored password and opened.
+    void fetchAndOpenTheOne(DialogAnswerer& answerer)
+    {
+        settings().popPassword = password;
+        openWindow();
+        answerBox(answerer, "Fetch Mail", "OK");
+        mail->command(Command::FetchMail);
+        ASSERT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
+        mail->ItemsPane->setFocus();
+        QTest::keyClick(mail->ItemsPane, Qt::Key_Return);
+        ASSERT_TRUE(mail->Viewing);
+    }
+    // The one message delivered to the mailbox, by file name.
+    std::string deliveredFile()
+    {
+        EXPECT_TRUE(waitForMessages(1));
+        const std::vector<std::string> names = filesIn(mailbox + "/new");
+        return names.empty() ? std::string() : mailbox + "/new/" + names.front();
+    }
+    std::string checkedByPython(const std::string& mode, const std::string& path)
+    {
+        return runCommand(std::string("python3 ") + MAIL_CHECK_SCRIPT + " " + mode + " '" + path + "' 2>&1");
+    }
+
     std::string mailbox, password, subject;
 };
+
+// A reply to a name sent as encoded words: the To field and the attribution
+// read decoded, the mail goes out encoded again, and the receiving program
+// reads the name back and threads the reply under its parent.
+TEST_F(MailWindowStackTest, AReplyToAnEncodedNameReadsDecodedAndThreads)
+{
+    const std::string own = settings().user + "@" + settings().site;
+    const std::string parentId = "<parent." + std::to_string(getpid()) + "@test.lan>";
+    seed("From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <" + own + ">\r\nTo: " + own + "\r\nSubject: " + subject
+        + "\r\nMessage-ID: " + parentId + "\r\nReferences: <start@test.lan>\r\n"
+        + "Date: Mon, 4 Jan 2027 08:00:00 +0000\r\n\r\nWhere shall we eat?\r\n-- \r\nJ\xC3\xBCrgen\r\n");
+    DialogAnswerer answerer(log);
+    fetchAndOpenTheOne(answerer);
+    std::string to;
+    std::vector<std::string> body;
+    answerer.answer("Mail Article", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        to = dialog->GetField(MailControl::To);
+        body = dialog->bodyLines();
+        dialog->SetField(MailControl::Cc, "", false);
+        DialogAnswerer::clickButton(MailControl::Send)(window);
+    });
+    mail->command(Command::Reply);
+    const std::string name = "J\xC3\xBCrgen M\xC3\xBCller <" + own + ">";
+    EXPECT_EQ(to, name);
+    EXPECT_EQ(body,
+        (std::vector<std::string> { "In article " + parentId + " " + name + " writes:", "> Where shall we eat?", "" }));
+    const std::string file = deliveredFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(checkedByPython("threading", file),
+        "To: " + name + "\nIn-Reply-To: " + parentId + "\nReferences: <start@test.lan> " + parentId + "\n");
+    EXPECT_EQ(dir.read(file).find("J\xC3\xBCrgen M"), std::string::npos) << "the name went out encoded";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A forward of a message with two attachments starts with no recipient and
+// "Fwd: ", and the attachments arrive byte for byte, for Python's email
+// package and for the mail window alike.
+TEST_F(MailWindowStackTest, AForwardCarriesBothAttachmentsByteForByte)
+{
+    const std::string own = settings().user + "@" + settings().site;
+    std::string binary;
+    for (int i = 0; i < 1024; ++i)
+        binary += char(i % 256);
+    const std::string message = "From: Sender <" + own + ">\r\nTo: " + own + "\r\nSubject: " + subject
+        + "\r\nMessage-ID: <forward." + std::to_string(getpid()) + "@test.lan>\r\nMIME-Version: 1.0\r\n"
+        + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
+        + "See the two files.\r\n--b1\r\nContent-Type: text/plain; name=report.txt\r\n"
+        + "Content-Disposition: attachment; filename=report.txt\r\n\r\nReport line one.\r\nLine two.\r\n"
+        + "--b1\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=data.bin\r\n"
+        + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Text(binary, true) + "--b1--\r\n";
+    dir.write("original.eml", message);
+    const std::string originalParts = checkedByPython("parts", dir.file("original.eml"));
+    ASSERT_EQ(std::count(originalParts.begin(), originalParts.end(), '\n'), 2) << originalParts;
+    seed(message);
+    DialogAnswerer answerer(log);
+    fetchAndOpenTheOne(answerer);
+    std::string to = "unset", forwardSubject, status;
+    answerer.answer("Mail Article", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        to = dialog->GetField(MailControl::To);
+        forwardSubject = dialog->GetField(MailControl::Subject);
+        status = dialog->statusText();
+        dialog->SetField(MailControl::To, own, false);
+        DialogAnswerer::clickButton(MailControl::Send)(window);
+    });
+    mail->command(Command::Forward);
+    EXPECT_EQ(to, "");
+    EXPECT_EQ(forwardSubject, "Fwd: " + subject);
+    EXPECT_EQ(status, "The message goes along whole, with its 2 attachments");
+    const std::string file = deliveredFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(checkedByPython("parts", file), originalParts);
+
+    // Fetched back, the window offers the same two files.
+    boxes.clear();
+    mail->command(Command::FetchMail);
+    ASSERT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
+    MailStore& store = mail->store();
+    int forwarded = -1;
+    for (int i = 0; i < store.items().count(); ++i)
+        if (store.items().at(i)->subject == "Fwd: " + subject)
+            forwarded = i;
+    ASSERT_GE(forwarded, 0);
+    store.selectItem(forwarded);
+    ASSERT_TRUE(store.loadItem(false));
+    const std::vector<MimeAttachment> parts = mimeAttachments(store.text().mimeSource);
+    const std::vector<MimeAttachment> sent = mimeAttachments(message);
+    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].fileName, sent[i].fileName);
+        EXPECT_EQ(parts[i].type, sent[i].type);
+    }
+    // The folder keeps a message as lines, so the text file comes back with
+    // the local line ends; the binary one is every byte as it was.
+    EXPECT_EQ(parts[0].content, "Report line one.\nLine two.");
+    EXPECT_EQ(parts[1].content, binary);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
 
 TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
 {
@@ -151,7 +295,8 @@ TEST_F(MailWindowStackTest, FetchReadReplyMoveDeleteAndCompress)
     ASSERT_TRUE(waitForMessages(1)) << "the reply was delivered";
     mail->command(Command::FetchMail);
     EXPECT_EQ(log.front(), "dialog:Mail Article");
-    EXPECT_NE(std::find(log.begin(), log.end(), "dialog:POP password"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "dialog:POP password"), log.end())
+        << "the password typed for the first fetch serves the run";
     EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
     ASSERT_EQ(mail->ItemsPane->count(), 2);
     std::vector<std::string> subjects;
@@ -236,7 +381,9 @@ TEST_F(MailWindowStackTest, WrongPasswordDeletesNothing)
     answerPassword(answerer);
     answerBox(answerer, "Fetch Mail", "OK");
     mail->command(Command::FetchMail);
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: Error retrieving mail" }));
+    EXPECT_EQ(boxes,
+        (std::vector<std::string> { "Fetch Mail: Error retrieving mail: The mail server refused the login: -ERR [AUTH] "
+                                    "Authentication failed." }));
     EXPECT_EQ(messagesOnServer(), 1u);
     EXPECT_TRUE(linesOfFile(mail->store().folders().at(0)->fileName).empty());
     bool refused = false;

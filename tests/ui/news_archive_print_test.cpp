@@ -28,6 +28,7 @@
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/news_window_fixture.h"
+#include "support/run_command.h"
 #include "support/stack.h"
 #include "support/temp_dir.h"
 #include "text/textutil.h"
@@ -48,21 +49,6 @@ std::string longLine()
         line += "word" + std::to_string(i) + " ";
     line.resize(200);
     return line;
-}
-
-std::string runCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    if (int status = pclose(pipe); status != 0)
-        output += "exit status " + std::to_string(status);
-    return output;
 }
 
 // The mail window as the Archive command sees it: a store over a directory

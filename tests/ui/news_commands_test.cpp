@@ -223,7 +223,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
         EXPECT_TRUE(body.startsWith(
             QString::fromStdString("In article " + posted + " corvane@test.lan (Compose Tester) writes:\n")))
             << body.toStdString();
-        EXPECT_TRUE(body.contains("\n>First line of the body.\n>.a leading dot\n")) << body.toStdString();
+        EXPECT_TRUE(body.contains("\n> First line of the body.\n> .a leading dot\n")) << body.toStdString();
         QTextCursor end = dialog->bodyEditor()->textCursor();
         end.movePosition(QTextCursor::End);
         dialog->bodyEditor()->setTextCursor(end);
@@ -244,7 +244,7 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
         referencesPosted
             = referencesPosted || (line.rfind("References:", 0) == 0 && trimBlanks(line.substr(11)) == posted);
     EXPECT_TRUE(referencesPosted) << "an article without References: its Message-ID alone";
-    EXPECT_TRUE(contains(bodyOf(article), ">First line of the body."));
+    EXPECT_TRUE(contains(bodyOf(article), "> First line of the body."));
     EXPECT_EQ(bodyOf(article).back(), "Answer.");
     settings().signame = dir.file("sig.txt");
 
@@ -259,8 +259,11 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
             // One copy is enough: the Cc would deliver a second.
             dialog->SetField(MailControl::Cc, "", false);
         } else {
-            EXPECT_EQ(dialog->GetField(MailControl::To), "corvane@test.lan");
+            // A forwarded copy goes to whoever the user names.
+            EXPECT_EQ(dialog->GetField(MailControl::To), "");
+            EXPECT_EQ(dialog->GetField(MailControl::Subject), "Fwd: " + subject);
             EXPECT_EQ(dialog->GetField(MailControl::Cc), "");
+            dialog->SetField(MailControl::To, "corvane@test.lan", false);
         }
         DialogAnswerer::clickButton(MailControl::Send)(window);
     });
@@ -290,9 +293,9 @@ TEST_F(NewsCommandsTest, PostFollowUpReplyForwardAndCancelRoundTrip)
         const std::string& got = store.text().headers.subject;
         if (got == "Re: " + subject) {
             sawReply = true;
-            EXPECT_TRUE(contains(lines, ">First line of the body."));
+            EXPECT_TRUE(contains(lines, "> First line of the body."));
             EXPECT_EQ(lines.back(), "Compose Tester") << "with the signature";
-        } else if (got == subject) {
+        } else if (got == "Fwd: " + subject) {
             sawForward = true;
             EXPECT_TRUE(contains(lines, "--- Forwarded message follows ---"));
             EXPECT_TRUE(contains(lines, "First line of the body."));
@@ -371,6 +374,12 @@ TEST_F(NewsCommandsTest, RefusedPostAndRecipientKeepEverythingTyped)
     });
     news->command(Command::Post);
     EXPECT_EQ(boxes.size(), 3u) << "Posting failed twice, then the question";
+    // Each refusal is told with INN's own words.
+    std::vector<std::string> refusals;
+    for (const auto& [caption, text] : answerer.messages())
+        if (text.rfind("Posting failed", 0) == 0)
+            refusals.push_back(text.substr(0, text.find(": 441 ") + 6));
+    EXPECT_EQ(refusals, std::vector<std::string>(2, "Posting failed - the news server answered: 441 "));
 
     answerer.answer("Mail Article", [&](QWidget* window) {
         auto* dialog = dynamic_cast<MailDialog*>(window);

@@ -72,7 +72,7 @@ TEST(QuotedBody, QuotedAndForwardedLines)
 {
     ArticleText text = article({ "first", "", " indented", ">old" });
     EXPECT_EQ(quotedBody(text, QuoteStyle::Quoted),
-        "In article <m1@test.lan> Author <author@test.lan> writes:\r\n>first\r\n\r\n> indented\r\n>>old\r\n");
+        "In article <m1@test.lan> Author <author@test.lan> writes:\r\n> first\r\n\r\n>  indented\r\n>>old\r\n");
     EXPECT_EQ(quotedBody(text, QuoteStyle::Forwarded),
         "--- Forwarded message follows ---\r\nfirst\r\n\r\n indented\r\n>old\r\n");
 }
@@ -90,8 +90,28 @@ TEST(QuotedBody, QuotesTheTextOfAnHtmlMessage)
         loader.feed(line, false);
     loader.finish();
     EXPECT_EQ(quotedBody(text, QuoteStyle::Quoted),
-        "In article <h1@test.lan> Zoe <z@test.lan> writes:\r\n>From: Zoe <z@test.lan>\r\n\r\n>Hallo Zoë,\r\n"
-        ">see the page <https://example.test/>.\r\n");
+        "In article <h1@test.lan> Zoe <z@test.lan> writes:\r\n> Hallo Zoë,\r\n"
+        "> see the page <https://example.test/>.\r\n");
+}
+
+// A reply quotes what the writer wrote: not the header lines shown above it,
+// not the signature from the last "-- " line on; the attribution names the
+// writer decoded. A forwarded copy keeps every line.
+TEST(QuotedBody, LeavesOutTheHeaderAndTheSignature)
+{
+    ArticleText text;
+    MessageLoader loader(text, Headers::Short);
+    const char* const lines[] = { "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <juergen@test.lan>", "Subject: lunch",
+        "Message-ID: <j1@test.lan>", "", "Where shall we eat?", "-- not a signature", "", "-- ", "Jürgen" };
+    for (const char* line : lines)
+        loader.feed(line, false);
+    loader.finish();
+    EXPECT_EQ(quotedBody(text, QuoteStyle::Quoted),
+        "In article <j1@test.lan> Jürgen Müller <juergen@test.lan> writes:\r\n> Where shall we eat?\r\n"
+        "> -- not a signature\r\n\r\n");
+    EXPECT_EQ(quotedBody(text, QuoteStyle::Forwarded),
+        "--- Forwarded message follows ---\r\nFrom: Jürgen Müller <juergen@test.lan>\r\nSubject: lunch\r\n\r\n"
+        "Where shall we eat?\r\n-- not a signature\r\n\r\n-- \r\nJürgen\r\n");
 }
 
 TEST(QuotedBody, ALongArticleIsCutBelowTheBufferSize)
@@ -107,7 +127,7 @@ TEST(QuotedBody, ALongArticleIsCutBelowTheBufferSize)
         size_t start = body.find("\r\n") + 2, end;
         while ((end = body.find("\r\n", start)) != std::string::npos) {
             const size_t length = end - start;
-            EXPECT_TRUE(length == 0 || length == 80 || length == 81) << length;
+            EXPECT_TRUE(length == 0 || length == (style == QuoteStyle::Quoted ? 82u : 80u)) << length;
             start = end + 2;
         }
     }
@@ -139,22 +159,24 @@ const std::string Words = "Where shall we eat tonight? The place by the river ha
 const std::string E79 = std::string(79, 'e');
 
 INSTANTIATE_TEST_SUITE_P(Rows, QuotedLines,
-    ::testing::Values(QuoteCase { "AShortLineAsItStands", "Where shall we eat?", { ">Where shall we eat?" } },
-        QuoteCase { "EightyCharactersStayOnOneLine", std::string(80, 'w'), { ">" + std::string(80, 'w') } },
+    ::testing::Values(QuoteCase { "AShortLineAsItStands", "Where shall we eat?", { "> Where shall we eat?" } },
+        QuoteCase { "EightyCharactersStayOnOneLine", std::string(80, 'w'), { "> " + std::string(80, 'w') } },
         QuoteCase { "EmptyStaysEmpty", "", { "" } },
         // Not UTF-8: the bytes stay as they came.
-        QuoteCase { "EightBitTextUnchanged", "caf\xE9 au lait", { ">caf\xE9 au lait" } },
+        QuoteCase { "EightBitTextUnchanged", "caf\xE9 au lait", { "> caf\xE9 au lait" } },
         // The blank at a break stays at the end of the first piece.
         QuoteCase { "WrappedAtTheLastBlankThatFits", Words,
-            { ">Where shall we eat tonight? The place by the river has a new cook, they say, ",
-                ">and the old one opened a stall at the market, which is open until ten." } },
+            { "> Where shall we eat tonight? The place by the river has a new cook, they say, ",
+                "> and the old one opened a stall at the market, which is open until ten." } },
         QuoteCase { "AFullDisplayLineWithoutBlanks", std::string(255, 'a'),
-            { ">" + std::string(80, 'a'), ">" + std::string(80, 'a'), ">" + std::string(80, 'a'),
-                ">" + std::string(15, 'a') } },
+            { "> " + std::string(80, 'a'), "> " + std::string(80, 'a'), "> " + std::string(80, 'a'),
+                "> " + std::string(15, 'a') } },
         QuoteCase { "ATwoByteCharacterAtTheBoundary", E79 + "é" + std::string(174, 'b'),
-            { ">" + E79 + "é", ">" + std::string(80, 'b'), ">" + std::string(80, 'b'), ">" + std::string(14, 'b') } },
-        QuoteCase { "AnEmojiAtTheBoundary", E79 + "😀bc", { ">" + E79 + "😀", ">bc" } },
-        QuoteCase { "ACombiningMarkStaysWithItsLetter", E79 + "e\xCC\x81" + "bc", { ">" + E79 + "e\xCC\x81", ">bc" } },
+            { "> " + E79 + "é", "> " + std::string(80, 'b'), "> " + std::string(80, 'b'),
+                "> " + std::string(14, 'b') } },
+        QuoteCase { "AnEmojiAtTheBoundary", E79 + "😀bc", { "> " + E79 + "😀", "> bc" } },
+        QuoteCase {
+            "ACombiningMarkStaysWithItsLetter", E79 + "e\xCC\x81" + "bc", { "> " + E79 + "e\xCC\x81", "> bc" } },
         // The pieces of a line quoted before keep its quote marks.
         QuoteCase { "AQuotedLineKeepsItsDepth", ">>" + std::string(100, 'q'),
             { ">>>" + std::string(78, 'q'), ">>>" + std::string(22, 'q') } }),
@@ -245,7 +267,7 @@ TEST_F(DialogTest, AFollowUpTakesTheArticlesFieldsQuotesItAndRefersToIt)
     EXPECT_EQ(dialog.GetField(PostControl::Summary), "where to eat");
     EXPECT_EQ(dialog.GetField(PostControl::Distribution), "local");
     EXPECT_EQ(dialog.bodyEditor()->toPlainText(),
-        "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n");
+        "In article <m1@test.lan> Author <author@test.lan> writes:\n> Where shall we eat?\n\n> A.\n");
     const PostHeaders headers = dialog.postHeaders();
     EXPECT_EQ(headers.references, "<r0@test.lan> <m1@test.lan>");
     EXPECT_EQ(headers.control, "");
@@ -360,12 +382,52 @@ INSTANTIATE_TEST_SUITE_P(Rows, MailModes,
             "tester@test.lan", "" },
         MailCase { "ReplyQuotes", MailDialog::Reply, true, "", "Author <author@test.lan>", "Re: lunch",
             "tester@test.lan",
-            "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n" },
+            "In article <m1@test.lan> Author <author@test.lan> writes:\n> Where shall we eat?\n\n> A.\n" },
         MailCase { "ReplyGoesToReplyTo", MailDialog::Reply, true, "list@test.lan", "list@test.lan", "Re: lunch",
             "tester@test.lan",
-            "In article <m1@test.lan> Author <author@test.lan> writes:\n>Where shall we eat?\n\n>A.\n" },
-        MailCase { "ForwardToOneself", MailDialog::Forward, true, "list@test.lan", "tester@test.lan", "lunch", "",
+            "In article <m1@test.lan> Author <author@test.lan> writes:\n> Where shall we eat?\n\n> A.\n" },
+        // A forwarded copy goes to whoever the user names, marked, not quoted.
+        MailCase { "ForwardNamesNoRecipient", MailDialog::Forward, true, "list@test.lan", "", "Fwd: lunch", "",
             "--- Forwarded message follows ---\nWhere shall we eat?\n\nA.\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply to an encoded name with a comma in it: the To field reads as the
+// one address it was, and the attribution shows the name as readers see it.
+TEST_F(DialogTest, AReplyShowsTheWritersNameDecoded)
+{
+    loadArticle();
+    session.articleText().headers.from = "=?UTF-8?Q?M=C3=BCller=2C_J=C3=BCrgen?= <juergen@test.lan>";
+    MailDialog dialog(nullptr, "Mail_dlg", MailDialog::Reply, session.articleText());
+    dialog.create();
+    EXPECT_EQ(dialog.GetField(MailControl::To), "\"Müller, Jürgen\" <juergen@test.lan>");
+    EXPECT_EQ(addressFieldProblem(dialog.GetField(MailControl::To), ""), "");
+    EXPECT_EQ(dialog.bodyLines().front(), "In article <m1@test.lan> Müller, Jürgen <juergen@test.lan> writes:");
+    dialog.done = true;
+}
+
+struct FieldCase {
+    const char* name;
+    std::string to, cc;
+    std::string problem; // empty: both fields can be sent
+};
+
+class AddressFields : public ::testing::TestWithParam<FieldCase> { };
+
+TEST_P(AddressFields, EveryAddressIsReadBeforeSending)
+{
+    EXPECT_EQ(addressFieldProblem(GetParam().to, GetParam().cc), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AddressFields,
+    ::testing::Values(FieldCase { "Good", "Jürgen Müller <juergen@test.lan>", "a@test.lan, B <b@test.lan>", "" },
+        FieldCase { "OnlyACc", "", "a@test.lan", "" },
+        FieldCase { "NoRecipient", "", " , ", "The To field names no one to send the mail to - nothing was sent" },
+        FieldCase { "LocalNameAloneInCc", "a@test.lan", "juergen",
+            "The Cc field: \"juergen\" is not a mail address (name@domain) - nothing was sent" },
+        FieldCase { "CutOffAddressInTo", "juergen@", "",
+            "The To field: No mail address can be read in \"juergen@\" - nothing was sent" },
+        FieldCase { "DomainWithAnEmptyLabel", "a@test..lan", "",
+            "The To field: No mail address can be read in \"a@test..lan\" - nothing was sent" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A server that refuses posting: "Posting failed", and the dialog keeps
@@ -407,7 +469,7 @@ TEST_F(DialogTest, ARefusedPostKeepsTheDialogOpenWithItsText)
             "dialog:Post Article", "dialog:Post Article" }));
     // The dialog itself is no message box; each refusal is told, then the
     // question is asked twice (No, then Yes).
-    const std::string failed = "Posting failed";
+    const std::string failed = "Posting failed - the news server answered: 440 Posting not permitted";
     const std::string question = "Do you wish to cancel this posting";
     EXPECT_EQ(answerer.messages(),
         (std::vector<DialogAnswerer::Message> { { "Post Article", failed }, { "Post Article", failed },
@@ -520,9 +582,9 @@ TEST_F(DialogTest, AFollowUpQuotesLongLinesWhole)
         const std::string line = written.substr(start, end - start);
         if (line.empty())
             continue; // the editor's last line, after the last line end
-        ASSERT_EQ(line.rfind(">", 0), 0u) << line;
-        EXPECT_LE(QString::fromStdString(line).size(), 81) << line;
-        quoted += line.substr(1);
+        ASSERT_EQ(line.rfind("> ", 0), 0u) << line;
+        EXPECT_LE(QString::fromStdString(line).size(), 82) << line;
+        quoted += line.substr(2);
     }
     EXPECT_EQ(quoted, paragraph);
     dialog.done = true;
