@@ -25,6 +25,7 @@
 #include "text/fileutil.h"
 #include "ui/clear_login_question.h"
 #include "ui/dead_letter.h"
+#include "ui/kept_drafts.h"
 #include "ui/operation_busy_dialog.h"
 
 namespace {
@@ -232,6 +233,12 @@ void MainFrame::startUpConnection()
         m_newsWindow->focusGroupList();
         if (s.startLink)
             m_newsWindow->openLink(*s.startLink);
+        // The last run died with a dialog open: what was typed is offered.
+        for (const KeptDraft& draft : takeKeptDrafts(this)) {
+            if (m_closed)
+                return;
+            m_newsWindow->reopenDraft(draft);
+        }
     }
     m_startedUp = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What a mail carries beyond the fields and the text the user typed: the
-// header lines that thread a reply under its parent, and a message forwarded
-// whole.
+// header lines that thread a reply under its parent, a message forwarded
+// whole and the files attached.
 #include <string>
 #include <vector>
 
@@ -13,4 +13,7 @@ struct MailExtras {
     // multipart/mixed with the typed text and this message as a
     // message/rfc822 part. Empty: the mail is the typed text alone.
     std::string forwardedMessage;
+    // Files to attach (paths), read whole before the mail is sent and sent
+    // as parts of a multipart/mixed mail, each with its media type and name.
+    std::vector<std::string> attachments;
 };

@@ -8,6 +8,7 @@
 #include "mime/encoded_words.h"
 #include "mime/envelope_addresses.h"
 #include "mime/forwarded_message.h"
+#include "mime/outgoing_body.h"
 #include "mime/outgoing_text.h"
 #include "net/clear_login.h"
 #include "net/command_exchange.h"
@@ -25,11 +26,15 @@
 #include "text/ipv4_address.h"
 #include "text/textutil.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace {
+
+constexpr size_t ReadChunkSize = 65536;
 
 uint32_t smtpAddress = 0;
 uint16_t smtpPort = 25;
@@ -58,6 +63,44 @@ bool readFileLines(const std::string& path, std::vector<std::string>& lines)
             break;
     }
     return !reader.failed();
+}
+
+// The whole of a file's bytes. False, with the system's reason, when it
+// cannot be opened or a read fails.
+bool readWholeFile(const std::string& path, std::string& content, std::string& reason)
+{
+    errno = 0;
+    FileHandle file(openFile(path, "rb"));
+    if (!file) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    char buffer[ReadChunkSize];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        content.append(buffer, got);
+    if (std::ferror(file.get())) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// The attached files, read whole before anything is sent. False, with the
+// reason reported, when one cannot be read.
+bool readAttachments(const std::vector<std::string>& paths, std::vector<OutgoingAttachment>& attachments)
+{
+    for (const std::string& path : paths) {
+        OutgoingAttachment attachment;
+        attachment.name = path.substr(path.find_last_of('/') + 1);
+        std::string reason;
+        if (!readWholeFile(path, attachment.content, reason)) {
+            reportError("Unable to read the attached file " + path + ": " + reason + "; nothing was sent");
+            return false;
+        }
+        attachments.push_back(std::move(attachment));
+    }
+    return true;
 }
 
 // RCPT TO for each address; false at the first refusal.
@@ -100,17 +143,14 @@ bool checkOutgoing(const std::string& to, const std::string& subject, const std:
 
 // The typed text and signature and the forwarded message, as one
 // multipart/mixed entity after the mail's own header lines.
-void sendForwarding(PostLogWriter& writer, const std::vector<std::string>& body,
-    const std::vector<std::string>& signature, const std::string& message)
+OutgoingBody forwardingBody(
+    std::vector<std::string> body, std::vector<std::string> signature, const std::string& message)
 {
-    std::vector<std::string> text = body;
-    text.insert(text.end(), signature.begin(), signature.end());
-    const MimeEntity entity = forwardingEntity(text, message);
-    for (const std::string& line : entity.headerLines)
-        writer.send(line);
-    writer.send("");
-    for (const std::string& line : entity.bodyLines)
-        writer.sendStuffed(line);
+    (void)makeOutgoingText(body);
+    (void)makeOutgoingText(signature);
+    body.insert(body.end(), signature.begin(), signature.end());
+    MimeEntity entity = forwardingEntity(body, message);
+    return { std::move(entity.headerLines), std::move(entity.bodyLines) };
 }
 
 // STARTTLS, the handshake and the EHLO again, whose lines replace those of
@@ -205,9 +245,21 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
     std::vector<std::string> signature;
     if (appendSignature && !s.signame.empty() && fileExists(s.signame))
         (void)readFileLines(s.signame, signature); // what could be read of it
-    const bool bodyEightBit = makeOutgoingText(body);
-    const bool signatureEightBit = makeOutgoingText(signature);
-    const bool eightBit = holdsEightBit(subject) || holdsEightBit(s.fullname) || bodyEightBit || signatureEightBit;
+    std::vector<OutgoingAttachment> attachments;
+    if (!readAttachments(extras.attachments, attachments))
+        return false;
+    if (!extras.forwardedMessage.empty() && !attachments.empty()) {
+        reportError("Files cannot be attached to a message forwarded whole; nothing was sent");
+        return false;
+    }
+    OutgoingBody outgoing;
+    if (!extras.forwardedMessage.empty()) {
+        outgoing = forwardingBody(std::move(body), std::move(signature), extras.forwardedMessage);
+    } else {
+        body.insert(body.end(), signature.begin(), signature.end());
+        outgoing = outgoingBody(std::move(body), holdsEightBit(subject) || holdsEightBit(s.fullname), attachments);
+    }
+    attachments.clear();
 
     std::string fromText = s.user + "@" + s.site;
     if (!s.fullname.empty())
@@ -267,7 +319,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         if (!replyIs(sendCommandShown(conn, "DATA"), 354))
             return;
 
-        setProgress("Mailing");
+        setProgress(extras.attachments.empty()
+                ? "Mailing"
+                : "Mailing " + numberText(int32_t(outgoing.lines.size())) + " lines - sent");
         PostLogWriter writer(conn, s.maildir);
         writer.sendHeader("To: " + encodeAddressHeader(to));
         writer.sendHeader("From: " + fromText);
@@ -278,17 +332,17 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         writer.send("Message-ID: " + makeMessageId(timeServerNow()));
         for (const std::string& line : extras.headerLines)
             writer.sendHeader(line);
-        if (!extras.forwardedMessage.empty()) {
-            sendForwarding(writer, body, signature, extras.forwardedMessage);
-        } else {
-            if (eightBit)
-                for (std::string_view line : Utf8TextHeaderLines)
-                    writer.send(std::string(line));
-            writer.send("");
-            for (const std::string& line : body)
-                writer.sendStuffed(line);
-            for (const std::string& line : signature)
-                writer.sendStuffed(line);
+        for (const std::string& line : outgoing.headerLines)
+            writer.send(line);
+        writer.send("");
+        for (const std::string& line : outgoing.lines) {
+            // Without its "." line the server drops what it got.
+            if (abortQuery()) {
+                clearProgress();
+                showStatus("Mail cancelled - nothing was sent");
+                return;
+            }
+            writer.sendStuffed(line);
         }
         writer.send(".");
 

@@ -1,19 +1,10 @@
 #pragma once
-// What an article or mail written by the user carries when its text is not
-// pure ASCII: the header lines that declare UTF-8 text sent as 8-bit bytes.
-// A pure-ASCII article or mail carries none of them.
-#include <array>
+// The text of an article or mail written by the user, readied to go out as
+// UTF-8 (mime/outgoing_body.h says what header lines declare it).
 #include <string>
-#include <string_view>
 #include <vector>
 
-inline constexpr std::array<std::string_view, 3> Utf8TextHeaderLines = {
-    "MIME-Version: 1.0",
-    "Content-Type: text/plain; charset=UTF-8",
-    "Content-Transfer-Encoding: 8bit",
-};
-
-// Readies body or signature lines to go out under those header lines: a
+// Readies body or signature lines to go out labelled UTF-8: a
 // line that is not valid UTF-8 (a Latin-1 signature file) is converted as
 // the display reads it, so what is labelled UTF-8 is UTF-8 and reads as the
 // user saw it. True when a line holds a byte above 127, that is, when the

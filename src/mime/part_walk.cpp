@@ -1,6 +1,7 @@
 #include "mime/part_walk.h"
 
 #include "mime/encoded_words.h"
+#include "mime/flowed_text.h"
 #include "mime/gmime_library.h"
 #include "mime/html_text.h"
 #include "mime/mime_body.h"
@@ -92,12 +93,29 @@ void PartWalk::addText(std::string_view text)
 // conversion and without a copy of the whole text; the rest is left to it.
 void PartWalk::addTextPart(GMimeTextPart* part)
 {
-    if (quickText && appendCommonTextLines(part, lines))
+    const size_t first = lines.size();
+    if (!quickText || !appendCommonTextLines(part, lines)) {
+        // Split straight from the library's buffer: a text part may be large.
+        char* text = g_mime_text_part_get_text(part);
+        addText(text ? std::string_view(text) : std::string_view());
+        g_free(text);
+    }
+    joinIfFlowed(GMIME_OBJECT(part), first);
+}
+
+// Flowed text's paragraphs become one line each, for the viewer to wrap.
+void PartWalk::joinIfFlowed(GMimeObject* part, size_t first)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(part);
+    const char* format = type ? g_mime_content_type_get_parameter(type, "format") : nullptr;
+    if (!format || g_ascii_strcasecmp(format, "flowed") != 0)
         return;
-    // Split straight from the library's buffer: a text part may be large.
-    char* text = g_mime_text_part_get_text(part);
-    addText(text ? std::string_view(text) : std::string_view());
-    g_free(text);
+    const char* delSp = g_mime_content_type_get_parameter(type, "delsp");
+    const bool deleteSpace = delSp && g_ascii_strcasecmp(delSp, "yes") == 0;
+    std::vector<std::string> joined
+        = joinFlowedLines(std::vector<std::string>(lines.begin() + long(first), lines.end()), deleteSpace);
+    lines.resize(first);
+    lines.insert(lines.end(), std::make_move_iterator(joined.begin()), std::make_move_iterator(joined.end()));
 }
 
 // An empty line between two shown pieces, so parts do not run together.

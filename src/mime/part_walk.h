@@ -45,6 +45,7 @@ public:
 private:
     void addText(std::string_view text);
     void addTextPart(GMimeTextPart* part);
+    void joinIfFlowed(GMimeObject* part, size_t first);
     void separate();
     void addHeaders(GMimeObject* message);
     void addPartLine(GMimeObject* object);

@@ -5,7 +5,7 @@
 #include "message/new_message_id.h"
 #include "message/post_log.h"
 #include "mime/encoded_words.h"
-#include "mime/outgoing_text.h"
+#include "mime/outgoing_body.h"
 #include "net/command_exchange.h"
 #include "net/connection.h"
 #include "net/date_text.h"
@@ -114,10 +114,10 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     if (!s.fullname.empty())
         from += " (" + encodeHeaderText(s.fullname) + ")";
     std::string messageId = makeMessageId(timeServerNow());
-    const bool bodyEightBit = makeOutgoingText(body);
-    const bool signatureEightBit = makeOutgoingText(signature);
-    const bool eightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject) || holdsEightBit(headers.keywords)
-        || holdsEightBit(headers.summary) || holdsEightBit(s.organization) || bodyEightBit || signatureEightBit;
+    const bool headerEightBit = holdsEightBit(s.fullname) || holdsEightBit(headers.subject)
+        || holdsEightBit(headers.keywords) || holdsEightBit(headers.summary) || holdsEightBit(s.organization);
+    body.insert(body.end(), signature.begin(), signature.end());
+    const OutgoingBody outgoing = outgoingBody(std::move(body), headerEightBit);
 
     PostLogWriter sender(m_session.connection(), s.maildir);
     sender.send("Path: " + path);
@@ -126,7 +126,7 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     sender.sendHeader("Subject: " + encodeHeaderText(headers.subject));
     sender.send("Date: " + dateHeaderNow());
     sender.send("Message-ID: " + messageId);
-    sender.send("Lines: " + numberText(int32_t(body.size() + signature.size())));
+    sender.send("Lines: " + numberText(int32_t(outgoing.lines.size())));
     auto optional = [&sender](const char* name, const std::string& value) {
         if (!value.empty())
             sender.sendHeader(name + value);
@@ -138,13 +138,10 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     optional("Distribution: ", headers.distribution);
     optional("Control: ", headers.control);
     sender.send("X-Newsreader: " + s.newsreaderId);
-    if (eightBit)
-        for (std::string_view line : Utf8TextHeaderLines)
-            sender.send(std::string(line));
+    for (const std::string& line : outgoing.headerLines)
+        sender.send(line);
     sender.send("");
-    for (const std::string& line : body)
-        sender.sendStuffed(line);
-    for (const std::string& line : signature)
+    for (const std::string& line : outgoing.lines)
         sender.sendStuffed(line);
     sender.send(".");
 

@@ -70,6 +70,9 @@ inline constexpr int Subject = 102;
 inline constexpr int Cc = 103;
 inline constexpr int Send = 104;
 inline constexpr int Cancel = 105;
+inline constexpr int Attach = 106;
+inline constexpr int Remove = 107;
+inline constexpr int Attachments = 108;
 } // namespace MailControl
 
 // Subscribe to News Groups (SUBSCRIBE_DLG).

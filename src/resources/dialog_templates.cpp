@@ -166,9 +166,15 @@ DialogTemplate mailDialog()
             { K::Edit, MailControl::Subject, "", 32, 17, 224, 12 },
             { K::Static, -1, "Cc", 0, 29, 31, 12 },
             { K::Edit, MailControl::Cc, "", 32, 29, 224, 12 },
-            { K::Static, ComposeControl::Status, "", 33, 48, 224, 8 },
-            composeBody(0, 60, 320, 149),
+            // The attached files, each with its size, between the fields and
+            // the body.
+            { K::Static, -1, "Files", 0, 43, 31, 12 },
+            { K::ListBox, MailControl::Attachments, "", 32, 42, 224, 22, S::VerticalScroll | S::TabStops },
+            { K::Static, ComposeControl::Status, "", 33, 66, 224, 8 },
+            composeBody(0, 76, 320, 133),
             { K::PushButton, MailControl::Send, "&Send", 272, 5, 32, 12 },
+            { K::PushButton, MailControl::Attach, "&Attach...", 262, 42, 42, 12 },
+            { K::PushButton, MailControl::Remove, "&Remove", 262, 55, 42, 12 },
             { K::PushButton, MailControl::Cancel, "&Cancel", 272, 29, 32, 12 },
         } };
 }

@@ -1,11 +1,13 @@
 #include "ui/compose_dialog.h"
 
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "framework/text_codec.h"
 #include "platform/files/host_path.h"
 #include "ui/body_line_break.h"
+#include "ui/kept_drafts.h"
 #include "ui/viewer_display.h"
 
 ComposeDialog::ComposeDialog(QWidget* parent, std::string_view templateName)
@@ -38,6 +41,20 @@ ComposeDialog::ComposeDialog(QWidget* parent, std::string_view templateName)
         connect(m_body->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { bodyChanged(position, removed, added); });
     }
+    // What is typed is kept every few seconds, so a crash loses no more.
+    m_draftTimer = new QTimer(this);
+    connect(m_draftTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            keepOpenDraftsNow();
+    });
+    m_draftTimer->start(draftKeepInterval());
+}
+
+void ComposeDialog::hideEvent(QHideEvent* event)
+{
+    Dialog::hideEvent(event);
+    if (!event->spontaneous() && !m_keepDraftAtEnd)
+        keepOpenDraftsNow(this);
 }
 
 void ComposeDialog::showStatusText(std::string_view text)

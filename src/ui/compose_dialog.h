@@ -14,6 +14,7 @@
 #include "ui/dead_letter.h"
 
 class QPlainTextEdit;
+class QTimer;
 
 class ComposeDialog : public Dialog, public StatusDisplay {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     // The close path: the may-close query first; only when it agrees does
     // the dialog end, with the Cancel result.
     void closeWindow();
+    // The program ends with the dialog open: its kept draft stays for the
+    // next start (ui/kept_drafts.h) when the dialog ends.
+    void keepDraftAtEnd() { m_keepDraftAtEnd = true; }
 
     int16_t savedSelStart = 0;
     int16_t savedSelLength = 0;
@@ -57,6 +61,8 @@ protected:
     // Escape and the window's close button take the close path.
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
+    // A dialog that ends takes its draft out of the kept drafts.
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,4 +70,6 @@ private:
 
     QPlainTextEdit* m_body = nullptr; // inside the body control, owned by Qt
     bool m_editingBody = false; // breaking lines or setting the whole text
+    QTimer* m_draftTimer = nullptr; // owned by Qt
+    bool m_keepDraftAtEnd = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/files/host_path.h"
 #include "settings/settings.h"
 #include "ui/compose_dialog.h"
+#include "ui/kept_drafts.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ bool appendDraft(const std::string& path, const std::vector<DraftField>& fields,
 
 void keepOpenDrafts(bool closeDialogs)
 {
+    // Kept for the next start too, which offers them back.
+    keepOpenDraftsNow();
     const std::string path = deadLetterPath();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = dynamic_cast<ComposeDialog*>(window);
@@ -80,6 +83,7 @@ void keepOpenDrafts(bool closeDialogs)
             note = "Unable to save the text of " + caption + " in " + path + ": " + reason;
         std::fprintf(stderr, "Corvane: %s\n", note.c_str());
         traceNote(note);
+        dialog->keepDraftAtEnd();
         if (closeDialogs)
             dialog->endDialog(IDCANCEL);
     }

@@ -20,6 +20,7 @@ bool appendDraft(const std::string& path, const std::vector<DraftField>& fields,
     const std::vector<std::string>& bodyLines, std::string& reason);
 
 // Every open composition dialog's text into DEAD.LTR, each said on the
-// standard error and in the trace; with `closeDialogs` each then ends
-// without asking (not when the display is gone: nothing can be drawn).
+// standard error and in the trace, and into the kept drafts that the next
+// start offers back; with `closeDialogs` each then ends without asking (not
+// when the display is gone: nothing can be drawn).
 void keepOpenDrafts(bool closeDialogs);

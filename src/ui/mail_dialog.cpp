@@ -1,5 +1,7 @@
 #include "ui/mail_dialog.h"
 
+#include "framework/file_dialog.h"
+#include "framework/list_box.h"
 #include "framework/message_box.h"
 #include "mail/send_mail.h"
 #include "message/article_text.h"
@@ -55,9 +57,27 @@ MailDialog::MailDialog(QWidget* parent, std::string_view templateName, uint8_t m
     : ComposeDialog(parent, templateName)
     , mode(mode)
     , article(article)
+    , attachments(listBox(MailControl::Attachments))
 {
     onNotify(MailControl::Send, Notify::Clicked, [this] { sendClicked(); });
     onNotify(MailControl::Cancel, Notify::Clicked, [this] { closeWindow(); });
+    onNotify(MailControl::Attach, Notify::Clicked, [this] { attachClicked(); });
+    onNotify(MailControl::Remove, Notify::Clicked, [this] { attachments.remove(attachments.selected()); });
+}
+
+void MailDialog::attachClicked()
+{
+    if (const std::optional<std::string> path = chooseFileName(this, FileDialogMode::Open, "Attach File", ""))
+        attachFile(*path);
+}
+
+bool MailDialog::attachFile(const std::string& path)
+{
+    std::string reason;
+    if (attachments.add(path, reason))
+        return true;
+    messageBox(this, "Unable to attach " + path + ": " + reason, "Mail Article", MB::Ok | MB::IconExclamation);
+    return false;
 }
 
 MailDialog::MailDialog(
@@ -124,10 +144,13 @@ void MailDialog::sendClicked()
         if (mode == Reply)
             extras.headerLines = replyThreadHeaders(article.headers);
         extras.forwardedMessage = m_forwardedWhole;
-        showBusy("Mailing article", false);
+        extras.attachments = attachments.paths();
+        // Files take a while to send: the busy dialog offers Cancel.
+        showBusy("Mailing article", !extras.attachments.empty());
         sent = SendMail(to, subject, cc, body, mode != Forward, extras);
         hideBusy();
-        if (!sent)
+        // A Cancel is not reported: the user knows.
+        if (!sent && !AbortRequested)
             messageBox(this, "Mail failed to be transmitted", "mail Article", MB::Ok | MB::IconExclamation);
     }
     done = sent;
@@ -137,8 +160,11 @@ void MailDialog::sendClicked()
 
 std::vector<DraftField> MailDialog::draftFields() const
 {
-    return { { "To", GetField(MailControl::To) }, { "Cc", GetField(MailControl::Cc) },
+    std::vector<DraftField> fields { { "To", GetField(MailControl::To) }, { "Cc", GetField(MailControl::Cc) },
         { "Subject", GetField(MailControl::Subject) } };
+    for (const std::string& path : attachments.paths())
+        fields.push_back({ AttachmentField, path });
+    return fields;
 }
 
 bool MailDialog::canClose()

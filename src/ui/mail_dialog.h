@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/attachment_list.h"
 #include "ui/compose_dialog.h"
 
 class ArticleText;
@@ -32,13 +33,21 @@ public:
     // Mode Mail with the given fields.
     MailDialog(QWidget* parent, std::string_view templateName, const MailFields& fields, const ArticleText& article);
 
+    // The draft field that names an attached file, one for each.
+    static constexpr const char* AttachmentField = "Attachment";
+
     void sendClicked();
+    // The Attach button's file dialog, and what it does with the file
+    // chosen: attached, or the reason it cannot be shown.
+    void attachClicked();
+    bool attachFile(const std::string& path);
     std::vector<DraftField> draftFields() const override;
 
     uint8_t mode;
     bool done = false;
     const ArticleText& article;
     std::optional<MailFields> given;
+    AttachmentList attachments;
 
 protected:
     void setupWindow() override;

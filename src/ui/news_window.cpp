@@ -17,6 +17,7 @@
 #include "ui/article_printout.h"
 #include "ui/article_viewer.h"
 #include "ui/choose_viewer_font.h"
+#include "ui/kept_drafts.h"
 #include "ui/mail_dialog.h"
 #include "ui/post_dialog.h"
 #include "ui/read_state_autosave.h"
@@ -171,6 +172,11 @@ void NewsWindow::focusGroupList()
     GroupsPane->SetSelIndex(0);
     // The selection and the current group agree, so Return on it scans it.
     GroupChanged();
+}
+
+void NewsWindow::reopenDraft(const KeptDraft& draft)
+{
+    ::reopenDraft(&frame(), draft, m_session.get(), m_session->articleText());
 }
 
 void NewsWindow::openLink(const StartLink& link)

@@ -49,6 +49,7 @@ public:
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
     void openLink(const StartLink& link) override;
+    void reopenDraft(const KeptDraft& draft) override;
     // The user cannot close the news window; it lives as long as the frame.
     bool canClose() override { return false; }
 

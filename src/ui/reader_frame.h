@@ -7,6 +7,7 @@
 #include <string>
 
 class MdiChild;
+struct KeptDraft;
 struct StartLink;
 class MdiFrame;
 
@@ -32,6 +33,8 @@ public:
     // After the start-up connection: what a news: or mailto: link of the
     // command line names (a group, an article, a message to write).
     virtual void openLink(const StartLink& link) = 0;
+    // A draft a run that died left, opened again in its dialog.
+    virtual void reopenDraft(const KeptDraft& draft) = 0;
 };
 
 // The frame as the reader windows see it.

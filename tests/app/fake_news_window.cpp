@@ -1,5 +1,7 @@
 #include "app/fake_news_window.h"
 
+#include "ui/kept_drafts.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -44,6 +46,11 @@ void FakeNewsWindow::saveReadState(const std::string& path)
 void FakeNewsWindow::focusGroupList()
 {
     m_log.push_back("focusGroupList");
+}
+
+void FakeNewsWindow::reopenDraft(const KeptDraft& draft)
+{
+    m_log.push_back("reopenDraft(" + draft.caption + ":" + draft.field("Subject") + "," + frameState() + ")");
 }
 
 void FakeNewsWindow::openLink(const StartLink& link)

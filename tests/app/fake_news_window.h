@@ -26,6 +26,7 @@ public:
     void saveReadState(const std::string& path) override;
     void focusGroupList() override;
     void openLink(const StartLink& link) override;
+    void reopenDraft(const KeptDraft& draft) override;
     void showStatusText(std::string_view text) override { status = text; }
 
     bool modified = false;

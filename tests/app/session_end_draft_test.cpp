@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include "net/user_feedback.h"
 #include "news/news_session.h"
 #include "resources/control_ids.h"
+#include "ui/kept_drafts.h"
 #include "ui/mail_dialog.h"
 #include "ui/post_dialog.h"
 
@@ -163,6 +165,11 @@ TEST_P(SessionEndDraft, SigtermKeepsTheTypedTextAndClosesWithoutAsking)
     EXPECT_NE(errors.find(dir.file("DEAD.LTR")), std::string::npos) << errors;
     EXPECT_TRUE(contains("saveReadState(" + dir.file("NEWS.INI") + ")"));
     EXPECT_FALSE(dir.read("NEWS.PRM").empty()) << "the settings were saved as at Exit";
+    // Kept for the next start, which offers it back.
+    const std::vector<KeptDraft> kept = parseKeptDrafts(dir.read("DRAFTS.LTR"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].caption, c.caption);
+    EXPECT_EQ(kept[0].bodyText(), TypedBody);
 }
 
 // The display went away: nothing can be drawn, the text is kept all the same.
@@ -185,5 +192,42 @@ TEST_P(SessionEndDraft, SaveWithoutDisplayKeepsTheTypedText)
 
 INSTANTIATE_TEST_SUITE_P(Frame, SessionEndDraft, testing::ValuesIn(DraftCases),
     [](const testing::TestParamInfo<DraftCase>& info) { return std::string(info.param.name); });
+
+// The last run died with a mail and a post open: the start offers their
+// text back once the connection is made; whatever the answer, the text is
+// in DEAD.LTR and DRAFTS.LTR is gone.
+class StartAfterDeath : public FrameFixture, public testing::WithParamInterface<const char*> { };
+
+TEST_P(StartAfterDeath, OffersTheKeptDraftsBack)
+{
+    const std::string answer = GetParam();
+    const std::vector<KeptDraft> drafts {
+        { "Mail Article", { { "To", "a@test.lan" }, { "Cc", "" }, { "Subject", "Lunch" } }, { "Hello,", "", "Bye" } },
+        { "Post Article", { { "Newsgroups", "misc.test" }, { "Subject", "Caf\xc3\xa9s" } }, { "Lines: 2", "text" } },
+    };
+    dir.write("DRAFTS.LTR", keptDraftsText(drafts));
+    std::vector<std::string> asked;
+    answerer.answer("Corvane", [&asked, &answer](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        const bool question = box && box->button(QMessageBox::Yes);
+        if (question)
+            asked.push_back(box->text().toStdString());
+        DialogAnswerer::pressMessageBoxButton(question ? answer.c_str() : "OK")(window);
+    });
+    startUp();
+    ASSERT_TRUE(runUntil([this] { return frame->startedUp(); }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("2 mails or posts"), std::string::npos) << asked[0];
+    const bool reopened = contains("reopenDraft(Mail Article:Lunch,enabled)")
+        && contains("reopenDraft(Post Article:Caf\xc3\xa9s,enabled)");
+    EXPECT_EQ(reopened, answer == "Yes");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("DRAFTS.LTR")));
+    const std::string dead = dir.read("DEAD.LTR");
+    EXPECT_NE(dead.find("To: a@test.lan\nCc: \nSubject: Lunch\n\nHello,\n\nBye\n"), std::string::npos) << dead;
+    EXPECT_NE(dead.find("Newsgroups: misc.test\nSubject: Caf\xc3\xa9s\n\nLines: 2\ntext\n"), std::string::npos) << dead;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StartAfterDeath, testing::Values("Yes", "No"),
+    [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -396,23 +396,46 @@ TEST_F(SendMailTest, LongBodyPathSendsTheBody)
 
 // A mail whose body cannot be read is not sent at all: the server would
 // accept it with an empty body and the user would think it gone.
+// A server that takes connections but never greets: any connection attempt
+// waits in its queue, where the test sees it.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_GE(m_fd, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, 4), 0);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    uint16_t port() const { return m_port; }
+    bool attempted() const
+    {
+        pollfd waiting { m_fd, POLLIN, 0 };
+        return ::poll(&waiting, 1, 0) != 0;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
 TEST_F(SendMailTest, UnreadableBodyIsNotSent)
 {
     std::filesystem::create_directories(mailDir.file("adirectory"));
     const std::string cases[] = { mailDir.file("missing.txt"), mailDir.file("adirectory") };
     for (const std::string& path : cases) {
-        // A server that takes connections but never greets: any connection
-        // attempt waits in its queue, where the test sees it.
-        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 4), 0);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-        settings().smtpHost = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        SilentListener listener;
+        settings().smtpHost = "127.0.0.1:" + std::to_string(listener.port());
         settings().timeout = 1;
         mailDir.write("POST.LOG", "");
         bool sent;
@@ -421,13 +444,45 @@ TEST_F(SendMailTest, UnreadableBodyIsNotSent)
             sent = SendMail("user1@site1", "s", "", path, true);
         }
         EXPECT_FALSE(sent) << path;
-        pollfd waiting { listener, POLLIN, 0 };
-        EXPECT_EQ(::poll(&waiting, 1, 0), 0) << path << ": no connection attempt";
-        ::close(listener);
+        EXPECT_FALSE(listener.attempted()) << path << ": no connection attempt";
         EXPECT_EQ(mailDir.read("POST.LOG"), "") << path;
         EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID"))) << path;
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Unable to read " + path), statuses.end()) << path;
     }
+}
+
+// An attached file that cannot be read stops the mail before it connects,
+// with the file and the reason said, though the others could be read.
+TEST_F(SendMailTest, UnreadableAttachmentIsNotSent)
+{
+    std::filesystem::create_directories(mailDir.file("adirectory"));
+    mailDir.write("fine.txt", "readable");
+    for (const std::string& path : { mailDir.file("missing.bin"), mailDir.file("adirectory") }) {
+        errors.clear();
+        SilentListener listener;
+        settings().smtpHost = "127.0.0.1:" + std::to_string(listener.port());
+        MailExtras extras;
+        extras.attachments = { mailDir.file("fine.txt"), path };
+        EXPECT_FALSE(SendMail("user1@site1", "s", "", bodyPath, true, extras)) << path;
+        EXPECT_FALSE(listener.attempted()) << path << ": no connection attempt";
+        ASSERT_EQ(errors.size(), 1u) << path;
+        EXPECT_EQ(errors[0].rfind("Unable to read the attached file " + path + ": ", 0), 0u) << errors[0];
+        EXPECT_FALSE(fileExists(mailDir.file("NEWS.ID"))) << path;
+    }
+}
+
+// Cancel while the message goes out: the final "." never follows, so the
+// server drops what came, and the mail is not reported sent.
+TEST_F(SendMailTest, CancelStopsBeforeTheFinalDot)
+{
+    // Pressed once the message has begun.
+    setAbortHook([this] { return std::find(statuses.begin(), statuses.end(), "Mailing") != statuses.end(); });
+    const std::string script = Envelope
+        + "C: RCPT TO:<user1@site1>\nS: 250 Ok\nC: DATA\nS: 354 go ahead\n"
+          "C: To: user1@site1\nC: From: user0@site0\nC: Subject: Lunch\nC: "
+        + dateLine() + "\nC: " + messageIdLine(1) + "\nC:\n";
+    EXPECT_FALSE(send(script, "user1@site1", ""));
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Mail cancelled - nothing was sent"), statuses.end());
 }
 
 TEST_F(SendMailTest, WrongGreetingAndUnreachableServer)

@@ -490,6 +490,73 @@ TEST_F(NewsServer, Utf8PostComesBackShownAsTyped)
     EXPECT_TRUE(cancel(messageId));
 }
 
+// A paragraph the editor broke goes out flowed and reads back joined: one
+// line unwrapped, the window's width when wrapped; the user's own short
+// lines stay as typed.
+TEST_F(NewsServer, FlowedPostComesBackJoined)
+{
+    CORVANE_REQUIRE_STACK();
+    settings().net.ownAddress = parseAddress("127.0.0.1");
+    settings().net.setNameServer(1, parseAddress(stackValue("CORVANE_DNS")));
+    const std::string subject = "Flowed " + std::to_string(getpid()) + "." + std::to_string(time(nullptr));
+    // As the editor broke it: each line ends in the blank it was broken at,
+    // and the next word would not have fitted.
+    const std::vector<std::string> typed
+        = { "Hello,", "", "This paragraph was typed as one long line and the composition editor broke it ",
+              "at its blanks so that no line reaches eighty characters, which readers of ", "flowed text join again.",
+              "", "Bye" };
+    const std::string paragraph = typed[2] + typed[3] + typed[4];
+    std::string file;
+    for (const std::string& line : typed)
+        file += line + "\r\n";
+    dir.write("post.msg", file);
+    openOk();
+    PostHeaders headers { "misc.test", subject, "", "", "", "", "" };
+    ASSERT_TRUE(session.post(headers, dir.file("post.msg"))) << statuses.back();
+    const std::string received = receivedId();
+    ASSERT_FALSE(received.empty());
+    posted(received);
+
+    addGroup(session, "misc.test", true, 0);
+    session.selectGroup(0);
+    session.scanGroup();
+    int index = -1;
+    for (int i = 0; i < session.articles().count(); ++i)
+        if (session.formatArticleLine(i, 1, 255, 30).find(subject) != std::string::npos)
+            index = i;
+    ASSERT_GE(index, 0);
+    session.selectArticle(index);
+    auto bodyShown = [this]() {
+        std::vector<std::string> lines(session.articleText().lines().begin(), session.articleText().lines().end());
+        auto start = std::find(lines.begin(), lines.end(), "");
+        return start == lines.end() ? std::vector<std::string>() : std::vector<std::string>(start + 1, lines.end());
+    };
+    session.fetchArticle(Wrap::Off, Headers::Short, Rot13::Off, 80);
+    EXPECT_EQ(bodyShown(), (std::vector<std::string> { "Hello,", "", paragraph, "", "Bye" }));
+    constexpr int Width = 50;
+    session.fetchArticle(Wrap::On, Headers::Short, Rot13::Off, Width);
+    const std::vector<std::string> wrapped = bodyShown();
+    ASSERT_GE(wrapped.size(), 6u);
+    // The wrapped lines hold the paragraph's words in order, none too long.
+    auto withoutBlanks = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    std::string rejoined;
+    for (size_t i = 2; i + 2 < wrapped.size(); ++i) {
+        EXPECT_LE(wrapped[i].size(), size_t(Width)) << wrapped[i];
+        rejoined += wrapped[i];
+    }
+    EXPECT_GT(wrapped.size(), 7u) << "the paragraph is wrapped to the width";
+    EXPECT_EQ(withoutBlanks(rejoined), withoutBlanks(paragraph));
+    std::string reply;
+    const std::vector<std::string> header = serverHeader(received, reply);
+    EXPECT_NE(
+        std::find(header.begin(), header.end(), "Content-Type: text/plain; charset=US-ASCII; format=flowed; delsp=no"),
+        header.end());
+    EXPECT_TRUE(cancel(received));
+}
+
 TEST_F(NewsServer, CrossPostedArticleReadInOneGroupIsReadInTheOther)
 {
     CORVANE_REQUIRE_STACK();

@@ -325,3 +325,13 @@ void ManualClock::advance(int64_t ticks)
 {
     *m_now += ticks;
 }
+
+std::vector<std::vector<uint8_t>> noSuchNameAnswer(const std::vector<uint8_t>& query)
+{
+    std::vector<uint8_t> reply = query;
+    if (reply.size() >= 12) {
+        reply[2] |= 0x80;
+        reply[3] = uint8_t((reply[3] & 0xF0) | 3);
+    }
+    return { reply };
+}

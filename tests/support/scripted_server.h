@@ -115,6 +115,10 @@ private:
     uint16_t m_port = 0;
 };
 
+// A name server's answer to any query: "no such name", so that a lookup a
+// test does not care about ends at once.
+std::vector<std::vector<uint8_t>> noSuchNameAnswer(const std::vector<uint8_t>& query);
+
 class ScriptedUdpServer {
 public:
     using Handler = std::function<std::vector<std::vector<uint8_t>>(const std::vector<uint8_t>& request)>;

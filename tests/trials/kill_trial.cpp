@@ -127,6 +127,11 @@ DriverRun runDriverKilledAfter(const std::vector<std::string>& args, int64_t del
     return run(CORVANE_TRIAL_DRIVER, args, delayMicroseconds < 0 ? 0 : delayMicroseconds);
 }
 
+DriverRun runProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    return run(program, args, -1);
+}
+
 DriverRun runProgramKilledAfter(
     const std::string& program, const std::vector<std::string>& args, int64_t delayMicroseconds)
 {

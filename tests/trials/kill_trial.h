@@ -28,6 +28,8 @@ DriverRun runDriver(const std::vector<std::string>& args);
 // Runs the driver and kills it `delayMicroseconds` after its "ready" line
 // (when it has not ended by then).
 DriverRun runDriverKilledAfter(const std::vector<std::string>& args, int64_t delayMicroseconds);
+// Another driver program (one that needs the window side) to its end.
+DriverRun runProgram(const std::string& program, const std::vector<std::string>& args);
 // The same for another driver program (one that needs the window side).
 DriverRun runProgramKilledAfter(
     const std::string& program, const std::vector<std::string>& args, int64_t delayMicroseconds);

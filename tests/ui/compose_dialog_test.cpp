@@ -17,6 +17,7 @@
 #include "framework/message_table.h"
 #include "framework/text_codec.h"
 #include "gui_app.h"
+#include "mime/flowed_text.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/temp_dir.h"
@@ -175,6 +176,29 @@ TEST(ComposeDialog, AThousandCharacterPasteKeepsEveryCharacter)
         joined += lines[i];
     }
     EXPECT_EQ(joined, pasted.toStdString());
+}
+
+// What the editor broke goes out flowed and reads back as the paragraphs
+// pasted, words of any length and letters beyond ASCII included; the lines
+// the user ended stay ended.
+TEST(ComposeDialog, BrokenParagraphsGoOutFlowedAndReadBackWhole)
+{
+    guiApp();
+    ComposeDialog dialog(nullptr, "Post_dlg");
+    dialog.create();
+    const std::string first = "Gr\xc3\xbc\xc3\x9f"
+                              "e aus K\xc3\xb6ln: a paragraph with words short and "
+                              "extraordinarily long, pasted whole, that the editor breaks into lines "
+                              "shorter than eighty characters at its blanks, three times or more, "
+                              "before it ends here.";
+    const std::string second = "An unbroken line.";
+    QApplication::clipboard()->setText(QString::fromStdString(first + "\n\n" + second + "\nHer line"));
+    dialog.bodyEditor()->paste();
+    const std::vector<std::string> lines = dialog.bodyLines();
+    ASSERT_GE(lines.size(), 6u) << "the paragraph was broken into three lines or more";
+    const std::optional<std::vector<std::string>> flowed = flowedLines(lines);
+    ASSERT_TRUE(flowed.has_value());
+    EXPECT_EQ(joinFlowedLines(*flowed, false), (std::vector<std::string> { first, "", second, "Her line" }));
 }
 
 std::string times(const std::string& text, int count)

@@ -5,10 +5,12 @@
 // fetch leaves the mail on the server. A reply to an encoded name and a
 // forward of a message with attachments are read back as a receiving mail
 // program reads them (Python's email package).
+#include <QFileDialog>
 #include <QTest>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <random>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include "ui/mail_dialog.h"
 #include "ui/move_dialog.h"
 #include "ui/password_dialog.h"
+#include "ui/save_attachments.h"
 
 namespace {
 
@@ -390,6 +393,67 @@ TEST_F(MailWindowStackTest, WrongPasswordDeletesNothing)
     for (const std::string& text : statuses)
         refused = refused || text.rfind("-ERR", 0) == 0;
     EXPECT_TRUE(refused) << "Dovecot's refusal on the status line";
+}
+
+// Two files attached in the mail dialog, one of 5 MB of every kind of byte
+// under a name that is not ASCII, go through Postfix and come back from
+// Dovecot; saved from the fetched message they are the files sent.
+TEST_F(MailWindowStackTest, AttachedFilesComeBackByteForByte)
+{
+    constexpr size_t BinarySize = 5 * 1024 * 1024;
+    std::mt19937 random(20270104);
+    std::string binary(BinarySize, '\0');
+    for (char& byte : binary)
+        byte = char(random() & 0xFF);
+    const std::string binaryName = "Pr\xc3\xbc"
+                                   "fbericht \xe2\x82\xac.bin";
+    const std::string notes = "Notes line one.\r\n.\r\nFrom the end\n";
+    dir.write(binaryName, binary);
+    dir.write("notes.txt", notes);
+    openWindow();
+
+    DialogAnswerer answerer(log);
+    std::vector<std::string> listed;
+    answerer.answer("Mail Article", [&](QWidget* window) {
+        auto* dialog = dynamic_cast<MailDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetField(MailControl::To, settings().user + "@" + settings().site, false);
+        dialog->SetField(MailControl::Cc, "", false);
+        dialog->SetField(MailControl::Subject, subject, false);
+        ASSERT_TRUE(dialog->attachFile(dir.file(binaryName)));
+        ASSERT_TRUE(dialog->attachFile(dir.file("notes.txt")));
+        ListBox* files = dialog->listBox(MailControl::Attachments);
+        for (int row = 0; row < files->stringCount(); ++row)
+            listed.push_back(files->stringAt(row));
+        DialogAnswerer::clickButton(MailControl::Send)(window);
+    });
+    MailDialog dialog(frame, "Mail_dlg", MailDialog::Mail, mail->store().text());
+    EXPECT_EQ(dialog.execute(), IDOK);
+    EXPECT_EQ(listed, (std::vector<std::string> { binaryName + "\t5.0 MB", "notes.txt\t33 bytes" }));
+    ASSERT_TRUE(waitForMessages(1));
+
+    answerPassword(answerer);
+    answerBox(answerer, "Fetch Mail", "OK");
+    mail->command(Command::FetchMail);
+    ASSERT_EQ(boxes, (std::vector<std::string> { "Fetch Mail: 1 of 1 messages retrieved." }));
+    mail->ItemsPane->setFocus();
+    QTest::keyClick(mail->ItemsPane, Qt::Key_Return);
+    ASSERT_TRUE(mail->Viewing);
+
+    const std::vector<std::string> saveAs { dir.file("back.bin"), dir.file("back.txt") };
+    std::vector<std::string> proposed;
+    answerer.answer("Save attachment", [&](QWidget* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr);
+        proposed.push_back(QFileInfo(files->selectedFiles().value(0)).fileName().toStdString());
+        files->selectFile(QString::fromStdString(saveAs.at(proposed.size() - 1)));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    mail->command(Command::SaveAttachments);
+    EXPECT_EQ(proposed, (std::vector<std::string> { binaryName, "notes.txt" }));
+    EXPECT_TRUE(dir.read("back.bin") == binary) << "the 5 MB file differs";
+    EXPECT_EQ(dir.read("back.txt"), notes);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace

@@ -229,14 +229,7 @@ protected:
     }
 
     TempDir dir;
-    ScriptedUdpServer nameServer { [](const std::vector<uint8_t>& query) {
-        std::vector<uint8_t> reply = query;
-        if (reply.size() >= 12) {
-            reply[2] |= 0x80;
-            reply[3] = uint8_t((reply[3] & 0xF0) | 3);
-        }
-        return std::vector<std::vector<uint8_t>> { reply };
-    } };
+    ScriptedUdpServer nameServer { noSuchNameAnswer };
     Connection connection;
     NewsSession session { connection };
     std::vector<std::string> log;
