@@ -64,6 +64,8 @@ void setUpSession()
     resetSettings(settings());
     settings().maildir = dir.path();
     settings().nntpHost = env("CORVANE_NNTP_HOST", "127.0.0.1");
+    // Every article of the group is listed: no question of how many.
+    settings().scanAskAbove = 0;
     setSocketLayerReady(true);
 }
 

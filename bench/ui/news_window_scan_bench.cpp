@@ -114,6 +114,8 @@ int main(int argc, char** argv)
     settings().maildir = dir.path();
     settings().newsIniPath = dir.file("NEWS.INI");
     settings().nntpHost = host;
+    // Every article of the group is listed: no question of how many.
+    settings().scanAskAbove = 0;
     // The stack's resolver configuration; never the machine's nameserver.
     setenv("EXCELAN", env("CORVANE_EXCELAN", dir.path().c_str()).c_str(), 1);
     std::vector<std::string> reports;

@@ -24,6 +24,9 @@ enum class ThreadBy { Subject, References };
 
 class ArticleIndex {
 public:
+    // The most items the index holds.
+    static constexpr int Limit = ItemCollectionLimit;
+
     ArticleIndex()
         : m_items(0, 256)
     {

@@ -1,5 +1,7 @@
 // The group scan by XHDR batches, and the part that holds the scan.
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "net/command_exchange.h"
 #include "net/connection.h"
@@ -7,6 +9,8 @@
 #include "net/user_feedback.h"
 #include "news/group_scan.h"
 #include "news/news_session.h"
+#include "news/scan_question.h"
+#include "news/scan_range.h"
 #include "news/scan_reply.h"
 #include "news/scan_step.h"
 #include "platform/collections/low_memory.h"
@@ -22,6 +26,47 @@ void addUnread(ReadState& state, int32_t n)
 {
     if (!state.unread.add(n))
         reportError("Memory low - unable to complete operation");
+}
+
+// Numbers per header batch: the five requests of ten articles each.
+constexpr int32_t HeaderBatch = 10;
+
+// How the current group is to be scanned: asks the user first when it holds
+// more unread articles than scan-ask-above. None: the user cancelled.
+std::optional<ScanPlan> planFor(
+    const NewsSession& session, const ReadState& state, const NewsSession::GroupReply& group, int32_t start)
+{
+    const int64_t numbers = unreadNumbers(state, start, group.last);
+    const int64_t articles = std::min<int64_t>(numbers, group.count);
+    ScanChoice choice;
+    const int32_t askAbove = settings().scanAskAbove;
+    if (askAbove > 0 && articles > askAbove) {
+        std::optional<ScanChoice> answer
+            = askScanQuestion({ std::string(session.currentGroup()->name()), articles, askAbove });
+        if (!answer)
+            return std::nullopt;
+        choice = *answer;
+    }
+    return planScan(numbers, articles, choice, ArticleIndex::Limit);
+}
+
+// The read state and the list after a scan from the newest down.
+void finishNewestFirst(
+    NewsSession& session, ReadState& state, const NewsSession::GroupReply& group, int32_t start, const ScanPass& pass)
+{
+    // Listed from the newest down: arranged as a scan from the oldest up
+    // would have listed them.
+    session.articles().threadBySubject();
+    const int64_t leftOut = std::min(unreadNumbers(state, start, pass.coveredFrom() - 1),
+        std::max<int64_t>(int64_t(group.count) - pass.listedCount(), 0));
+    if (!pass.finishNewestFirst(state, group.last)) {
+        reportError("Memory low - unable to complete operation");
+        return;
+    }
+    if (pass.memoryLow())
+        reportError("Memory is low - please read some articles first");
+    else if (pass.quotaMet() && pass.listFull() && leftOut > 0)
+        reportError(scanLeftOutText(session.currentGroup()->name(), pass.listedCount(), leftOut));
 }
 
 } // namespace
@@ -48,36 +93,43 @@ void GroupScan::scanGroup()
     if (state.readTo > group.last)
         state.readTo = group.last;
     int32_t start = state.unread.isEmpty() ? state.readTo + 1 : std::min(state.readTo, state.unread.lowest());
-    int32_t last = group.last;
-    if (group.count <= 0 || start > last)
+    if (group.count <= 0 || start > group.last)
         return;
 
+    std::optional<ScanPlan> plan = planFor(m_session, state, group, start);
+    if (!plan)
+        return;
+    ScanPass pass(start, group.last, *plan);
     setProgress("Scanning");
-    bool memoryLow = false;
-    int64_t from = start;
     // The overview gives the same values in far fewer exchanges; a server
     // that refuses it hands the rest of the range to the header batches.
     if (settings().overview) {
-        if (!probeOverview() || !scanOverview(from, last, memoryLow))
+        if (!probeOverview() || !scanOverview(pass))
             return;
     }
-    for (; from <= last; from += 10) {
-        int32_t to = int32_t(from + 9 < last ? from + 9 : last);
+    while (!pass.done()) {
+        const NumberRange batch = pass.next(HeaderBatch);
         // A line that cannot be read ends the scan at once; what was listed stays.
-        if (!scanBatch(int32_t(from), to, last, memoryLow))
+        if (!scanBatch(batch, pass))
             return;
+        pass.stepRead(batch);
         if (abortQuery())
-            last = std::min(last, to);
+            pass.cancel(batch);
     }
     clearProgress();
-    if (memoryLow)
-        reportError("Memory is low - please read some articles first");
-    state.readTo = last;
+    if (pass.order() == ScanOrder::OldestFirst) {
+        if (pass.memoryLow())
+            reportError("Memory is low - please read some articles first");
+        state.readTo = pass.last();
+        return;
+    }
+    finishNewestFirst(m_session, state, group, start, pass);
 }
 
-bool GroupScan::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
+bool GroupScan::scanBatch(const NumberRange& batchRange, ScanPass& pass)
 {
     ReadState& state = *m_session.currentGroup()->readState();
+    const int32_t from = batchRange.from, to = batchRange.to;
     std::string range = numberText(from) + "-" + numberText(to);
     bool batched = settings().batching;
     Reply reply;
@@ -90,7 +142,7 @@ bool GroupScan::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryL
         reply = m_session.command(HeaderWords[0] + range);
     }
 
-    ArticleItem* batch[10];
+    ArticleItem* batch[HeaderBatch];
     int batchCount = 0;
     // reportUnexpectedReply has reported a reply that never came: that one report is
     // all, the scan stops and readTo stays.
@@ -100,31 +152,28 @@ bool GroupScan::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryL
         return false;
     if (!refused && !empty) {
         ScanStep step(from, to);
-        // In ascending order, as the other headers' lines are matched; what
-        // came before a line was lost stays listed.
-        auto listStep = [&] {
-            for (std::unique_ptr<ArticleItem>& item : step.takeInOrder()) {
-                if (memoryLow)
-                    break;
-                ArticleItem* listed = listArticle(state, item, last, memoryLow);
-                if (listed && batchCount < 10)
-                    batch[batchCount++] = listed;
-            }
-        };
         const bool ended = forEachBlockLine(m_session.connection(), [&](std::string& line) {
             stepProgress();
             int32_t number = takeNumber(line);
             // Only numbers of the batch asked for are answers, each once.
-            if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
+            if (pass.stopped() || !step.wants(number) || !isUnreadInScan(state, number))
                 return;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = line;
             step.take(std::move(item));
         });
-        listStep();
+        // What came before a line was lost stays listed.
+        listStep(step, pass, [&](ArticleItem* listed) {
+            if (batchCount < HeaderBatch)
+                batch[batchCount++] = listed;
+        });
         if (!ended)
             return blockLineLost();
+        // The other headers' lines are matched in ascending order; newest
+        // first listed them descending.
+        if (pass.order() == ScanOrder::NewestFirst)
+            std::reverse(batch, batch + batchCount);
     }
 
     for (int h = 1; h < 5; ++h) {
@@ -178,24 +227,33 @@ bool GroupScan::isUnreadInScan(const ReadState& state, int32_t number)
     return number > state.readTo || state.unread.contains(number);
 }
 
-ArticleItem* GroupScan::listArticle(
-    ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow)
+void GroupScan::listStep(ScanStep& step, ScanPass& pass, const std::function<void(ArticleItem*)>& onListed)
 {
-    const int32_t number = item->number;
+    ReadState& state = *m_session.currentGroup()->readState();
     ArticleIndex& articles = m_session.articles();
-    ArticleItem* listed = articles.insert(item);
-    if (!listed) {
-        articles.takeOverflow();
-        memoryLow = true;
-        last = number - 1;
-        return nullptr;
+    std::vector<std::unique_ptr<ArticleItem>> items = step.takeInOrder();
+    const size_t count = pass.listedOf(items.size());
+    // Oldest first in ascending order, as the list shows them; newest first
+    // from the newest down, so that where the scan stops everything above
+    // is listed.
+    for (size_t i = 0; i < count && !pass.stopped(); ++i) {
+        std::unique_ptr<ArticleItem>& item
+            = pass.order() == ScanOrder::OldestFirst ? items[i] : items[items.size() - 1 - i];
+        const int32_t number = item->number;
+        ArticleItem* listed = articles.insert(item);
+        if (!listed) {
+            articles.takeOverflow();
+            pass.refused(number);
+            return;
+        }
+        if (reserveInUse()) {
+            articles.removeItem(listed);
+            pass.refused(number);
+            return;
+        }
+        addUnread(state, number);
+        pass.listed(number);
+        if (onListed)
+            onListed(listed);
     }
-    if (reserveInUse()) {
-        articles.removeItem(listed);
-        memoryLow = true;
-        last = number - 1;
-        return nullptr;
-    }
-    addUnread(state, number);
-    return listed;
 }

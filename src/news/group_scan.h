@@ -7,13 +7,16 @@
 // for the scan is found out once per connection. The session that owns this
 // part outlives it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "news/article_index.h"
 #include "news/overview.h"
+#include "news/scan_range.h"
 
 class NewsSession;
+class ScanStep;
 struct ReadState;
 
 class GroupScan {
@@ -35,20 +38,23 @@ public:
 
 private:
     bool fetchThreadHeaders();
-    bool scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow);
+    // The header batch of `range`: its articles listed as the pass says.
+    // False when a reply or line never came (reported).
+    bool scanBatch(const NumberRange& range, ScanPass& pass);
     // True when the article is to be listed: above readTo or in the unread set.
     static bool isUnreadInScan(const ReadState& state, int32_t number);
-    // Inserts a scanned article and adds it to the unread set; on overflow or
-    // a reserve in use releases it, sets memoryLow and lowers last below it.
-    ArticleItem* listArticle(ReadState& state, std::unique_ptr<ArticleItem>& item, int32_t& last, bool& memoryLow);
+    // Lists the step's articles that the pass wants and adds each to the
+    // unread set; on overflow or a reserve in use releases the article and
+    // tells the pass, which stops. onListed gets each listed item.
+    void listStep(ScanStep& step, ScanPass& pass, const std::function<void(ArticleItem*)>& onListed = {});
     // Asks the server once per connection whether the scan can take its
     // values from the overview. False when a reply never came (reported).
     bool probeOverview();
-    // Lists `from` to `last` from the overview, in steps, each request written
-    // before the reply ahead of it is read. False when a reply or line never
-    // came (reported). A refused request leaves `from` at its range for the
-    // header batches; otherwise `from` ends above `last`.
-    bool scanOverview(int64_t& from, int32_t& last, bool& memoryLow);
+    // Lists the pass's ranges from the overview, in steps, each request
+    // written before the reply ahead of it is read. False when a reply or
+    // line never came (reported). A refused request gives its range and the
+    // rest back to the pass for the header batches.
+    bool scanOverview(ScanPass& pass);
 
     NewsSession& m_session;
     // What the server of this connection offers for the scan; found out by

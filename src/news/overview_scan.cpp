@@ -99,26 +99,21 @@ bool GroupScan::probeOverview()
     return true;
 }
 
-bool GroupScan::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
+bool GroupScan::scanOverview(ScanPass& pass)
 {
     if (m_overviewOffer != OverviewOffer::Over && m_overviewOffer != OverviewOffer::Xover)
         return true;
     const std::string word = m_overviewOffer == OverviewOffer::Over ? "OVER " : "XOVER ";
-    struct Range {
-        int32_t from, to;
-    };
-    auto rangeFrom = [&last](int64_t start) {
-        return Range { int32_t(start), int32_t(start + OverviewStep - 1 < last ? start + OverviewStep - 1 : last) };
-    };
-    auto request = [&word](const Range& range) { return word + numberText(range.from) + "-" + numberText(range.to); };
+    auto request
+        = [&word](const NumberRange& range) { return word + numberText(range.from) + "-" + numberText(range.to); };
 
     ReadState& state = *m_session.currentGroup()->readState();
-    Range current = rangeFrom(from);
-    Range ahead {};
-    bool requestAhead = current.to < last;
+    NumberRange current = pass.next(OverviewStep);
+    NumberRange ahead {};
+    bool requestAhead = !pass.done();
     Reply reply;
     if (requestAhead) {
-        ahead = rangeFrom(int64_t(current.to) + 1);
+        ahead = pass.next(OverviewStep);
         reply = sendCommands(m_session.connection(), { request(current), request(ahead) });
     } else {
         reply = sendCommand(m_session.connection(), request(current));
@@ -136,24 +131,16 @@ bool GroupScan::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             m_overviewOffer = OverviewOffer::None;
             if (requestAhead && !passOverReply(m_session.connection(), reply))
                 return false;
-            from = current.from;
+            pass.askAgainFrom(current);
             return true;
         }
         ScanStep step(current.from, current.to);
-        // What came before a line was lost stays listed.
-        auto listStep = [&] {
-            for (std::unique_ptr<ArticleItem>& item : step.takeInOrder()) {
-                if (memoryLow)
-                    break;
-                listArticle(state, item, last, memoryLow);
-            }
-        };
         auto takeLine = [&](const std::string& line) {
             stepProgress();
             OverviewValues values = parseOverviewLine(line, m_overviewFormat);
             const int32_t number = values.number;
             // Only numbers of the range asked for are answers, each once.
-            if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
+            if (pass.stopped() || !step.wants(number) || !isUnreadInScan(state, number))
                 return;
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
@@ -165,25 +152,23 @@ bool GroupScan::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             step.take(std::move(item));
         };
         const bool ended = empty || forEachBlockLine(m_session.connection(), takeLine, OverviewLineLimit);
-        listStep();
+        // What came before a line was lost stays listed.
+        listStep(step, pass);
         if (!ended)
             return blockLineLost();
+        pass.stepRead(current);
         if (abortQuery())
-            last = std::min(last, current.to);
-        if (!requestAhead) {
-            from = int64_t(current.to) + 1;
+            pass.cancel(current);
+        if (!requestAhead)
             return true;
-        }
         current = ahead;
-        // Cancelled, or the index is full: the range asked for ahead is not
-        // wanted any more, but its reply is on its way.
-        if (current.from > last) {
-            from = int64_t(last) + 1;
+        // Cancelled, or the list has what it wants: the range asked for
+        // ahead is not wanted any more, but its reply is on its way.
+        if (pass.stopped())
             return passOverReply(m_session.connection(), reply);
-        }
-        requestAhead = current.to < last;
+        requestAhead = !pass.done();
         if (requestAhead) {
-            ahead = rangeFrom(int64_t(current.to) + 1);
+            ahead = pass.next(OverviewStep);
             // Sends the next request; what comes back is the reply to the one before.
             reply = sendCommand(m_session.connection(), request(ahead));
         } else {

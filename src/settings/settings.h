@@ -43,6 +43,8 @@ inline constexpr size_t NameLimit = 80;
 // Paths (maildir, signame, dbfile and the paths made from them) are never cut:
 // a cut path names another file.
 
+inline constexpr int32_t DefaultScanAskAbove = 1000;
+
 struct Settings {
     std::string nntpHost; // 79
     std::string smtpHost; // 79
@@ -66,6 +68,9 @@ struct Settings {
     WindowPlacement winPosn;
     bool batching = true;
     bool overview = true; // scan with XOVER where the server offers it; nooverview clears it
+    // A group with more unread articles than this asks how many of the
+    // newest to list; 0: never asks.
+    int32_t scanAskAbove = DefaultScanAskAbove;
     bool trace = false;
     std::string dbfile; // a path
     bool protect = false;

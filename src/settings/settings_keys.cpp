@@ -5,6 +5,7 @@
 #include "text/ipv4_address.h"
 #include "text/textutil.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -284,6 +285,10 @@ const SettingKeyRow Rows[] = {
         .written = Written::Never },
     { .key = SettingKey::Nooverview,
         .read = [](Settings& s, const std::string&) { s.overview = false; },
+        .written = Written::Never },
+    // A negative value asks never, as 0 does.
+    { .key = SettingKey::ScanAskAbove,
+        .read = [](Settings& s, const std::string& v) { s.scanAskAbove = std::max(toNumber(v), int32_t(0)); },
         .written = Written::Never },
     { .key = SettingKey::Timeout,
         .read = [](Settings& s, const std::string& v) { s.timeout = int16_t(toNumber(v)); },

@@ -98,6 +98,7 @@ inline constexpr const char* Domain = "domain";
 inline constexpr const char* Protect = "protect";
 inline constexpr const char* Nobatch = "nobatch";
 inline constexpr const char* Nooverview = "nooverview";
+inline constexpr const char* ScanAskAbove = "scan-ask-above";
 inline constexpr const char* Debug = "debug";
 inline constexpr const char* Dbfile = "dbfile";
 // Encrypted connections and the SMTP login.

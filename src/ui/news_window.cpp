@@ -19,6 +19,7 @@
 #include "ui/choose_viewer_font.h"
 #include "ui/kept_drafts.h"
 #include "ui/mail_dialog.h"
+#include "ui/newest_first_dialog.h"
 #include "ui/post_dialog.h"
 #include "ui/read_state_autosave.h"
 #include "ui/reader_list_box.h"
@@ -96,8 +97,9 @@ void NewsWindow::bindCommands()
 
 NewsWindow::~NewsWindow()
 {
-    // The abort hook is this window's; it goes with it.
+    // The abort and scan question hooks are this window's; they go with it.
     setAbortHook({});
+    setScanQuestionHook({});
     // The session goes before the connection it refers to.
     m_autosave.reset();
     m_session.reset();
@@ -110,6 +112,7 @@ void NewsWindow::setupWindow()
     if (!settings().newsIniPath.empty())
         m_session->loadReadState(settings().newsIniPath);
     setAbortHook([] { return AbortRequested; });
+    setScanQuestionHook(askNewestFirstQuestion);
     frame().checkMenuItem(Command::ThreadsByReferences, threadsByReferences());
 
     GroupRefList& subscribed = m_session->subscribedGroups();

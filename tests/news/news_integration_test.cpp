@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "mime/encoded_words.h"
 #include "net/command_exchange.h"
 #include "net/text_block.h"
+#include "news/scan_question.h"
+#include "news/scan_range.h"
 #include "news_fixture.h"
 #include "platform/wlibsock/wlibsock.h"
 #include "support/stack.h"
@@ -213,6 +216,7 @@ struct ScanRun {
     std::string newsIni;
     std::vector<std::string> errors;
     int overviewRequests = 0;
+    std::vector<int32_t> numbers; // every listed number, in list order
 };
 
 // The seeded groups in several read states: nothing read, read to the middle
@@ -244,6 +248,8 @@ protected:
             scanner.selectGroup(i);
             scanner.scanGroup();
             run.items += std::string(scanner.currentGroup()->name()) + ":\n" + scanText(scanner);
+            for (int k = 0; k < scanner.articles().count(); ++k)
+                run.numbers.push_back(scanner.articles().at(k).number);
         }
         scanner.saveReadState(dir.file("OUT.INI"));
         run.newsIni = dir.read("OUT.INI");
@@ -257,6 +263,8 @@ protected:
 TEST_F(ScanMethods, OverviewAndHeaderBatchesListTheSameAndLeaveTheSameReadState)
 {
     CORVANE_REQUIRE_STACK();
+    // test.big whole, without the question of how many.
+    settings().scanAskAbove = 0;
     // Another checkout's tests may post between the two scans: the pair is
     // taken again then, at most twice more.
     ScanRun withOverview, withHeaders;
@@ -283,30 +291,145 @@ TEST_F(ScanMethods, OverviewAndHeaderBatchesListTheSameAndLeaveTheSameReadState)
     EXPECT_EQ(withOverview.items.size(), withHeaders.items.size());
 }
 
-TEST_F(ScanMethods, HugeGroupStopsAtTheIndexLimitWithTheReport)
+// A NEWS.INI line of the huge group read to its last, with first..last
+// unread, written as ranges of at most 32000 numbers past their first, as
+// the file format allows.
+std::string hugeLine(const std::string& group, int32_t last, int32_t first)
+{
+    std::string line = group + " Y " + std::to_string(last);
+    for (int32_t from = first; from <= last; from += 32001)
+        line += " " + std::to_string(from) + "-" + std::to_string(std::min(from + 32000, last));
+    return line + "\r\n";
+}
+
+// The huge group (more articles than the list holds) from nothing read, as
+// the user answers the question of how many of the newest to list.
+struct HugeCase {
+    const char* name;
+    int32_t askAbove;
+    bool hooked; // false: no question hook, the default answer
+    std::optional<ScanChoice> answer;
+    int32_t listedFrom; // the newest from here to the last are listed
+    int32_t unreadFrom; // NEWS.INI: unread from here to the last (0: nothing read or unread)
+    bool leftOutReported;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HugeGroup : public ScanMethods, public ::testing::WithParamInterface<HugeCase> {
+protected:
+    void TearDown() override
+    {
+        setScanQuestionHook({});
+        ScanMethods::TearDown();
+    }
+};
+
+TEST_P(HugeGroup, ListsTheNewestAsAnswered)
+{
+    CORVANE_REQUIRE_STACK();
+    const HugeCase& c = GetParam();
+    const std::string huge = stackValue("CORVANE_SEED_HUGE_GROUP");
+    if (huge.empty())
+        GTEST_SKIP() << "the running stack was started before it had a huge group (scripts/stack/start.sh)";
+    const int32_t count = std::stoi(stackValue("CORVANE_SEED_HUGE_COUNT"));
+    const int32_t capacity = articleIndexCapacity();
+    ASSERT_LT(capacity, count);
+    settings().scanAskAbove = c.askAbove;
+    std::vector<ScanQuestion> asked;
+    if (c.hooked)
+        setScanQuestionHook([&](const ScanQuestion& question) {
+            asked.push_back(question);
+            return c.answer;
+        });
+
+    const ScanRun run = scanAll(true, huge + " Y 0\r\n");
+    const int32_t listedFrom = c.listedFrom > 0 ? c.listedFrom : count - capacity + 1;
+    const int32_t listed = c.listedFrom < 0 ? 0 : count - listedFrom + 1;
+    ASSERT_EQ(int32_t(run.numbers.size()), listed);
+    if (listed > 0) {
+        EXPECT_EQ(*std::min_element(run.numbers.begin(), run.numbers.end()), listedFrom);
+        EXPECT_EQ(*std::max_element(run.numbers.begin(), run.numbers.end()), count);
+    }
+    const std::string expectedIni = c.unreadFrom == 0 ? huge + " Y 0\r\n" : hugeLine(huge, count, c.unreadFrom);
+    EXPECT_EQ(run.newsIni, expectedIni);
+    const std::vector<std::string> expectedErrors = c.leftOutReported
+        ? std::vector<std::string> { scanLeftOutText(huge, capacity, count - capacity) }
+        : std::vector<std::string> {};
+    EXPECT_EQ(run.errors, expectedErrors);
+    if (c.hooked) {
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].group, huge);
+        EXPECT_EQ(asked[0].unread, count);
+        EXPECT_EQ(asked[0].suggested, c.askAbove);
+    }
+    if (listed > 0 && listed < capacity) {
+        // In the order a scan from the oldest up lists the same articles.
+        settings().scanAskAbove = 0;
+        const ScanRun upwards = scanAll(true, huge + " Y " + std::to_string(listedFrom - 1) + "\r\n");
+        EXPECT_TRUE(upwards.items == run.items) << "the lists differ";
+    }
+}
+
+const HugeCase hugeCases[] = {
+    { .name = "NeverAskedListsTheNewestThatFitAndKeepsTheRestUnread",
+        .askAbove = 0,
+        .hooked = false,
+        .answer = std::nullopt,
+        .listedFrom = 0,
+        .unreadFrom = 1,
+        .leftOutReported = true },
+    { .name = "WithoutAWindowTheSuggestedNewestAreListed",
+        .askAbove = 1000,
+        .hooked = false,
+        .answer = std::nullopt,
+        .listedFrom = 99001,
+        .unreadFrom = 1,
+        .leftOutReported = false },
+    { .name = "TheNewestAskedForAndTheOlderMarkedRead",
+        .askAbove = 1000,
+        .hooked = true,
+        .answer = ScanChoice { 2500, OlderArticles::MarkRead },
+        .listedFrom = 97501,
+        .unreadFrom = 97501,
+        .leftOutReported = false },
+    { .name = "MoreAskedForThanTheListHoldsKeepsTheOlderUnread",
+        .askAbove = 1000,
+        .hooked = true,
+        .answer = ScanChoice { 80000, OlderArticles::MarkRead },
+        .listedFrom = 0,
+        .unreadFrom = 1,
+        .leftOutReported = true },
+    { .name = "CancelListsNothingAndChangesNothing",
+        .askAbove = 500,
+        .hooked = true,
+        .answer = std::nullopt,
+        .listedFrom = -1,
+        .unreadFrom = 0,
+        .leftOutReported = false },
+};
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HugeGroup, ::testing::ValuesIn(hugeCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanMethods, HugeGroupFromTheTopDownListsTheSameWithHeaderBatches)
 {
     CORVANE_REQUIRE_STACK();
     const std::string huge = stackValue("CORVANE_SEED_HUGE_GROUP");
     if (huge.empty())
         GTEST_SKIP() << "the running stack was started before it had a huge group (scripts/stack/start.sh)";
-    const int capacity = articleIndexCapacity();
-    ASSERT_LT(capacity, std::stoi(stackValue("CORVANE_SEED_HUGE_COUNT")));
+    settings().scanAskAbove = 0;
     const std::string state = huge + " Y 0\r\n";
-    ScanRun withOverview = scanAll(true, state);
-    EXPECT_EQ(withOverview.errors, std::vector<std::string> { "Memory is low - please read some articles first" });
-    // Every listed article unread, written as ranges of at most 32000 numbers
-    // past their first, as the file format allows.
-    std::string expectedIni = huge + " Y " + std::to_string(capacity);
-    for (int first = 1; first <= capacity; first += 32001)
-        expectedIni += " " + std::to_string(first) + "-" + std::to_string(std::min(first + 32000, capacity));
-    expectedIni += "\r\n";
-    EXPECT_EQ(withOverview.newsIni, expectedIni);
-    // Bounded by what is listed: the steps up to the limit and the one ahead.
-    EXPECT_LE(withOverview.overviewRequests, capacity / 1000 + 2);
-    ScanRun withHeaders = scanAll(false, state);
+    const ScanRun withOverview = scanAll(true, state);
+    const ScanRun withHeaders = scanAll(false, state);
+    ASSERT_EQ(int(withOverview.numbers.size()), articleIndexCapacity());
     EXPECT_EQ(withHeaders.errors, withOverview.errors);
-    EXPECT_EQ(withHeaders.newsIni, expectedIni);
+    EXPECT_EQ(withHeaders.newsIni, withOverview.newsIni);
     EXPECT_TRUE(withOverview.items == withHeaders.items) << "the lists differ";
+    // Bounded by what is listed: the steps down to the limit and the one ahead.
+    EXPECT_LE(withOverview.overviewRequests, articleIndexCapacity() / 1000 + 2);
 }
 
 struct ViewRow {

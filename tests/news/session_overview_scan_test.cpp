@@ -1,11 +1,14 @@
 // The group scan from the server's overview against scripted NNTP servers:
-// the probe, the requests in flight, refusals, cancels and hostile lines.
+// the probe, the requests in flight, refusals, cancels, hostile lines and the
+// newest first of a large group.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "net/command_exchange.h"
 #include "news/article_set_runs.h"
+#include "news/scan_question.h"
 #include "scan_scripts.h"
 #include "session_server_fixture.h"
 #include "text/textutil.h"
@@ -310,6 +313,148 @@ TEST_F(OverviewScan, ARangeWithNoArticlesGoesOnWithTheNextRange)
     EXPECT_TRUE(listedNumbers(session).empty());
     EXPECT_EQ(session.currentGroup()->readState()->readTo, 5);
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// --- Newest first -------------------------------------------------------------
+
+// A group with more unread articles than scan-ask-above (5 here) asks how
+// many of the newest to list; the overview is then asked for from the last
+// article down, two requests in flight, until the list has them.
+struct NewestCase {
+    const char* name;
+    ScanChoice answer;
+    bool cancel;
+    std::string secondStep; // after the first step's reply is read
+    std::vector<int32_t> listed;
+    std::string unread;
+};
+
+void PrintTo(const NewestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NewestFirst : public OverviewScan, public ::testing::WithParamInterface<NewestCase> {
+protected:
+    void SetUp() override
+    {
+        OverviewScan::SetUp();
+        settings().scanAskAbove = 5;
+        setScanQuestionHook([this](const ScanQuestion& question) {
+            asked.push_back(question);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        setScanQuestionHook({});
+        OverviewScan::TearDown();
+    }
+    std::vector<ScanQuestion> asked;
+    std::optional<ScanChoice> answer;
+};
+
+const std::string TopStep = overviewReply({ "2990\tNinety\tA", "3000\tLast\tC", "2995\tNinety-five\tB" });
+
+TEST_P(NewestFirst, AsksAndListsTheNewestFromTheTopDown)
+{
+    const NewestCase& c = GetParam();
+    answer = c.answer;
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3000 1 3000 misc.test", OverOffered, "C: OVER 2001-3000",
+        "C: OVER 1001-2000", TopStep, c.secondStep, Quit }));
+    openOk();
+    if (c.cancel)
+        setAbortHook([] { return true; });
+    session.selectGroup(0);
+    session.scanGroup();
+    setAbortHook({});
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].group, "misc.test");
+    EXPECT_EQ(asked[0].unread, 3000);
+    EXPECT_EQ(asked[0].suggested, 5);
+    // In the order a scan from the oldest up gives them.
+    EXPECT_EQ(listedNumbers(session), c.listed);
+    EXPECT_EQ(group.readState()->readTo, 3000);
+    EXPECT_EQ(runs(group.readState()->unread), c.unread);
+}
+
+// The second step lists what the first left wanted, from its newest down;
+// the request written ahead of it is answered and passed over.
+const std::string SecondStep
+    = lines({ "C: OVER 1-1000", overviewReply({ "1500\tFifteen\tD", "1600\tSixteen\tE", "1700\tSeventeen\tF" }),
+        overviewReply({ "5\tnot wanted" }) });
+
+const NewestCase newestCases[] = {
+    { .name = "OlderKeptUnread",
+        .answer = { 4, OlderArticles::KeepUnread },
+        .cancel = false,
+        .secondStep = SecondStep,
+        .listed = { 1700, 2990, 2995, 3000 },
+        .unread = "1-1700 2990 2995 3000" },
+    { .name = "OlderMarkedRead",
+        .answer = { 4, OlderArticles::MarkRead },
+        .cancel = false,
+        .secondStep = SecondStep,
+        .listed = { 1700, 2990, 2995, 3000 },
+        .unread = "1700 2990 2995 3000" },
+    // Cancel ends the scan after the first step; what it did not look at
+    // stays unread, whatever the answer said of the older ones.
+    { .name = "CancelKeepsWhatWasNotLookedAtUnread",
+        .answer = { 2000, OlderArticles::MarkRead },
+        .cancel = true,
+        .secondStep = overviewReply({ "1500\tnot wanted any more" }),
+        .listed = { 2990, 2995, 3000 },
+        .unread = "1-2000 2990 2995 3000" },
+};
+INSTANTIATE_TEST_SUITE_P(Answers, NewestFirst, ::testing::ValuesIn(newestCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewestFirst, CancelledQuestionListsNothingAndLeavesTheReadState)
+{
+    answer = std::nullopt;
+    GroupEntry& group = addGroup(session, "misc.test", true, 10);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3000 1 3000 misc.test", Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(listedNumbers(session).empty());
+    EXPECT_EQ(group.readState()->readTo, 10);
+    EXPECT_TRUE(group.readState()->unread.isEmpty());
+}
+
+// The header batches go from the top down too, ten numbers each; the other
+// headers' lines still find their items when a batch lists only its newest.
+TEST_F(NewestFirst, HeaderBatchesGoFromTheTopDownAndStopWhenTheListHasEnough)
+{
+    settings().overview = false;
+    answer = ScanChoice { 12, OlderArticles::KeepUnread };
+    GroupEntry& group = addGroup(session, "misc.test", true, 99);
+    auto batch = [](int32_t from, int32_t to) {
+        BatchReplies replies { numberText(from) + "-" + numberText(to), {}, {}, {}, {}, {} };
+        for (int32_t n = from; n <= to; ++n) {
+            replies.subject.push_back(numberText(n) + " Subject " + numberText(n));
+            replies.from.push_back(numberText(n) + " Author " + numberText(n) + " <a" + numberText(n) + "@x>");
+        }
+        return batchScript(replies, true);
+    };
+    serve(lines(
+        { Greeting, "C: GROUP misc.test", "S: 211 25 100 124 misc.test", batch(115, 124), batch(105, 114), Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<int32_t> listed = listedNumbers(session);
+    ASSERT_EQ(listed, (std::vector<int32_t> { 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124 }));
+    for (int i = 0; i < session.articles().count(); ++i)
+        EXPECT_EQ(session.articles().at(i).author, "Author " + numberText(listed[size_t(i)]));
+    EXPECT_EQ(group.readState()->readTo, 124);
+    EXPECT_EQ(runs(group.readState()->unread), "100-124");
 }
 
 } // namespace

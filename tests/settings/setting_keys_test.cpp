@@ -63,6 +63,7 @@ std::map<std::string, std::string> fieldsOf(const Settings& s)
         { "winPosn", placementText(s.winPosn) },
         { "winPosnGiven", std::to_string(s.winPosnGiven) },
         { "batching", std::to_string(s.batching) },
+        { "scanAskAbove", std::to_string(s.scanAskAbove) },
         { "trace", std::to_string(s.trace) },
         { "dbfile", s.dbfile },
         { "protect", std::to_string(s.protect) },
@@ -157,6 +158,9 @@ const ReadRow ReadRows[] = {
     { "protect", "protect", { { "protect", "1" } } },
     { "protect=0", "protect", { { "protect", "1" } } },
     { "nobatch", "nobatch", { { "batching", "0" } } },
+    { "scan-ask-above = 250", "scan-ask-above", { { "scanAskAbove", "250" } } },
+    { "scan-ask-above=0", "scan-ask-above", { { "scanAskAbove", "0" } } },
+    { "scan-ask-above=-3", "scan-ask-above", { { "scanAskAbove", "0" } } }, // never asks, as 0
     { "debug = off", "debug", { { "trace", "1" } } },
     { "dbfile = /TMP/ Trace.Log", "dbfile", { { "dbfile", "/tmp/trace.log" }, { "trace", "1" } } },
     { "dbfile=/" + std::string(299, 'T'), "dbfile", { { "dbfile", "/" + std::string(299, 't') }, { "trace", "1" } } },
@@ -212,6 +216,7 @@ Settings everyKeySet()
     s.trace = true;
     s.protect = true;
     s.batching = false;
+    s.scanAskAbove = 5;
     return s;
 }
 
@@ -275,7 +280,7 @@ TEST_F(SettingKeysFile, SaveWritesEveryWrittenKeyInItsOrderAndForm)
     Settings loaded = startingRecord();
     ASSERT_TRUE(loadSettingsFile(loaded, path, false));
     std::map<std::string, std::string> expected = fieldsOf(s);
-    for (const char* unwritten : { "maildir", "timeout", "dbfile", "trace", "protect", "batching" })
+    for (const char* unwritten : { "maildir", "timeout", "dbfile", "trace", "protect", "batching", "scanAskAbove" })
         expected.at(unwritten) = fieldsOf(startingRecord()).at(unwritten);
     expected.at("winPosnGiven") = "1";
     expected.at("timeServer1") = expected.at("currentTimeServer") = "127.0.0.1";

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     s.newsIniPath = dir + "NEWS.INI";
     s.newsIniSavePath = dir + "NEWS.INI";
     s.nntpHost = host;
+    // The whole unread tail, without the question of a large group.
+    s.scanAskAbove = 0;
 
     NewsWindowFixture window;
     window.showNewsWindow();

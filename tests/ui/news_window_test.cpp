@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/button.h"
 #include "framework/edit.h"
 #include "framework/mdi_frame.h"
 #include "framework/static_text.h"
@@ -33,6 +34,7 @@
 #include "support/temp_dir.h"
 #include "ui/article_viewer.h"
 #include "ui/mail_dialog.h"
+#include "ui/newest_first_dialog.h"
 #include "ui/news_window.h"
 #include "ui/reader_list_box.h"
 #include "ui/subscribe_dialog.h"
@@ -267,6 +269,54 @@ TEST_F(NewsWindowTest, ViewOnAnEmptyItemsPaneScansFirstThenLoadsTheFirstArticle)
     EXPECT_EQ(news->ArticlePane->LineCount(), 0);
     EXPECT_EQ(news->ItemsPane->count(), 0);
     EXPECT_EQ(news->StatusLine->text(), "");
+}
+
+// A group with more unread articles than scan-ask-above opens with the
+// question; Cancel lists nothing, an answer lists that many of the newest.
+TEST_F(NewsWindowTest, AHugeGroupOpensWithTheQuestionAndListsTheNewestAsAnswered)
+{
+    const std::string huge = stackValue("CORVANE_SEED_HUGE_GROUP");
+    if (huge.empty())
+        GTEST_SKIP() << "the running stack was started before it had a huge group (scripts/stack/start.sh)";
+    const int32_t count = std::stoi(stackValue("CORVANE_SEED_HUGE_COUNT"));
+    std::vector<std::string> dialogs;
+    DialogAnswerer answerer { dialogs };
+    bool cancel = true;
+    std::string prompt;
+    answerer.answer(NewestFirstCaption, [&](QWidget* window) {
+        auto* dialog = dynamic_cast<NewestFirstDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        prompt = dialog->staticText(NewestFirstDialog::PromptId)->text();
+        if (cancel) {
+            DialogAnswerer::clickButton(IDCANCEL)(dialog);
+            return;
+        }
+        dialog->edit(NewestFirstDialog::NewestId)->setText("2000");
+        dialog->checkBox(NewestFirstDialog::MarkOlderReadId)->click();
+        DialogAnswerer::clickButton(IDOK)(dialog);
+    });
+
+    openGroup(huge);
+    EXPECT_EQ(dialogs, std::vector<std::string> { std::string("dialog:") + NewestFirstCaption });
+    EXPECT_NE(prompt.find(huge + " has " + std::to_string(count) + " unread articles"), std::string::npos) << prompt;
+    EXPECT_EQ(news->ItemsPane->count(), 0);
+    ASSERT_NE(news->session().currentGroup(), nullptr);
+    EXPECT_EQ(news->session().currentGroup()->readState()->readTo, 0);
+
+    cancel = false;
+    news->OpenGroup();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(news->ItemsPane->count(), 2000);
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < news->session().articles().count(); ++i)
+        numbers.push_back(news->session().articleNumber(i));
+    EXPECT_EQ(*std::min_element(numbers.begin(), numbers.end()), count - 1999);
+    EXPECT_EQ(*std::max_element(numbers.begin(), numbers.end()), count);
+    const ReadState& state = *news->session().currentGroup()->readState();
+    EXPECT_EQ(state.readTo, count);
+    EXPECT_FALSE(state.unread.contains(count - 2000)) << "the older ones were marked read";
+    EXPECT_TRUE(state.unread.contains(count - 1999));
+    EXPECT_EQ(state.unread.lowest(), count - 1999);
 }
 
 // misc.test holds one thread whose References branch: root, r1 (root), r2
