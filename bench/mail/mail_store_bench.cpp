@@ -13,12 +13,12 @@
 #include "net/user_feedback.h"
 #include "paired_ratio.h"
 #include "platform/collections/collection.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -258,18 +258,6 @@ BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(8)->UseMan
 BENCHMARK(BM_LoadFirstItem)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadLastItem)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,20 +272,14 @@ int main(int argc, char** argv)
     std::printf("folder: %d messages, every fourth deleted in the compressed copy\n", MessageCount);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b, double target) {
-        auto x = reporter.times.find(a), y = reporter.times.find(b);
-        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0)
-            return;
-        double r = x->second / y->second;
-        std::printf("%-32s / %-32s = %.2f (target <= %.0f)%s\n", a, b, r, target, r <= target ? "" : "  MISSED");
-    };
     g_pairs.print("scanFolder / grep -c", 2);
     g_pairs.print("compressFolder / cp and sync", 3);
     std::printf("separate runs:\n");
-    ratio("BM_ScanFolder", "BM_GrepCount", 2);
-    ratio("BM_CompressFolder/iterations:8", "BM_CopyFile/iterations:8", 3);
-    ratio("BM_CompressFolder/iterations:8", "BM_CopyFileSynced/iterations:8", 3);
-    ratio("BM_LoadLastItem", "BM_LoadFirstItem", 2);
+    reporter.printRatio("scanFolder / grep -c", "BM_ScanFolder", "BM_GrepCount", 2);
+    reporter.printRatio("compressFolder / cp", "BM_CompressFolder/iterations:8", "BM_CopyFile/iterations:8", 3);
+    reporter.printRatio(
+        "compressFolder / cp and sync", "BM_CompressFolder/iterations:8", "BM_CopyFileSynced/iterations:8", 3);
+    reporter.printRatio("loadItem last / first", "BM_LoadLastItem", "BM_LoadFirstItem", 2);
     std::string cleanup = "rm -rf '" + g_dir + "'";
     (void)std::system(cleanup.c_str());
     benchmark::Shutdown();

@@ -257,7 +257,7 @@ void exchangeLatency(benchmark::State& state, bool quickAck)
         int lines = 0;
         for (int i = 0; i < Exchanges; ++i) {
             const auto start = Clock::now();
-            const std::string reply = sendCommand(conn, "XHDR SUBJECT 100-102");
+            const std::string reply = sendCommand(conn, "XHDR SUBJECT 100-102").text();
             TextBlockReader block(conn, LineTrace::On);
             std::string line;
             while (block.readLine(line) == BlockRead::Line)

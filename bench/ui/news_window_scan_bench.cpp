@@ -4,7 +4,8 @@
 // and the status texts the program shows on the way, hooked up as the main
 // frame hooks them. The overview scan and the XHDR batches
 // (nooverview) take turns, on one connection as in a session. Wall time and
-// the process's CPU time; medians.
+// the process's CPU time; medians. A run counts only when the list holds
+// every article of the group, each once and with its subject.
 //
 // Needs the local server stack (stack.env, as scripts/bench.sh sources it);
 // CORVANE_BENCH_RUNS sets the runs of each kind (default 15).
@@ -67,7 +68,30 @@ struct Kind {
     bool overview;
     std::vector<double> wall, cpu;
     int failures = 0;
+    std::string firstFailure = {};
 };
+
+// Why the scan's list is not the group as the server gave it: every article
+// number from `group.first` to `group.last` that the server counted, each
+// once, with its subject. Empty when it is.
+std::string listProblem(NewsSession& session, const NewsSession::GroupReply& group)
+{
+    ArticleIndex& articles = session.articles();
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < articles.count(); ++i) {
+        if (articles.at(i).subject.empty())
+            return "article " + std::to_string(articles.at(i).number) + " is listed without its subject";
+        numbers.push_back(articles.at(i).number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
+        return "an article is listed twice";
+    if (int32_t(numbers.size()) != group.count)
+        return std::to_string(numbers.size()) + " articles listed of " + std::to_string(group.count);
+    if (!numbers.empty() && (numbers.front() < group.first || numbers.back() > group.last))
+        return "an article outside " + std::to_string(group.first) + "-" + std::to_string(group.last) + " is listed";
+    return "";
+}
 
 } // namespace
 
@@ -124,7 +148,8 @@ int main(int argc, char** argv)
         return 1;
     }
     GroupEntry* entry = news->session().allGroups().find(group);
-    const int expected = entry ? news->session().groupCommand(*entry).count : 0;
+    const NewsSession::GroupReply served = entry ? news->session().groupCommand(*entry) : NewsSession::GroupReply {};
+    const int expected = served.ok ? served.count : 0;
     if (expected <= 0) {
         std::printf("news window scan: %s is not on the server or not in NEWS.INI\n", group.c_str());
         return 1;
@@ -147,8 +172,17 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             const double wallTaken = wallSeconds() - wall, cpuTaken = cpuSeconds() - cpu;
             const bool scanned = captions == std::vector<std::string> { "Scanning group" };
-            if (news->ItemsPane->count() != expected || !reports.empty() || !scanned || busy) {
-                ++kind.failures;
+            std::string problem = listProblem(news->session(), served);
+            if (problem.empty() && news->ItemsPane->count() != expected)
+                problem
+                    = std::to_string(news->ItemsPane->count()) + " lines in the list of " + std::to_string(expected);
+            if (problem.empty() && !reports.empty())
+                problem = "reported: " + reports.front();
+            if (problem.empty() && (!scanned || busy))
+                problem = "the busy dialog did not show once and close";
+            if (!problem.empty()) {
+                if (kind.failures++ == 0)
+                    kind.firstFailure = problem;
                 continue;
             }
             kind.wall.push_back(wallTaken);
@@ -163,9 +197,15 @@ int main(int argc, char** argv)
     std::printf("news window, Return on %s (%d articles) to the list painted, %d runs each (median)\n", group.c_str(),
         expected, runs);
     std::printf("%-16s %10s %10s %9s\n", "scan", "wall ms", "CPU ms", "failed");
-    for (const Kind& kind : kinds)
-        std::printf(
-            "%-16s %10.1f %10.1f %9d\n", kind.name, 1000 * median(kind.wall), 1000 * median(kind.cpu), kind.failures);
+    for (const Kind& kind : kinds) {
+        if (kind.wall.empty())
+            std::printf("%-16s %10s %10s %9d\n", kind.name, "-", "-", kind.failures);
+        else
+            std::printf("%-16s %10.1f %10.1f %9d\n", kind.name, 1000 * median(kind.wall), 1000 * median(kind.cpu),
+                kind.failures);
+        if (kind.failures > 0)
+            std::printf("  %s, first failed run: %s\n", kind.name, kind.firstFailure.c_str());
+    }
     if (!kinds[0].wall.empty() && !kinds[1].wall.empty())
         std::printf("overview scan / XHDR batches  wall %.2f  CPU %.2f\n",
             median(kinds[0].wall) / median(kinds[1].wall), median(kinds[0].cpu) / median(kinds[1].cpu));

@@ -1,7 +1,9 @@
 // The subscribe dialog over a large server's group list: 300,000 known
 // groups in 1,000 hierarchies, the dialog created and shown offscreen (its
 // set-up fills the hierarchy list from allGroups), then one hierarchy chosen
-// (its groups fill the unsubscribed list). Medians of five runs.
+// (its groups fill the unsubscribed list). Medians of five runs; a run
+// counts only when the lists hold what they must: every hierarchy, and every
+// group of the one chosen and no other.
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -22,6 +24,15 @@
 namespace {
 
 constexpr int GroupCount = 300000;
+constexpr int HierarchyCount = 1000;
+constexpr int Runs = 5;
+
+std::string groupName(int i)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "h%03d.sub%02d.group%06d", i % HierarchyCount, (i / HierarchyCount) % 100, i);
+    return name;
+}
 
 double seconds()
 {
@@ -55,35 +66,59 @@ int main(int argc, char** argv)
 
     GroupList& groups = news->session().allGroups();
     for (int i = 0; i < GroupCount; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "h%03d.sub%02d.group%06d", i % 1000, (i / 1000) % 100, i);
-        auto entry = std::make_unique<GroupEntry>(name);
+        auto entry = std::make_unique<GroupEntry>(groupName(i));
         if (!groups.insert(entry)) {
             std::printf("the group list refused a group\n");
             return 1;
         }
     }
 
+    // The groups of the hierarchy chosen, as the dialog lists them (sorted).
+    const int chosenHierarchy = HierarchyCount / 2;
+    std::vector<std::string> expectedGroups;
+    for (int i = chosenHierarchy; i < GroupCount; i += HierarchyCount)
+        expectedGroups.push_back(groupName(i));
+    std::sort(expectedGroups.begin(), expectedGroups.end());
+
     std::vector<double> setUp, chosen;
-    int hierarchies = 0, listed = 0;
-    for (int run = 0; run < 5; ++run) {
+    std::string failure;
+    for (int run = 0; run < Runs && failure.empty(); ++run) {
         double start = seconds();
         auto* dialog = new SubscribeDialog(frame, "Subscribe_dlg", *news, false);
         dialog->show();
         QCoreApplication::processEvents();
-        setUp.push_back(seconds() - start);
+        const double setUpTaken = seconds() - start;
         ListBox* hierarchy = dialog->listBox(SubscribeControl::Hierarchy);
-        hierarchies = hierarchy->stringCount();
         start = seconds();
-        hierarchy->setCurrentRow(hierarchies / 2); // notifies: the group lists are filled
+        hierarchy->setCurrentRow(chosenHierarchy); // notifies: the group lists are filled
         QCoreApplication::processEvents();
-        chosen.push_back(seconds() - start);
-        listed = dialog->listBox(SubscribeControl::Unsubscribed)->stringCount();
+        const double chosenTaken = seconds() - start;
+
+        char name[16];
+        std::snprintf(name, sizeof name, "h%03d", chosenHierarchy);
+        ListBox* unsubscribed = dialog->listBox(SubscribeControl::Unsubscribed);
+        std::vector<std::string> listed;
+        for (int i = 0; i < unsubscribed->stringCount(); ++i)
+            listed.push_back(unsubscribed->stringAt(i));
+        std::sort(listed.begin(), listed.end());
+        if (hierarchy->stringCount() != HierarchyCount)
+            failure = "the hierarchy list holds " + std::to_string(hierarchy->stringCount()) + " names";
+        else if (hierarchy->stringAt(chosenHierarchy) != name)
+            failure = "the hierarchy chosen is " + hierarchy->stringAt(chosenHierarchy) + ", not " + name;
+        else if (listed != expectedGroups)
+            failure = "the unsubscribed list does not hold exactly the groups of " + std::string(name);
         delete dialog;
+        setUp.push_back(setUpTaken);
+        chosen.push_back(chosenTaken);
+    }
+    delete frame;
+    if (!failure.empty()) {
+        std::printf("subscribe dialog: %s\n", failure.c_str());
+        return 1;
     }
     std::printf("subscribe dialog over %d groups, medians of %zu runs:\n", GroupCount, setUp.size());
-    std::printf("  set-up with the hierarchy list (%d names) %8.1f ms\n", hierarchies, 1000 * median(setUp));
-    std::printf("  one hierarchy chosen (%d groups listed)     %8.1f ms\n", listed, 1000 * median(chosen));
-    delete frame;
-    return hierarchies == 1000 && listed == GroupCount / 1000 ? 0 : 1;
+    std::printf("  set-up with the hierarchy list (%d names) %8.1f ms\n", HierarchyCount, 1000 * median(setUp));
+    std::printf(
+        "  one hierarchy chosen (%zu groups listed)     %8.1f ms\n", expectedGroups.size(), 1000 * median(chosen));
+    return 0;
 }

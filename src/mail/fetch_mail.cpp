@@ -29,24 +29,30 @@ namespace {
 uint32_t popAddress = 0;
 uint16_t popPort = 110;
 
-bool positive(const std::string& reply)
+bool positive(const Reply& reply)
 {
-    return firstWord(reply) == "+OK";
+    return reply.came() && firstWord(reply.text()) == "+OK";
+}
+
+// The server's -ERR; a reply that never came is no refusal.
+bool refused(const Reply& reply)
+{
+    return reply.came() && firstWord(reply.text()) == "-ERR";
 }
 
 // A refused command or one without an answer, named with the reply. The
 // command never carries the password: PASS is named alone.
-std::string commandFailure(const std::string& command, const std::string& reply)
+std::string commandFailure(const std::string& command, const Reply& reply)
 {
-    if (firstWord(reply) == "-ERR")
-        return "The mail server refused " + command + ": " + reply;
-    return "The mail server gave no answer to " + command + ": " + reply;
+    if (refused(reply))
+        return "The mail server refused " + command + ": " + reply.text();
+    return "The mail server gave no answer to " + command + ": " + reply.text();
 }
 
 // STLS and the handshake; every failure is reported and closes conn.
 bool startStls(Connection& conn, const std::string& host)
 {
-    const std::string reply = sendCommandShown(conn, "STLS");
+    const Reply reply = sendCommandShown(conn, "STLS");
     if (!positive(reply)) {
         refuseUpgrade(conn, host, "STLS", reply);
         return false;
@@ -240,17 +246,18 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
     result.clear();
     FetchFailure why;
     // Judges one command's reply; a failure is kept for the user.
-    auto accepted = [&why](const std::string& command, const std::string& reply) {
+    auto accepted = [&why](const std::string& command, const Reply& reply) {
         if (positive(reply))
             return true;
         why.text = commandFailure(command, reply);
         return false;
     };
-    auto loginAccepted = [&why](const std::string& command, const std::string& reply) {
+    auto loginAccepted = [&why](const std::string& command, const Reply& reply) {
         if (positive(reply))
             return true;
-        why.loginRefused = firstWord(reply) == "-ERR";
-        why.text = why.loginRefused ? "The mail server refused the login: " + reply : commandFailure(command, reply);
+        why.loginRefused = refused(reply);
+        why.text
+            = why.loginRefused ? "The mail server refused the login: " + reply.text() : commandFailure(command, reply);
         return false;
     };
     Connection conn;
@@ -280,10 +287,10 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
         showStatus("Connected to POP host " + s.popHost + " (" + addressText(popAddress) + ")");
         ok = tls != TlsMode::Implicit || secureConnection(conn, s.popHost);
         if (ok) {
-            std::string greeting;
+            Reply greeting;
             readReply(conn, greeting);
             ok = positive(greeting);
-            showStatus(greeting);
+            showStatus(greeting.text());
         }
     }
     if (ok && tls == TlsMode::StartTls)
@@ -294,13 +301,13 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
         ok = loginAccepted("USER", sendCommandShown(conn, "USER " + s.popUsername));
     if (ok) {
         // Never shown: the command carries the password.
-        std::string reply = sendCommand(conn, "PASS " + s.popPassword);
-        showStatus(reply);
+        Reply reply = sendCommand(conn, "PASS " + s.popPassword);
+        showStatus(reply.text());
         ok = loginAccepted("PASS", reply);
     }
     if (ok) {
-        const std::string reply = sendCommandShown(conn, "STAT");
-        std::string rest = reply;
+        const Reply reply = sendCommandShown(conn, "STAT");
+        std::string rest = reply.text();
         std::string word;
         splitFirstWord(word, rest);
         ok = accepted("STAT", reply);
@@ -308,7 +315,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
         // it wrapped to "no mail" or to a run of RETRs that never ends.
         const std::optional<int32_t> count = takeCheckedNumber(rest);
         if (ok && (!count || *count < 0)) {
-            reportError("The POP3 server's message count is not a number: " + reply);
+            reportError("The POP3 server's message count is not a number: " + reply.text());
             ok = false;
         }
         n = ok ? *count : 0;
@@ -322,7 +329,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
     std::map<int32_t, std::string> uids;
     bool haveUids = false;
     if (ok && readOnly) {
-        std::string reply = sendCommandShown(conn, "UIDL");
+        Reply reply = sendCommandShown(conn, "UIDL");
         if (positive(reply)) {
             ok = readUidList(conn, uids)
                 && fetched.load(store.mailDir() + FetchedUidsName, popAccount(s.popUsername, s.popHost));
@@ -333,7 +340,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
             haveUids = ok;
         } else {
             // A refusal falls back; a time-out or a lost connection does not.
-            ok = firstWord(reply) == "-ERR";
+            ok = refused(reply);
         }
     }
 
@@ -409,7 +416,7 @@ void FetchMail(std::string& result, bool readOnly, MailStore& store, FetchFailur
         // After a refusal the status line keeps the server's reason, which
         // "Error retrieving mail" does not give; the QUIT's "+OK" would
         // replace it.
-        const std::string quitReply = ok ? sendCommandShown(conn, "QUIT") : sendCommand(conn, "QUIT");
+        const Reply quitReply = ok ? sendCommandShown(conn, "QUIT") : sendCommand(conn, "QUIT");
         const bool quitAnswered = positive(quitReply);
         // Whatever was deleted is gone from the server now.
         if (quitAnswered && !readOnly && !unconfirmed.empty() && !unconfirmed.forgetAll())

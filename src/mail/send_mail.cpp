@@ -158,7 +158,7 @@ OutgoingBody forwardingBody(
 bool startSmtpTls(Connection& conn, const std::string& greetingName, std::vector<std::string>& lines)
 {
     const std::string& host = settings().smtpHost;
-    const std::string reply = sendCommandShown(conn, "STARTTLS");
+    const Reply reply = sendCommandShown(conn, "STARTTLS");
     if (!replyIs(reply, 220)) {
         refuseUpgrade(conn, host, "STARTTLS", reply);
         return false;
@@ -201,13 +201,13 @@ bool greetServer(Connection& conn, TlsMode tls, const std::string& greetingName)
         }
     }
     const std::string name = tlsHostName(s.smtpHost);
-    std::string reply;
+    Reply reply;
     switch (smtpLogin(conn, parseEhloReply(lines), s.smtpUsername, s.smtpPassword, reply)) {
     case SmtpLogin::LoggedIn:
-        showStatus(reply);
+        showStatus(reply.text());
         return true;
     case SmtpLogin::Refused:
-        reportError(name + " refused the SMTP login: " + reply);
+        reportError(name + " refused the SMTP login: " + reply.text());
         return false;
     case SmtpLogin::NoMechanism:
         reportError(name + " offers no SMTP login (AUTH PLAIN or LOGIN)");
@@ -305,9 +305,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
             return;
         if (tls == TlsMode::Implicit && !secureConnection(conn, s.smtpHost))
             return;
-        std::string greeting;
+        Reply greeting;
         readReply(conn, greeting);
-        showStatus(greeting);
+        showStatus(greeting.text());
         if (!replyIs(greeting, 220))
             return;
         if (!greetServer(conn, tls, greetingName))
@@ -346,9 +346,9 @@ bool SendMail(const std::string& toText, const std::string& subjectText, const s
         }
         writer.send(".");
 
-        std::string reply;
+        Reply reply;
         readReply(conn, reply);
-        showStatus(reply);
+        showStatus(reply.text());
         result = replyIs(reply, 250);
         (void)sendCommandShown(conn, "QUIT");
         clearProgress();

@@ -50,10 +50,10 @@ std::string base64Text(std::string_view bytes)
     return text;
 }
 
-SmtpLogin smtpLogin(Connection& conn, const SmtpExtensions& offered, const std::string& user,
-    const std::string& password, std::string& reply)
+SmtpLogin smtpLogin(
+    Connection& conn, const SmtpExtensions& offered, const std::string& user, const std::string& password, Reply& reply)
 {
-    reply.clear();
+    reply = Reply();
     if (offered.authPlain) {
         std::string credentials;
         credentials += '\0';

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/reply.h"
+
 class Connection;
 
 struct SmtpExtensions {
@@ -26,4 +28,4 @@ enum class SmtpLogin { LoggedIn, Refused, NoMechanism };
 // Logs in with the first mechanism offered of PLAIN and LOGIN; reply is the
 // server's last reply (empty for NoMechanism).
 SmtpLogin smtpLogin(Connection& conn, const SmtpExtensions& offered, const std::string& user,
-    const std::string& password, std::string& reply);
+    const std::string& password, Reply& reply);

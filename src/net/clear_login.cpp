@@ -67,8 +67,8 @@ ClearLogin decideClearLogin(const std::string& service, const std::string& hostT
 bool capabilityOffered(
     Connection& conn, const std::string& command, std::string_view listFollows, std::string_view keyword)
 {
-    const std::string reply = sendCommandShown(conn, command);
-    if (reply.compare(0, listFollows.size(), listFollows) != 0)
+    const Reply reply = sendCommandShown(conn, command);
+    if (!reply.came() || reply.text().compare(0, listFollows.size(), listFollows) != 0)
         return false;
     bool offered = false;
     forEachBlockLine(conn, [&](const std::string& line) {

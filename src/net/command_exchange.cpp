@@ -19,15 +19,19 @@ constexpr size_t MaxReplyLineBytes = 65536;
 constexpr size_t MaxContinuationLines = 300;
 constexpr size_t MaxReplyBytes = 65536;
 
-enum class LineRead { Line, Failed, TooLong };
+enum class LineRead { Line, Failed, TooLong, NotConnected };
 
 // One reply line, its first MaxLine characters in line; the rest is read
 // and dropped, or it would be taken for the reply to the next command.
 LineRead readReplyLine(Connection& conn, std::string& line)
 {
     bool complete = false;
+    // Not connected, readLine gives a text of its own in place of a line.
+    const bool connected = conn.isConnected();
     if (!conn.readLine(line, MaxLine, complete))
         return LineRead::Failed;
+    if (!connected)
+        return LineRead::NotConnected;
     size_t length = line.size();
     std::string rest;
     while (!complete && conn.isConnected()) {
@@ -55,23 +59,25 @@ bool isContinuation(const std::string& line)
 }
 
 // The reply to give, with the connection closed, when none can be read.
-const char* replyInstead(Connection& conn, LineRead read)
+Reply replyInstead(Connection& conn, LineRead read)
 {
     conn.close();
     if (read == LineRead::TooLong)
-        return ReplyTooLong;
-    return conn.fault() == ConnectionFault::Cancelled ? ReplyCancelled : ReplyTimeOut;
+        return Reply::failed(ReplyFailure::TooLong, ReplyTooLong);
+    if (conn.fault() == ConnectionFault::Cancelled)
+        return Reply::failed(ReplyFailure::Cancelled, ReplyCancelled);
+    return Reply::failed(ReplyFailure::TimedOut, ReplyTimeOut);
 }
 
 } // namespace
 
-void readReply(Connection& conn, std::string& reply)
+void readReply(Connection& conn, Reply& reply)
 {
     std::vector<std::string> ignored;
     readReplyLines(conn, reply, ignored);
 }
 
-void readReplyLines(Connection& conn, std::string& reply, std::vector<std::string>& lines)
+void readReplyLines(Connection& conn, Reply& reply, std::vector<std::string>& lines)
 {
     lines.clear();
     const ConnectionFault fault = conn.fault();
@@ -79,29 +85,36 @@ void readReplyLines(Connection& conn, std::string& reply, std::vector<std::strin
     // The write before ended the session (a refused line, a Cancel while the
     // peer took nothing): said once, the next read finds it closed.
     if (fault != ConnectionFault::None && !conn.isConnected()) {
-        reply = fault == ConnectionFault::LineRefused ? ReplyLineRefused : ReplyCancelled;
-        traceReceived(reply);
+        reply = fault == ConnectionFault::LineRefused ? Reply::failed(ReplyFailure::LineRefused, ReplyLineRefused)
+                                                      : Reply::failed(ReplyFailure::Cancelled, ReplyCancelled);
+        traceReceived(reply.text());
         return;
     }
     size_t kept = 0;
+    std::string line;
     for (;;) {
-        const LineRead read = readReplyLine(conn, reply);
+        const LineRead read = readReplyLine(conn, line);
+        if (read == LineRead::NotConnected) {
+            reply = Reply::failed(ReplyFailure::NotConnected, ReplyNotConnected);
+            break;
+        }
         if (read != LineRead::Line) {
             // A reply that comes after all would be read as the answer to
             // the next command: the session ends here instead.
             reply = replyInstead(conn, read);
             break;
         }
-        lines.push_back(reply);
-        kept += reply.size();
-        if (conn.replyLines() != ReplyLines::Continued || !isContinuation(reply))
+        reply = Reply::received(line);
+        lines.push_back(line);
+        kept += line.size();
+        if (conn.replyLines() != ReplyLines::Continued || !isContinuation(line))
             break;
         if (lines.size() >= MaxContinuationLines || kept >= MaxReplyBytes) {
             reply = replyInstead(conn, LineRead::TooLong);
             break;
         }
     }
-    traceReceived(reply);
+    traceReceived(reply.text());
 }
 
 namespace {
@@ -115,22 +128,22 @@ void writeCommand(Connection& conn, const std::string& command, const std::strin
     conn.writeLine(command);
 }
 
-std::string replyRead(Connection& conn)
+Reply replyRead(Connection& conn)
 {
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
     return reply;
 }
 
 } // namespace
 
-std::string sendCommand(Connection& conn, const std::string& command)
+Reply sendCommand(Connection& conn, const std::string& command)
 {
     writeCommand(conn, command, command);
     return replyRead(conn);
 }
 
-std::string sendCommands(Connection& conn, const std::vector<std::string>& commands)
+Reply sendCommands(Connection& conn, const std::vector<std::string>& commands)
 {
     for (const std::string& command : commands)
         traceCommand(command);
@@ -139,50 +152,50 @@ std::string sendCommands(Connection& conn, const std::vector<std::string>& comma
     return replyRead(conn);
 }
 
-std::string sendSecret(Connection& conn, const std::string& line)
+Reply sendSecret(Connection& conn, const std::string& line)
 {
     writeCommand(conn, line, "****");
     return replyRead(conn);
 }
 
-std::string sendCommandShown(Connection& conn, const std::string& command)
+Reply sendCommandShown(Connection& conn, const std::string& command)
 {
     showStatus(command);
-    std::string reply = sendCommand(conn, command);
-    showStatus(reply);
+    Reply reply = sendCommand(conn, command);
+    showStatus(reply.text());
     return reply;
 }
 
-std::string sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines)
+Reply sendCommandShown(Connection& conn, const std::string& command, std::vector<std::string>& lines)
 {
     showStatus(command);
     writeCommand(conn, command, command);
-    std::string reply;
+    Reply reply;
     readReplyLines(conn, reply, lines);
-    showStatus(reply);
+    showStatus(reply.text());
     return reply;
 }
 
-int32_t replyCode(const std::string& reply)
+int32_t replyCode(const Reply& reply)
 {
-    return toNumber(firstWord(reply));
+    return reply.came() ? toNumber(firstWord(reply.text())) : 0;
 }
 
-bool replyIs(const std::string& reply, int32_t code)
+bool replyIs(const Reply& reply, int32_t code)
 {
-    return replyCode(reply) == code;
+    return reply.came() && replyCode(reply) == code;
 }
 
-bool replyLost(const std::string& reply)
+bool replyLost(const Reply& reply)
 {
-    return reply == ReplyTimeOut || reply == ReplyNotConnected;
+    return reply.failure() == ReplyFailure::TimedOut || reply.failure() == ReplyFailure::NotConnected;
 }
 
-bool reportUnexpectedReply(const std::string& reply, int32_t expected)
+bool reportUnexpectedReply(const Reply& reply, int32_t expected)
 {
     if (!replyIs(reply, expected)) {
-        if (reply != ReplyCancelled)
-            reportError(reply);
+        if (reply.failure() != ReplyFailure::Cancelled)
+            reportError(reply.text());
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "net/connection.h"
 #include "net/protocol_trace.h"
+#include "net/reply.h"
 #include "net/user_feedback.h"
 #include "settings/settings.h"
 
@@ -29,8 +30,8 @@ bool secureConnection(Connection& conn, const std::string& hostText)
     return true;
 }
 
-void refuseUpgrade(Connection& conn, const std::string& hostText, const std::string& command, const std::string& reply)
+void refuseUpgrade(Connection& conn, const std::string& hostText, const std::string& command, const Reply& reply)
 {
     conn.close();
-    reportError(tlsHostName(hostText) + " refused " + command + ": " + reply);
+    reportError(tlsHostName(hostText) + " refused " + command + ": " + reply.text());
 }

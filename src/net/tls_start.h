@@ -10,6 +10,7 @@
 #include "settings/tls_mode.h"
 
 class Connection;
+class Reply;
 
 // The mode in force for a protocol (see effectiveTlsMode). An Invalid mode is
 // reported ("Unknown value of <key>") and gives Invalid: the caller does not
@@ -24,4 +25,4 @@ bool secureConnection(Connection& conn, const std::string& hostText);
 
 // The server answered the upgrade command (STARTTLS, STLS) with reply instead
 // of going ahead: reports "<host> refused <command>: <reply>" and closes conn.
-void refuseUpgrade(Connection& conn, const std::string& hostText, const std::string& command, const std::string& reply);
+void refuseUpgrade(Connection& conn, const std::string& hostText, const std::string& command, const Reply& reply);

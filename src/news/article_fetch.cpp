@@ -87,7 +87,7 @@ NewsSession::Fetched NewsSession::fetchArticle(Wrap wrap, Headers headers, Rot13
     m_articleText.clear();
     if (!m_currentArticle)
         return Fetched::Failed;
-    std::string reply = command("ARTICLE " + numberText(m_currentArticle->number));
+    Reply reply = command("ARTICLE " + numberText(m_currentArticle->number));
     if (reportUnexpectedReply(reply, 220))
         return Fetched::Failed;
     return readArticle(wrap, headers, rot13, width) ? Fetched::Whole : Fetched::CutOff;
@@ -97,7 +97,7 @@ NewsSession::Lookup NewsSession::fetchArticleById(
     const std::string& messageId, Wrap wrap, Headers headers, Rot13 rot13, int width)
 {
     m_articleText.clear();
-    std::string reply = command("ARTICLE " + messageId);
+    Reply reply = command("ARTICLE " + messageId);
     if (replyIs(reply, NoSuchArticle))
         return Lookup::Unknown;
     if (reportUnexpectedReply(reply, 220))

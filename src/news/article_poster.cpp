@@ -101,9 +101,9 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
     if (!checkOutgoing(headers, path))
         return false;
 
-    std::string reply = m_session.command("POST", NewsSession::Shown::Yes);
+    Reply reply = m_session.command("POST", NewsSession::Shown::Yes);
     if (!replyIs(reply, 340)) {
-        m_postReply = reply;
+        m_postReply = reply.text();
         return false;
     }
     setProgress("Posting");
@@ -147,8 +147,8 @@ bool ArticlePoster::post(const PostHeaders& headers, const std::string& bodyPath
 
     showStatus("Posting being sent - please wait a while");
     readReply(m_session.connection(), reply);
-    showStatus(reply);
-    m_postReply = reply;
+    showStatus(reply.text());
+    m_postReply = reply.text();
     bool accepted = replyIs(reply, 240);
     clearProgress();
     return accepted;

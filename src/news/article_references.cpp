@@ -18,7 +18,7 @@ namespace {
 bool readHeader(Connection& connection, const char* header, int32_t from, int32_t to,
     const std::vector<ArticleItem*>& byNumber, std::string ArticleItem::*field)
 {
-    const std::string reply
+    const Reply reply
         = sendCommand(connection, std::string("XHDR ") + header + " " + numberText(from) + "-" + numberText(to));
     if (!replyIs(reply, 221))
         return !replyLost(reply);

@@ -132,7 +132,7 @@ bool GroupScan::scanBatch(const NumberRange& batchRange, ScanPass& pass)
     const int32_t from = batchRange.from, to = batchRange.to;
     std::string range = numberText(from) + "-" + numberText(to);
     bool batched = settings().batching;
-    std::string reply;
+    Reply reply;
     if (batched) {
         std::vector<std::string> requests;
         for (int h = 0; h < 5; ++h)

@@ -120,7 +120,7 @@ void KnownGroups::mergeGroupList()
     m_session.setModified(true);
     if (m_groupListComplete)
         return;
-    std::string reply = m_session.command("LIST");
+    Reply reply = m_session.command("LIST");
     if (reportUnexpectedReply(reply, 215))
         return;
     setProgress("Merging groups");
@@ -150,7 +150,7 @@ bool KnownGroups::mergeNewGroups()
     bool added = false;
     if (m_newGroupsDate == 0)
         m_newGroupsDate = 700101;
-    std::string reply = m_session.command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
+    Reply reply = m_session.command("NEWGROUPS " + zeroPadded(m_newGroupsDate, 6) + " 000000");
     if (reportUnexpectedReply(reply, 231))
         return false;
     setProgress("Merging new groups");

@@ -22,16 +22,17 @@ NewsSession::~NewsSession() = default;
 namespace {
 
 // STARTTLS and the handshake; on failure, reported, the connection closed
-// and reply the text for the caller.
-bool startNewsTls(Connection& conn, const std::string& host, std::string& reply)
+// and text the text for the caller.
+bool startNewsTls(Connection& conn, const std::string& host, std::string& text)
 {
-    reply = sendCommandShown(conn, "STARTTLS");
+    const Reply reply = sendCommandShown(conn, "STARTTLS");
+    text = reply.text();
     if (!replyIs(reply, 382)) {
         refuseUpgrade(conn, host, "STARTTLS", reply);
         return false;
     }
     if (!secureConnection(conn, host)) {
-        reply = "Not allowed to connect";
+        text = "Not allowed to connect";
         return false;
     }
     return true;
@@ -42,8 +43,8 @@ enum class LoginWay { Login, WithoutLogin, Failed };
 // Whether the stored login may go on conn (see net/clear_login.h). When the
 // user chose to encrypt, STARTTLS is done here and remembered in nntp-tls,
 // so the next connection encrypts before it logs in. Failed: the upgrade
-// did not work, reply says why, and the connection is closed.
-LoginWay newsLoginWay(Connection& conn, uint32_t address, const std::string& host, std::string& reply)
+// did not work, text says why, and the connection is closed.
+LoginWay newsLoginWay(Connection& conn, uint32_t address, const std::string& host, std::string& text)
 {
     if (clearLoginAllowed(conn, address, host))
         return LoginWay::Login;
@@ -56,7 +57,7 @@ LoginWay newsLoginWay(Connection& conn, uint32_t address, const std::string& hos
     case ClearLogin::StartTls:
         break;
     }
-    if (!startNewsTls(conn, host, reply))
+    if (!startNewsTls(conn, host, text))
         return LoginWay::Failed;
     settings().nntpTls = TlsMode::StartTls;
     return LoginWay::Login;
@@ -127,9 +128,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
 
     // Read as any reply: a greeting longer than a line is read to its end
     // (up to the bound), so its rest is never taken for the next reply.
-    readReply(m_connection, result.text);
+    Reply greetingReply;
+    readReply(m_connection, greetingReply);
+    result.text = greetingReply.text();
     showStatus(result.text);
-    if (replyCode(result.text) / 100 != 2)
+    if (replyCode(greetingReply) / 100 != 2)
         return result;
     if (!m_connection.isConnected())
         return result;
@@ -144,11 +147,11 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     // the greeting (INN after 10 s) and gives it the longer idle limit from
     // the first command on. Before AUTHINFO, which MODE READER may not follow.
     // Its reply does not matter: a server that does not know it reads already.
-    std::string reply = sendCommand(m_connection, "MODE READER");
+    Reply reply = sendCommand(m_connection, "MODE READER");
     if (connectionLost(reply)) {
         m_connection.close();
         lost = true;
-        result.text = reply;
+        result.text = reply.text();
         return result;
     }
 
@@ -156,11 +159,12 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     // server's 480 then tells the user it wants one.
     const std::string& user = settings().nntpUsername;
     LoginWay way = LoginWay::WithoutLogin;
+    std::string refusal;
     if (!user.empty() && storedNewsLoginApplies(settings()))
-        way = newsLoginWay(m_connection, m_serverAddress, host, reply);
+        way = newsLoginWay(m_connection, m_serverAddress, host, refusal);
     if (way == LoginWay::Failed) {
         m_connection.close();
-        result.text = reply;
+        result.text = refusal;
         return result;
     }
     if (way == LoginWay::Login) {
@@ -168,14 +172,14 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
         bool asked = replyCode(reply) / 100 == 3;
         if (asked) {
             reply = sendCommand(m_connection, "AUTHINFO PASS " + settings().nntpPassword);
-            showStatus(reply);
+            showStatus(reply.text());
         }
         // Any other answer to AUTHINFO USER leaves the session open, but not
         // one that never came.
         lost = connectionLost(reply);
         if (lost || (asked && replyCode(reply) / 100 != 2)) {
             m_connection.close();
-            result.text = reply;
+            result.text = reply.text();
             return result;
         }
     }
@@ -206,18 +210,18 @@ std::string NewsSession::close()
     return text;
 }
 
-bool NewsSession::connectionLost(const std::string& reply)
+bool NewsSession::connectionLost(const Reply& reply)
 {
     // 400: the server's notice that it is closing the connection.
     return replyLost(reply) || replyIs(reply, 400);
 }
 
-std::string NewsSession::command(const std::string& line, Shown shown)
+Reply NewsSession::command(const std::string& line, Shown shown)
 {
     return command(std::vector<std::string> { line }, shown);
 }
 
-std::string NewsSession::command(const std::vector<std::string>& lines, Shown shown)
+Reply NewsSession::command(const std::vector<std::string>& lines, Shown shown)
 {
     auto send = [this, &lines, shown] {
         if (lines.size() > 1)
@@ -225,10 +229,11 @@ std::string NewsSession::command(const std::vector<std::string>& lines, Shown sh
         return shown == Shown::Yes ? sendCommandShown(m_connection, lines.front())
                                    : sendCommand(m_connection, lines.front());
     };
-    std::string reply = send();
+    Reply reply = send();
     // Never connected, or given up: say how to connect again.
     if (!m_sessionOpen)
-        return reply == ReplyNotConnected ? ReplyNotOpen : reply;
+        return reply.failure() == ReplyFailure::NotConnected ? Reply::failed(ReplyFailure::NotConnected, ReplyNotOpen)
+                                                             : reply;
     if (!connectionLost(reply))
         return reply;
     if (!reconnect(lines.front(), reply))
@@ -236,12 +241,12 @@ std::string NewsSession::command(const std::vector<std::string>& lines, Shown sh
     reply = send();
     if (connectionLost(reply)) {
         m_connection.close();
-        reply = ReplyServerLost;
+        reply = Reply::failed(ReplyFailure::GivenUp, ReplyServerLost);
     }
     return reply;
 }
 
-bool NewsSession::reconnect(const std::string& line, std::string& reply)
+bool NewsSession::reconnect(const std::string& line, Reply& reply)
 {
     // Also after a time-out with the connection still open: a reply that may
     // still come would be taken for the answer to the next command.
@@ -249,17 +254,17 @@ bool NewsSession::reconnect(const std::string& line, std::string& reply)
     bool lost = false;
     if (!connectToServer(lost).ok) {
         m_connection.close();
-        reply = ReplyServerLost;
+        reply = Reply::failed(ReplyFailure::GivenUp, ReplyServerLost);
         return false;
     }
     // Article numbers and XHDR ranges mean something only in the group the
     // server had selected; a GROUP command selects its own.
     if (m_serverGroup.empty() || line.rfind("GROUP ", 0) == 0)
         return true;
-    std::string selected = sendCommand(m_connection, "GROUP " + m_serverGroup);
+    Reply selected = sendCommand(m_connection, "GROUP " + m_serverGroup);
     if (connectionLost(selected)) {
         m_connection.close();
-        reply = ReplyServerLost;
+        reply = Reply::failed(ReplyFailure::GivenUp, ReplyServerLost);
         return false;
     }
     if (!replyIs(selected, 211)) {
@@ -274,11 +279,11 @@ bool NewsSession::reconnect(const std::string& line, std::string& reply)
 NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
 {
     GroupReply result;
-    std::string reply = command("GROUP " + std::string(group.name()));
+    Reply reply = command("GROUP " + std::string(group.name()));
     if (reportUnexpectedReply(reply, 211))
         return result;
     m_serverGroup = group.name();
-    std::string numbers = reply;
+    std::string numbers = reply.text();
     takeNumber(numbers);
     // Numbers that do not fit are no numbers: wrapped, they made a scan of
     // the wrong range.
@@ -286,7 +291,7 @@ NewsSession::GroupReply NewsSession::groupCommand(const GroupEntry& group)
     const std::optional<int32_t> first = takeCheckedNumber(numbers);
     const std::optional<int32_t> last = takeCheckedNumber(numbers);
     if (!count || !first || !last) {
-        reportError("The server's group numbers cannot be read: " + reply);
+        reportError("The server's group numbers cannot be read: " + reply.text());
         return result;
     }
     result.count = *count;

@@ -16,6 +16,7 @@
 
 #include "message/article_text.h"
 #include "message/display_options.h"
+#include "net/reply.h"
 #include "news/article_index.h"
 #include "news/article_poster.h"
 #include "news/group_list.h"
@@ -27,9 +28,10 @@
 
 class Connection;
 
-// The reply a session command gets when the server dropped the connection and
-// one reconnect could not bring it back; like the stand-ins of the command
-// exchange it matches no reply code, so the caller's check shows it.
+// The text of the reply a session command gets when the server dropped the
+// connection and one reconnect could not bring it back (ReplyFailure::GivenUp);
+// like the replies that never came in the command exchange it has no reply
+// code, so the caller's check shows it.
 inline constexpr const char* ReplyServerLost = "The news server closed the connection and could not be reached again";
 // The last line of an article whose end never came, and the status then.
 inline constexpr const char* ArticleCutOffNotice
@@ -149,16 +151,17 @@ public:
     enum class Shown { No, Yes };
     // Every command of the session whose reply comes first goes through here.
     // When the reply shows the server dropped the connection (it never came,
-    // "580 Not connected", or the closing notice 400) on a session that was
+    // the connection was closed, or the closing notice 400) on a session that was
     // open, the session reconnects once (greeting, MODE READER, AUTHINFO, and
     // GROUP of the group the server had selected) and sends the command
-    // again; when that fails too the reply is ReplyServerLost. Never for a
-    // reply that follows lines the caller already read. On a session that is
-    // not open, "580 Not connected" becomes ReplyNotOpen.
-    std::string command(const std::string& line, Shown shown = Shown::No);
+    // again; when that fails too the reply is given up (ReplyServerLost).
+    // Never for a reply that follows lines the caller already read. On a
+    // session that is not open, a reply that never came for want of a
+    // connection reads ReplyNotOpen.
+    Reply command(const std::string& line, Shown shown = Shown::No);
     // As command, for a batch written at once; the reply is the first
     // command's, the others follow with readReply.
-    std::string command(const std::vector<std::string>& lines, Shown shown = Shown::No);
+    Reply command(const std::vector<std::string>& lines, Shown shown = Shown::No);
     // No article listed, none current, no article text.
     void emptyArticles();
     // No group is current any more; its articles stay listed.
@@ -169,13 +172,13 @@ public:
     void currentArticleMoved();
 
 private:
-    bool connectionLost(const std::string& reply);
+    bool connectionLost(const Reply& reply);
     // The steps of open, also used to reconnect; lost tells that the server
     // closed the connection after its greeting.
     OpenResult connectToServer(bool& lost);
     // Reconnects and selects the server's group again; false with the reply
     // to give the caller when that did not work.
-    bool reconnect(const std::string& line, std::string& reply);
+    bool reconnect(const std::string& line, Reply& reply);
     // Reads the article after its 220 reply into articleText.
     // False when the article was cut off (see Fetched::CutOff).
     bool readArticle(Wrap wrap, Headers headers, Rot13 rot13, int width);

@@ -35,12 +35,12 @@ std::string capabilityLabel(const std::string& line)
 
 // A reply that never came is reported once (a cancelled one not: the user
 // knows) and ends the scan.
-bool neverCame(const std::string& reply)
+bool neverCame(const Reply& reply)
 {
     if (!replyNeverCame(reply))
         return false;
-    if (reply != ReplyCancelled)
-        reportError(reply);
+    if (reply.failure() != ReplyFailure::Cancelled)
+        reportError(reply.text());
     return true;
 }
 
@@ -53,7 +53,7 @@ bool passOverBlock(Connection& connection)
 
 // Reads the reply to a request whose range is no longer wanted, so the
 // connection stays in step. False when it never came (reported).
-bool passOverReply(Connection& connection, std::string& reply)
+bool passOverReply(Connection& connection, Reply& reply)
 {
     readReply(connection, reply);
     if (neverCame(reply))
@@ -67,7 +67,7 @@ bool GroupScan::probeOverview()
 {
     if (m_overviewOffer != OverviewOffer::Unknown)
         return true;
-    std::string reply = m_session.command("CAPABILITIES");
+    Reply reply = m_session.command("CAPABILITIES");
     if (neverCame(reply))
         return false;
     // A server that lists its capabilities says whether it has OVER; one that
@@ -111,7 +111,7 @@ bool GroupScan::scanOverview(ScanPass& pass)
     NumberRange current = pass.next(OverviewStep);
     NumberRange ahead {};
     bool requestAhead = !pass.done();
-    std::string reply;
+    Reply reply;
     if (requestAhead) {
         ahead = pass.next(OverviewStep);
         reply = sendCommands(m_session.connection(), { request(current), request(ahead) });

@@ -19,17 +19,17 @@ inline std::string headerValue(const std::string& rest)
 // and the scan goes on with the next range.
 inline constexpr int32_t NoArticlesInRange = 423;
 
-inline bool noArticlesInRange(const std::string& reply)
+inline bool noArticlesInRange(const Reply& reply)
 {
     return replyIs(reply, NoArticlesInRange);
 }
 
-// The texts that stand for a reply that never came: the connection is gone
-// or out of step (and could not be made again, or the user cancelled the
-// wait), so no later command of the scan can be answered.
-inline bool replyNeverCame(const std::string& reply)
+// A reply that never came: the connection is gone or out of step (and could
+// not be made again, or the user cancelled the wait), so no later command of
+// the scan can be answered.
+inline bool replyNeverCame(const Reply& reply)
 {
-    return replyLost(reply) || reply == ReplyServerLost || reply == ReplyCancelled || reply == ReplyNotOpen;
+    return replyLost(reply) || reply.failure() == ReplyFailure::GivenUp || reply.failure() == ReplyFailure::Cancelled;
 }
 
 // A line of a block that did not come is a reply that never came too: one

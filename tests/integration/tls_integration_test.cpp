@@ -146,14 +146,14 @@ TEST_F(TlsStack, PostOverTlsAndFindIt)
     settings().nntpHost = "news.test.lan:563";
     settings().nntpTls = TlsMode::Unset;
     ASSERT_TRUE(session.open().ok);
-    const std::string reply = sendCommand(connection, "GROUP misc.test");
+    const std::string reply = sendCommand(connection, "GROUP misc.test").text();
     ASSERT_EQ(reply.substr(0, 3), "211") << reply;
     std::string rest = reply;
     takeNumber(rest);
     takeNumber(rest);
     takeNumber(rest);
     const int32_t last = takeNumber(rest);
-    const std::string head = sendCommand(connection, "XHDR Subject " + std::to_string(last));
+    const std::string head = sendCommand(connection, "XHDR Subject " + std::to_string(last)).text();
     ASSERT_EQ(head.substr(0, 3), "221") << head;
     bool complete = false;
     std::string line;

@@ -34,10 +34,10 @@ TEST_F(CommandExchange, ContinuationLinesAreDroppedAndOnlyTheLastLineIsTraced)
             feed, 3);
         Connection conn(ReplyLines::Continued);
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        std::string reply;
+        Reply reply;
         readReply(conn, reply);
-        EXPECT_EQ(reply, "200 last") << feedName(feed);
-        EXPECT_EQ(sendCommand(conn, "HELP"), "100 end") << feedName(feed);
+        EXPECT_EQ(reply.text(), "200 last") << feedName(feed);
+        EXPECT_EQ(sendCommand(conn, "HELP").text(), "100 end") << feedName(feed);
         conn.close();
         EXPECT_EQ(server.problems(), "") << feedName(feed);
         EXPECT_EQ(trace, (std::vector<std::string> { "S: 200 last", "C: HELP", "S: 100 end" })) << feedName(feed);
@@ -49,13 +49,13 @@ TEST_F(CommandExchange, ShortReplyEndsTheReply)
     ScriptedServer server("S: 2-\nS: ok\nS: 12\n");
     Connection conn(ReplyLines::Continued);
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
-    EXPECT_EQ(reply, "2-");
+    EXPECT_EQ(reply.text(), "2-");
     readReply(conn, reply);
-    EXPECT_EQ(reply, "ok");
+    EXPECT_EQ(reply.text(), "ok");
     readReply(conn, reply);
-    EXPECT_EQ(reply, "12");
+    EXPECT_EQ(reply.text(), "12");
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -67,10 +67,10 @@ TEST_F(CommandExchange, AnOverlongReplyLineDoesNotSpillIntoTheNextReply)
         ScriptedServer server("S: " + longGreeting + "\nC: GROUP misc.test\nS: 211 3 1 3 misc.test\n", feed, 5);
         Connection conn;
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        std::string reply;
+        Reply reply;
         readReply(conn, reply);
-        EXPECT_EQ(reply, longGreeting.substr(0, 255)) << feedName(feed);
-        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test") << feedName(feed);
+        EXPECT_EQ(reply.text(), longGreeting.substr(0, 255)) << feedName(feed);
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test").text(), "211 3 1 3 misc.test") << feedName(feed);
         conn.close();
         EXPECT_EQ(server.problems(), "") << feedName(feed);
     }
@@ -79,9 +79,9 @@ TEST_F(CommandExchange, AnOverlongReplyLineDoesNotSpillIntoTheNextReply)
     ScriptedServer closing("R: " + longGreeting + "\n-- close\n");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), closing.port()));
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
-    EXPECT_EQ(reply, longGreeting.substr(0, 255));
+    EXPECT_EQ(reply.text(), longGreeting.substr(0, 255));
     EXPECT_FALSE(conn.isConnected());
     conn.close();
     EXPECT_EQ(closing.problems(), "");
@@ -111,9 +111,9 @@ TEST_F(CommandExchange, OnlyAnSmtpConversationHasContinuationLines)
         Connection conn(row.framing);
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         for (const std::string& want : row.replies) {
-            std::string reply;
+            Reply reply;
             readReply(conn, reply);
-            EXPECT_EQ(reply, want);
+            EXPECT_EQ(reply.text(), want);
         }
         conn.close();
         EXPECT_EQ(server.problems(), "");
@@ -149,10 +149,11 @@ TEST_F(CommandExchange, EndlessContinuationLinesEndTheSessionWithAMessage)
         ScriptedServer server(row.script + "-- silent\n");
         Connection conn(ReplyLines::Continued);
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        std::string reply;
+        Reply reply;
         std::vector<std::string> lines;
         readReplyLines(conn, reply, lines);
-        EXPECT_EQ(reply, ReplyTooLong);
+        EXPECT_EQ(reply.text(), ReplyTooLong);
+        EXPECT_EQ(reply.failure(), ReplyFailure::TooLong);
         // What was kept stays within a few hundred lines and 64 KB.
         size_t bytes = 0;
         for (const std::string& line : lines)
@@ -180,24 +181,29 @@ TEST_F(CommandExchange, AReplyLineWithoutEndEndsTheSessionWithAMessage)
         std::string script;
         Feed feed;
         std::string reply;
+        ReplyFailure failure;
         bool connected;
     } rows[] = {
-        { "EndlessWhole", "R: " + endless + "\n-- silent\n", Feed::Whole, ReplyTooLong, false },
-        { "EndlessInChunks", "R: " + endless + "\n-- silent\n", Feed::RandomChunks, ReplyTooLong, false },
-        { "EndlessThenClose", "R: " + endless + "\n-- close\n", Feed::Whole, ReplyTooLong, false },
-        { "LongButEnded", "S: " + long60k + "\nC: QUIT\nS: 205 bye\n", Feed::Whole, long60k.substr(0, 255), true },
+        { "EndlessWhole", "R: " + endless + "\n-- silent\n", Feed::Whole, ReplyTooLong, ReplyFailure::TooLong, false },
+        { "EndlessInChunks", "R: " + endless + "\n-- silent\n", Feed::RandomChunks, ReplyTooLong, ReplyFailure::TooLong,
+            false },
+        { "EndlessThenClose", "R: " + endless + "\n-- close\n", Feed::Whole, ReplyTooLong, ReplyFailure::TooLong,
+            false },
+        { "LongButEnded", "S: " + long60k + "\nC: QUIT\nS: 205 bye\n", Feed::Whole, long60k.substr(0, 255),
+            ReplyFailure::None, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptedServer server(row.script, row.feed, 9);
         Connection conn;
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        std::string reply;
+        Reply reply;
         readReply(conn, reply);
-        EXPECT_EQ(reply, row.reply);
+        EXPECT_EQ(reply.text(), row.reply);
+        EXPECT_EQ(reply.failure(), row.failure);
         EXPECT_EQ(conn.isConnected(), row.connected);
         if (row.connected) {
-            EXPECT_EQ(sendCommand(conn, "QUIT"), "205 bye");
+            EXPECT_EQ(sendCommand(conn, "QUIT").text(), "205 bye");
         }
         conn.close();
         EXPECT_EQ(server.problems(), "");
@@ -217,8 +223,9 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         int queries = 0;
         setAbortHook([&queries] { return ++queries > 1; }); // pressed once the wait is on
-        const std::string reply = sendCommand(conn, "GROUP misc.test");
-        EXPECT_EQ(reply, ReplyCancelled);
+        const Reply reply = sendCommand(conn, "GROUP misc.test");
+        EXPECT_EQ(reply.text(), ReplyCancelled);
+        EXPECT_EQ(reply.failure(), ReplyFailure::Cancelled);
         EXPECT_FALSE(conn.isConnected()) << "a late reply must not answer the next command";
         EXPECT_TRUE(reportUnexpectedReply(reply, 211));
         EXPECT_TRUE(errors.empty());
@@ -231,7 +238,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         Connection conn;
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
         setAbortHook([] { return true; }); // pressed before the command
-        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "211 3 1 3 misc.test");
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test").text(), "211 3 1 3 misc.test");
         setAbortHook({});
         conn.close();
         EXPECT_EQ(server.problems(), "");
@@ -242,7 +249,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         ScriptedServer server("C: LIST\nS: 215 list follows\nS: misc.test 3 1 y\n-- silent\n");
         Connection conn;
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        EXPECT_EQ(sendCommand(conn, "LIST"), "215 list follows");
+        EXPECT_EQ(sendCommand(conn, "LIST").text(), "215 list follows");
         int queries = 0;
         setAbortHook([&queries] { return ++queries > 1; });
         TextBlockReader block(conn, LineTrace::Off);
@@ -250,7 +257,7 @@ TEST_F(CommandExchange, ACancelDuringAWaitEndsItUnreported)
         EXPECT_EQ(block.readLine(line), BlockRead::Line);
         EXPECT_EQ(block.readLine(line), BlockRead::TimedOut);
         setAbortHook({});
-        EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
+        EXPECT_EQ(sendCommand(conn, "QUIT").failure(), ReplyFailure::NotConnected);
         conn.close();
         EXPECT_EQ(server.problems(), "");
     }
@@ -267,12 +274,13 @@ TEST_F(CommandExchange, ALineHoldingALineBreakIsNeverSent)
         ScriptedServer server(""); // expects nothing at all
         Connection conn;
         ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-        const std::string reply = sendCommand(conn, text);
-        EXPECT_EQ(reply, ReplyLineRefused);
+        const Reply reply = sendCommand(conn, text);
+        EXPECT_EQ(reply.text(), ReplyLineRefused);
+        EXPECT_EQ(reply.failure(), ReplyFailure::LineRefused);
         EXPECT_TRUE(reportUnexpectedReply(reply, 211));
         EXPECT_EQ(errors, std::vector<std::string> { ReplyLineRefused });
         EXPECT_FALSE(conn.isConnected());
-        EXPECT_EQ(sendCommand(conn, "QUIT"), ReplyNotConnected);
+        EXPECT_EQ(sendCommand(conn, "QUIT").failure(), ReplyFailure::NotConnected);
         conn.close();
         EXPECT_EQ(server.problems(), "");
     }
@@ -292,12 +300,13 @@ TEST_F(CommandExchange, SilentServerGivesTimeOutAndCheckReplyReportsIt)
     ScriptedServer server("C: GROUP misc.test\n-- silent");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    std::string reply;
+    Reply reply;
     {
         FastClock clock(2);
         reply = sendCommand(conn, "GROUP misc.test");
     }
-    EXPECT_EQ(reply, "599 Command time out");
+    EXPECT_EQ(reply.text(), "599 Command time out");
+    EXPECT_EQ(reply.failure(), ReplyFailure::TimedOut);
     EXPECT_TRUE(reportUnexpectedReply(reply, 211));
     EXPECT_EQ(errors, (std::vector<std::string> { "599 Command time out" }));
     conn.close();
@@ -314,10 +323,12 @@ TEST_F(CommandExchange, AReplyThatComesAfterTheTimeOutIsNeverTakenForTheNextOne)
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
     {
         FastClock clock(2);
-        EXPECT_EQ(sendCommand(conn, "GROUP misc.test"), "599 Command time out");
+        EXPECT_EQ(sendCommand(conn, "GROUP misc.test").failure(), ReplyFailure::TimedOut);
     }
     EXPECT_FALSE(conn.isConnected()) << "the session is closed, not left out of step";
-    EXPECT_EQ(sendCommand(conn, "ARTICLE 1"), "580 Not connected");
+    const Reply article = sendCommand(conn, "ARTICLE 1");
+    EXPECT_EQ(article.text(), "580 Not connected");
+    EXPECT_EQ(article.failure(), ReplyFailure::NotConnected);
     conn.close();
     EXPECT_EQ(server.problems(), "expected \"ARTICLE 1\", the client sent nothing");
 }
@@ -325,8 +336,9 @@ TEST_F(CommandExchange, AReplyThatComesAfterTheTimeOutIsNeverTakenForTheNextOne)
 TEST_F(CommandExchange, NotConnectedGivesReply580)
 {
     Connection conn;
-    const std::string reply = sendCommand(conn, "STAT");
-    EXPECT_EQ(reply, "580 Not connected");
+    const Reply reply = sendCommand(conn, "STAT");
+    EXPECT_EQ(reply.text(), "580 Not connected");
+    EXPECT_TRUE(replyLost(reply));
     EXPECT_TRUE(reportUnexpectedReply(reply, 223));
 }
 
@@ -343,7 +355,7 @@ TEST_F(CommandExchange, ReportUnexpectedReplyComparesTheFirstNumber)
     };
     for (const Row& row : rows) {
         errors.clear();
-        EXPECT_EQ(reportUnexpectedReply(row.reply, row.expected), row.wrong) << row.reply;
+        EXPECT_EQ(reportUnexpectedReply(Reply::received(row.reply), row.expected), row.wrong) << row.reply;
         EXPECT_EQ(errors.size(), row.wrong ? 1u : 0u) << row.reply;
     }
 }
@@ -351,33 +363,61 @@ TEST_F(CommandExchange, ReportUnexpectedReplyComparesTheFirstNumber)
 TEST(ReplyJudging, TheCodeIsTheFirstWordAndOnlyAReplyThatNeverCameIsLost)
 {
     struct Row {
-        const char* reply;
+        const char* name;
+        Reply reply;
         int32_t code;
         bool lost;
     } rows[] = {
-        { "211 3 100 102 misc.test", 211, false },
-        { "  211 ok", 211, false },
-        { "221", 221, false },
-        { "211-more", 0, false }, // the first word is not a number
-        { "250ok", 0, false },
-        { "+OK", 0, false },
-        { "", 0, false },
-        { ReplyTimeOut, 599, true },
-        { ReplyNotConnected, 580, true },
+        { "Code", Reply::received("211 3 100 102 misc.test"), 211, false },
+        { "LeadingBlanks", Reply::received("  211 ok"), 211, false },
+        { "CodeAlone", Reply::received("221"), 221, false },
+        { "Continuation", Reply::received("211-more"), 0, false }, // the first word is not a number
+        { "CodeAndText", Reply::received("250ok"), 0, false },
+        { "Pop3", Reply::received("+OK"), 0, false },
+        { "Empty", Reply::received(""), 0, false },
+        // A reply that never came has no code, whatever its text.
+        { "TimedOut", Reply::failed(ReplyFailure::TimedOut, ReplyTimeOut), 0, true },
+        { "NotConnected", Reply::failed(ReplyFailure::NotConnected, ReplyNotConnected), 0, true },
         // The connection is closed after these too, but they say why; the
-        // command after them gets ReplyNotConnected.
-        { ReplyCancelled, 599, false },
-        { ReplyTooLong, 599, false },
-        { ReplyLineRefused, 599, false },
+        // command after them is not connected.
+        { "Cancelled", Reply::failed(ReplyFailure::Cancelled, ReplyCancelled), 0, false },
+        { "TooLong", Reply::failed(ReplyFailure::TooLong, ReplyTooLong), 0, false },
+        { "LineRefused", Reply::failed(ReplyFailure::LineRefused, ReplyLineRefused), 0, false },
         // A server's own 599 or 580 is a reply that came.
-        { "599 Command time out, said the server", 599, false },
-        { "580 Not connected to the feed", 580, false },
+        { "Server599", Reply::received("599 Command time out, said the server"), 599, false },
+        { "Server580", Reply::received("580 Not connected to the feed"), 580, false },
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(replyCode(row.reply), row.code) << row.reply;
-        EXPECT_TRUE(replyIs(row.reply, row.code)) << row.reply;
-        EXPECT_FALSE(replyIs(row.reply, row.code + 1)) << row.reply;
-        EXPECT_EQ(replyLost(row.reply), row.lost) << row.reply;
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(replyCode(row.reply), row.code);
+        EXPECT_EQ(replyIs(row.reply, row.code), row.reply.came());
+        EXPECT_FALSE(replyIs(row.reply, row.code + 1));
+        EXPECT_EQ(replyLost(row.reply), row.lost);
+    }
+}
+
+// A server line that reads word for word like a reply that never came is a
+// reply that came: judged by its code, reported when it is not the one
+// expected (a cancel too), and the connection stays open.
+TEST_F(CommandExchange, AServerLineLikeAReplyThatNeverCameIsTheServers)
+{
+    const char* lookAlikes[] = { ReplyTimeOut, ReplyNotConnected, ReplyCancelled, ReplyTooLong, ReplyLineRefused };
+    for (const char* line : lookAlikes) {
+        SCOPED_TRACE(line);
+        errors.clear();
+        ScriptedServer server(std::string("C: GROUP misc.test\nS: ") + line + "\nC: QUIT\nS: 205 bye\n");
+        Connection conn;
+        ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
+        const Reply reply = sendCommand(conn, "GROUP misc.test");
+        EXPECT_EQ(reply.text(), line);
+        EXPECT_EQ(reply.failure(), ReplyFailure::None);
+        EXPECT_FALSE(replyLost(reply));
+        EXPECT_TRUE(reportUnexpectedReply(reply, 211));
+        EXPECT_EQ(errors, std::vector<std::string> { line });
+        EXPECT_TRUE(conn.isConnected());
+        EXPECT_EQ(sendCommand(conn, "QUIT").text(), "205 bye");
+        conn.close();
+        EXPECT_EQ(server.problems(), "");
     }
 }
 
@@ -411,7 +451,7 @@ TEST_F(CommandExchange, SendCommandShownShowsCommandThenReply)
     ScriptedServer server("C: LIST\nS: 215 list follows\nS: misc.test 3 1 y\nS: .\n");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    EXPECT_EQ(sendCommandShown(conn, "LIST"), "215 list follows");
+    EXPECT_EQ(sendCommandShown(conn, "LIST").text(), "215 list follows");
     TextBlockReader block(conn, LineTrace::On);
     std::string line;
     std::vector<std::string> body;
@@ -430,7 +470,7 @@ TEST_F(CommandExchange, TraceOffWritesNothing)
     ScriptedServer server("C: QUIT\nS: 205 bye\n");
     Connection conn;
     ASSERT_TRUE(conn.open(ScriptedServer::loopback(), server.port()));
-    EXPECT_EQ(sendCommand(conn, "QUIT"), "205 bye");
+    EXPECT_EQ(sendCommand(conn, "QUIT").text(), "205 bye");
     conn.close();
     EXPECT_EQ(server.problems(), "");
     EXPECT_TRUE(trace.empty());

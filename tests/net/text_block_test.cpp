@@ -351,9 +351,9 @@ TEST_F(TextBlockUse, SmallPiecesOfALineAndTheReplyAfterTheBlockStaysUnread)
     EXPECT_EQ(got,
         (std::vector<Piece> { { "abc", true, false }, { "def", false, false }, { "g", false, true },
             { ".hi", true, false }, { "j", false, true } }));
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
-    EXPECT_EQ(reply, "205 bye");
+    EXPECT_EQ(reply.text(), "205 bye");
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }
@@ -398,9 +398,9 @@ TEST_F(TextBlockUse, EachLineIsTracedCanBeChangedAndTheReplyAfterTheBlockStaysUn
     }));
     EXPECT_EQ(got, (std::vector<std::string> { "one", ".two", chars(255, 'z') }));
     EXPECT_EQ(trace, (std::vector<std::string> { "S: 12 one", "S: ..two", "S: " + chars(300, 'z'), "S: ." }));
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
-    EXPECT_EQ(reply, "205 bye");
+    EXPECT_EQ(reply.text(), "205 bye");
     conn.close();
     EXPECT_EQ(server.problems(), "");
 }

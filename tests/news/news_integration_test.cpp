@@ -111,7 +111,7 @@ protected:
     std::vector<std::string> serverHeader(const std::string& messageId, std::string& reply)
     {
         std::vector<std::string> header;
-        reply = sendCommand(connection, "HEAD " + messageId);
+        reply = sendCommand(connection, "HEAD " + messageId).text();
         if (reply.substr(0, 3) != "221")
             return header;
         TextBlockReader block(connection, LineTrace::On);

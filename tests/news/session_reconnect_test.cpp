@@ -156,6 +156,45 @@ const HangUpCase hangUpCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Servers, HangUp, ::testing::ValuesIn(hangUpCases), [](const auto& info) { return std::string(info.param.name); });
 
+// A server's reply that reads word for word like one the session gives in
+// place of a reply that never came is still the server's: reported as the
+// refusal it is, with no reconnect and the session still open.
+struct LookAlikeCase {
+    const char* name;
+    const char* line;
+};
+
+class LookAlikeReply : public NewsTest, public ::testing::WithParamInterface<LookAlikeCase> { };
+
+TEST_P(LookAlikeReply, IsTheServersRefusal)
+{
+    const LookAlikeCase& c = GetParam();
+    // A session that took the line for a lost connection would wait for a
+    // greeting that never comes: a short wait.
+    settings().timeout = 1;
+    ScriptedServer server(lines({ Greeting, "C: GROUP misc.test", std::string("S: ") + c.line, Quit }));
+    settings().nntpHost = "127.0.0.1:" + std::to_string(server.port());
+    NewsSession session(connection);
+    GroupEntry& group = addGroup(session, "misc.test", true);
+    ASSERT_TRUE(session.open().ok);
+    EXPECT_FALSE(session.groupCommand(group).ok);
+    EXPECT_EQ(session.close(), "205 bye");
+    EXPECT_EQ(server.problems(), "");
+    EXPECT_EQ(errors, (std::vector<std::string> { c.line }));
+}
+
+const LookAlikeCase lookAlikeCases[] = {
+    { "TimeOut", ReplyTimeOut },
+    { "NotConnected", ReplyNotConnected },
+    { "Cancelled", ReplyCancelled },
+    { "TooLong", ReplyTooLong },
+    { "LineRefused", ReplyLineRefused },
+    { "ServerLost", ReplyServerLost },
+    { "NotOpen", ReplyNotOpen },
+};
+INSTANTIATE_TEST_SUITE_P(Servers, LookAlikeReply, ::testing::ValuesIn(lookAlikeCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class ClosedSession : public NewsTest { };
 
 TEST_F(ClosedSession, DoesNotReconnect)

@@ -46,7 +46,7 @@ public:
         uint16_t port = 119;
         lookupHost(stackValue("CORVANE_NNTP_HOST"), address, port);
         if (m_connection.open(address, port)) {
-            std::string greeting;
+            Reply greeting;
             readReply(m_connection, greeting);
         }
     }
@@ -56,7 +56,7 @@ public:
             sendCommand(m_connection, "QUIT");
         m_connection.close();
     }
-    std::string command(const std::string& line) { return sendCommand(m_connection, line); }
+    std::string command(const std::string& line) { return sendCommand(m_connection, line).text(); }
     // The lines of a text block after a reply with `code`; false when the
     // reply differs or the block did not come whole.
     bool block(const std::string& line, const char* code, std::vector<std::string>& lines)

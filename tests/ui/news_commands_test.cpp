@@ -121,7 +121,7 @@ protected:
     std::vector<std::string> serverArticle(const std::string& id, std::string& reply)
     {
         std::vector<std::string> lines;
-        reply = sendCommand(news->connection(), "ARTICLE " + id);
+        reply = sendCommand(news->connection(), "ARTICLE " + id).text();
         if (reply.substr(0, 3) != "220")
             return lines;
         TextBlockReader block(news->connection(), LineTrace::On);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,14 +28,20 @@ public:
                 return value;
         return 0;
     }
-    void printRatio(const char* label, const std::string& measured, const std::string& baseline) const
+    // With a target, a ratio above it is marked MISSED.
+    void printRatio(const char* label, const std::string& measured, const std::string& baseline,
+        std::optional<double> target = std::nullopt) const
     {
         double a = seconds(measured), b = seconds(baseline);
-        if (a > 0 && b > 0)
-            std::printf("%-48s %8.3f  (%s %.3f ms / %s %.3f ms)\n", label, a / b, measured.c_str(), a * 1e3,
+        if (a > 0 && b > 0) {
+            std::printf("%-48s %8.3f  (%s %.3f ms / %s %.3f ms)", label, a / b, measured.c_str(), a * 1e3,
                 baseline.c_str(), b * 1e3);
-        else
+            if (target)
+                std::printf(" (target <= %.0f)%s", *target, a / b <= *target ? "" : "  MISSED");
+            std::printf("\n");
+        } else {
             std::printf("%-48s not measured\n", label);
+        }
     }
 
 private:
