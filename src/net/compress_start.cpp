@@ -34,7 +34,7 @@ bool offersDeflate(const std::string& line)
 
 } // namespace
 
-CompressStart startNewsCompression(Connection& conn, std::string& reply)
+CompressStart startNewsCompression(Connection& conn, Reply& reply)
 {
     // A reply that never came has closed the connection (readReply).
     reply = sendCommand(conn, "CAPABILITIES");
@@ -44,7 +44,7 @@ CompressStart startNewsCompression(Connection& conn, std::string& reply)
         return CompressStart::Plain;
     bool offered = false;
     if (!forEachBlockLine(conn, [&offered](const std::string& line) { offered = offered || offersDeflate(line); })) {
-        reply = ReplyTimeOut;
+        reply = Reply::failed(ReplyFailure::TimedOut, ReplyTimeOut);
         return CompressStart::Lost;
     }
     if (!offered)

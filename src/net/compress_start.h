@@ -2,7 +2,7 @@
 // Turning on compression of an NNTP conversation (COMPRESS DEFLATE, RFC
 // 8054): after TLS and after the login, since credentials sent after it could
 // leak through the compressed lengths, and no login may follow it.
-#include <string>
+#include "net/reply.h"
 
 class Connection;
 
@@ -15,4 +15,4 @@ enum class CompressStart {
 // Asks CAPABILITIES whether the server lists COMPRESS with DEFLATE and, when
 // it does, sends COMPRESS DEFLATE; a 206 reply starts the compression. A
 // refusal is not reported: the conversation works as before.
-CompressStart startNewsCompression(Connection& conn, std::string& reply);
+CompressStart startNewsCompression(Connection& conn, Reply& reply);

@@ -186,7 +186,7 @@ NewsSession::OpenResult NewsSession::connectToServer(bool& lost)
     // Last: no login may follow it.
     if (settings().nntpCompress && startNewsCompression(m_connection, reply) == CompressStart::Lost) {
         lost = true;
-        result.text = reply;
+        result.text = reply.text();
         return result;
     }
     result.text = greeting;

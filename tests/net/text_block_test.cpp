@@ -312,9 +312,10 @@ TEST_F(CompressedBlock, AStreamThatInflatesWithoutEndMeetsTheReplyBound)
     ScriptedServer server("-- compress\nW: " + escapeBytes(bomb) + "\n-- silent\n");
     Connection conn;
     ASSERT_TRUE(openFor(conn, server, Wire::Compressed));
-    std::string reply;
+    Reply reply;
     readReply(conn, reply);
-    EXPECT_EQ(reply, ReplyTooLong);
+    EXPECT_EQ(reply.failure(), ReplyFailure::TooLong);
+    EXPECT_EQ(reply.text(), ReplyTooLong);
     EXPECT_FALSE(conn.isConnected());
     conn.close();
     EXPECT_EQ(server.problems(), "");
