@@ -297,6 +297,8 @@ TEST_F(ScanMethods, OverviewAndHeaderBatchesListTheSameAndLeaveTheSameReadState)
 TEST_F(ScanMethods, CompressedAndPlainScansListTheSameAndLeaveTheSameReadState)
 {
     CORVANE_REQUIRE_STACK();
+    // Whole groups, as above: test.big holds more unread than the question's threshold.
+    settings().scanAskAbove = 0;
     ScanRun compressed, plain;
     // As above: another checkout's posts between the two scans take the pair again.
     for (int attempt = 0; attempt < 3; ++attempt) {
