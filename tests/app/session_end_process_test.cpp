@@ -34,6 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto WaitLimit = std::chrono::seconds(20);
+// How long a Return that opens the group is given to reach the server, and
+// how often it is pressed.
+constexpr auto GroupOpenWait = std::chrono::seconds(4);
+constexpr int GroupOpenAttempts = 4;
 // misc.test starts read up to here; its next article is the first listed.
 constexpr int32_t ReadTo = 300;
 
@@ -64,10 +68,10 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>
     ::_exit(127);
 }
 
-// Polls `done` until it holds; false after WaitLimit.
-bool waitFor(const std::function<bool()>& done)
+// Polls `done` until it holds; false after `wait`.
+bool waitFor(const std::function<bool()>& done, Clock::duration wait = WaitLimit)
 {
-    const auto limit = Clock::now() + WaitLimit;
+    const auto limit = Clock::now() + wait;
     while (!done()) {
         if (Clock::now() > limit)
             return false;
@@ -205,7 +209,14 @@ TEST_P(SessionEndProcessTest, EndsAfterSavingTheMarkAndTheSettings)
     const EndCase& c = GetParam();
     startProgram();
     ASSERT_TRUE(press("^Corvane$")) << "the About box did not show";
-    ASSERT_TRUE(press("^Corvane News Reader")) << "the main window did not show";
+    // Return opens the group once the start-up connection is made; a Return
+    // that came while it was still being made is pressed again.
+    bool opened = false;
+    for (int attempt = 0; attempt < GroupOpenAttempts && !opened; ++attempt) {
+        ASSERT_TRUE(press("^Corvane News Reader")) << "the main window did not show";
+        opened = waitFor([&] { return traceHas("GROUP misc.test"); }, GroupOpenWait);
+    }
+    ASSERT_TRUE(opened) << readFile(trace);
     // The scan's save: the articles above ReadTo are listed unread.
     ASSERT_TRUE(waitFor([&] {
         std::unique_ptr<GroupEntry> group = savedGroup();
