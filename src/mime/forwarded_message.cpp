@@ -1,25 +1,10 @@
 #include "mime/forwarded_message.h"
 
 #include "mime/encoded_words.h"
+#include "mime/output_lines.h"
 #include "mime/part_walk.h"
 
 namespace {
-
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 // A new reference, for the caller to own.
 GMimeObject* textPart(const std::vector<std::string>& text)
@@ -65,12 +50,12 @@ MimeEntity forwardingEntity(const std::vector<std::string>& text, std::string_vi
     MimeEntity entity;
     const size_t headerEnd = whole.find("\n\n");
     entity.headerLines.push_back("MIME-Version: 1.0");
-    for (std::string& line : splitLines(std::string_view(whole).substr(0, headerEnd)))
+    for (std::string& line : outputLines(std::string_view(whole).substr(0, headerEnd)))
         entity.headerLines.push_back(std::move(line));
     // A part with 8-bit text makes the whole mail 8-bit.
     if (holdsEightBit(whole))
         entity.headerLines.push_back("Content-Transfer-Encoding: 8bit");
     if (headerEnd != std::string::npos)
-        entity.bodyLines = splitLines(std::string_view(whole).substr(headerEnd + 2));
+        entity.bodyLines = outputLines(std::string_view(whole).substr(headerEnd + 2));
     return entity;
 }

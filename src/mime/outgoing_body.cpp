@@ -8,6 +8,7 @@
 #include "mime/gmime_library.h"
 #include "mime/media_type.h"
 #include "mime/outgoing_text.h"
+#include "mime/output_lines.h"
 #include "mime/part_walk.h"
 
 namespace {
@@ -28,23 +29,6 @@ std::string textContentType(TextForm form)
 const char* transferEncoding(TextForm form)
 {
     return form.eightBit ? "8bit" : "7bit";
-}
-
-// The lines of GMime's output, cut at LF with a CR before it dropped.
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 std::string joinedText(const std::vector<std::string>& lines)
@@ -121,7 +105,7 @@ OutgoingBody mixedBody(
     g_mime_object_write_to_stream(GMIME_OBJECT(multipart.p), nullptr, out.p);
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.p));
     std::vector<std::string> written
-        = splitLines(std::string_view(reinterpret_cast<const char*>(bytes->data), bytes->len));
+        = outputLines(std::string_view(reinterpret_cast<const char*>(bytes->data), bytes->len));
 
     OutgoingBody body;
     body.headerLines.push_back("MIME-Version: 1.0");

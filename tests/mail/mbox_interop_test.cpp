@@ -3,30 +3,14 @@
 #include "mail/mail_store.h"
 
 #include "mail_test_util.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
-
-std::string runCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    int status = pclose(pipe);
-    if (status != 0)
-        output += "\nexit status " + std::to_string(status);
-    return output;
-}
 
 Collection<std::string> lines(std::initializer_list<std::string> texts)
 {
