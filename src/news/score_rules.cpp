@@ -1,0 +1,193 @@
+#include "news/score_rules.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// A number field's value; an empty or unreadable text counts as 0.
+int64_t numberValue(std::string_view text)
+{
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+bool withinBound(Bound bound, int64_t value, int64_t limit)
+{
+    switch (bound) {
+    case Bound::Above:
+        return value > limit;
+    case Bound::Below:
+        return value < limit;
+    case Bound::AtMost:
+        return value <= limit;
+    }
+    return false;
+}
+
+RuleOutcome evaluateCondition(
+    const ScoreCondition& condition, const ScoredArticle& article, const PatternScratch& scratch);
+
+RuleOutcome evaluateAll(const std::vector<ScoreCondition>& conditions, bool any, const ScoredArticle& article,
+    const PatternScratch& scratch)
+{
+    // No conditions: the rule is for every article of its groups.
+    if (conditions.empty())
+        return { true, false };
+    for (const ScoreCondition& condition : conditions) {
+        const RuleOutcome outcome = evaluateCondition(condition, article, scratch);
+        if (outcome.stopped)
+            return outcome;
+        if (outcome.matched == any)
+            return { any, false };
+    }
+    return { !any, false };
+}
+
+RuleOutcome evaluateCondition(
+    const ScoreCondition& condition, const ScoredArticle& article, const PatternScratch& scratch)
+{
+    RuleOutcome outcome;
+    switch (condition.kind) {
+    case ScoreCondition::Kind::Group:
+        outcome = evaluateAll(condition.members, condition.any, article, scratch);
+        break;
+    case ScoreCondition::Kind::Number: {
+        if (condition.field == ScoreField::Age) {
+            // An article whose date cannot be read has no age: no bound holds.
+            outcome.matched = article.ageDays >= 0 && withinBound(condition.bound, article.ageDays, condition.number);
+        } else {
+            outcome.matched
+                = withinBound(condition.bound, numberValue(article.value(condition.field, {})), condition.number);
+        }
+        break;
+    }
+    case ScoreCondition::Kind::Pattern: {
+        const PatternMatch match = condition.pattern.match(article.value(condition.field, condition.header), scratch);
+        if (match == PatternMatch::Stopped)
+            return { false, true };
+        outcome.matched = match == PatternMatch::Yes;
+        break;
+    }
+    }
+    if (outcome.stopped)
+        return outcome;
+    outcome.matched = outcome.matched != condition.negated;
+    return outcome;
+}
+
+void collectHeaders(const std::vector<ScoreCondition>& conditions, std::vector<std::string>& names)
+{
+    for (const ScoreCondition& condition : conditions) {
+        if (condition.kind == ScoreCondition::Kind::Group)
+            collectHeaders(condition.members, names);
+        else if (condition.field == ScoreField::Header
+            && std::find(names.begin(), names.end(), condition.header) == names.end())
+            names.push_back(condition.header);
+    }
+}
+
+} // namespace
+
+std::string_view ScoredArticle::value(ScoreField field, std::string_view header) const
+{
+    switch (field) {
+    case ScoreField::Subject:
+        return subject;
+    case ScoreField::From:
+        return from;
+    case ScoreField::Date:
+        return date;
+    case ScoreField::MessageId:
+        return messageId;
+    case ScoreField::References:
+        return references;
+    case ScoreField::Xref:
+        return xref;
+    case ScoreField::Lines:
+        return lines;
+    case ScoreField::Bytes:
+        return bytes;
+    case ScoreField::Newsgroup:
+        return group;
+    case ScoreField::Age:
+        return {};
+    case ScoreField::Header:
+        for (const auto& [name, text] : headers) {
+            if (name == header)
+                return text;
+        }
+        return {};
+    }
+    return {};
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view text)
+{
+    // Greedy match with one point to go back to: linear for one star,
+    // bounded by pattern × text for many.
+    size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && lowered(pattern[p]) == lowered(text[t])) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool ScoreSection::appliesTo(std::string_view group) const
+{
+    bool named = false;
+    for (const GroupPattern& pattern : groups) {
+        if (wildcardMatch(pattern.pattern, group)) {
+            if (pattern.excluded) {
+                named = false;
+                break;
+            }
+            named = true;
+        }
+    }
+    return named != negated;
+}
+
+std::vector<const ScoreRule*> ScoreRules::forGroup(std::string_view group) const
+{
+    std::vector<const ScoreRule*> rules;
+    for (const ScoreSection& section : sections) {
+        if (!section.appliesTo(group))
+            continue;
+        for (const ScoreRule& rule : section.rules)
+            rules.push_back(&rule);
+    }
+    return rules;
+}
+
+std::vector<std::string> ScoreRules::headersFor(std::string_view group) const
+{
+    std::vector<std::string> names;
+    for (const ScoreRule* rule : forGroup(group))
+        collectHeaders(rule->conditions, names);
+    return names;
+}
+
+RuleOutcome evaluateRule(const ScoreRule& rule, const ScoredArticle& article, const PatternScratch& scratch)
+{
+    return evaluateAll(rule.conditions, rule.any, article, scratch);
+}
