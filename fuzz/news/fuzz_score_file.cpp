@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     article.lines = "40";
     article.group = "comp.os.linux.misc";
     article.ageDays = 2;
-    for (const std::string& name : scorer.extraHeaders())
+    for (const std::string& name : scorer.needs().headers)
         article.headers.emplace_back(name, text.substr(0, 64));
     (void)scorer.score(article);
     return 0;

@@ -55,6 +55,8 @@ int32_t NewsSession::articleNumber(int index) const
 
 namespace {
 
+constexpr char HighScoreMark = '*';
+
 const char* const HeaderWords[5] = { "XHDR SUBJECT ", "XHDR FROM ", "XHDR LINES ", "XHDR DATE ", "XHDR XREF " };
 
 } // namespace
@@ -68,6 +70,7 @@ void NewsSession::scanGroup()
     GroupReply group = groupCommand(*m_currentGroup);
     if (!group.ok)
         return;
+    m_scoring.begin(m_currentGroup->name());
     ReadState& state = m_currentGroup->ensureReadState();
     state.unread.removeBelow(group.first);
     if (int64_t(state.readTo) < int64_t(group.first) - 1)
@@ -100,6 +103,24 @@ void NewsSession::scanGroup()
     if (memoryLow)
         reportError("Memory is low - please read some articles first");
     state.readTo = last;
+    m_scoring.score(m_connection, m_articles, *m_currentGroup);
+}
+
+bool NewsSession::rescoreArticles()
+{
+    if (!m_currentGroup)
+        return true;
+    const int32_t current = m_currentArticle ? m_currentArticle->number : 0;
+    const bool answered = m_scoring.rescore(m_connection, m_articles, *m_currentGroup);
+    m_currentArticle = nullptr;
+    m_currentArticleIndex = -1;
+    for (int i = 0; i < m_articles.count() && current; ++i) {
+        if (m_articles.at(i).number == current) {
+            m_currentArticle = &m_articles.at(i);
+            m_currentArticleIndex = i;
+        }
+    }
+    return answered;
 }
 
 bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memoryLow)
@@ -181,6 +202,7 @@ bool NewsSession::scanBatch(int32_t from, int32_t to, int32_t& last, bool& memor
             ArticleItem& item = *batch[next++];
             switch (h) {
             case 1:
+                m_scoring.noteFrom(item.number, line);
                 item.author = ExtractName(line);
                 break;
             case 2:
@@ -264,7 +286,8 @@ std::string NewsSession::formatArticleLine(int index, int format, int maxLength,
     const ArticleItem& item = m_articles.at(index);
     std::string line;
     line += isArticleRead(index) ? '\xBB' : ' ';
-    line += ' ';
+    // A high score marks the article where the blank after the read mark was.
+    line += item.high ? HighScoreMark : ' ';
     // Encoded words are decoded for the line only; the item keeps the bytes
     // the server sent. Decoded text is UTF-8, cut by characters.
     const std::string subject = decodeHeaderText(item.subject);

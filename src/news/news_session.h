@@ -17,6 +17,7 @@
 #include "news/group_list.h"
 #include "news/open_failure.h"
 #include "news/overview.h"
+#include "news/scan_scoring.h"
 
 class Connection;
 
@@ -111,6 +112,11 @@ public:
     // article to the subject rule. The current article stays current, at its
     // new index.
     void threadArticles(ThreadBy by);
+    // Scores the listed articles again after the score file changed (a rule
+    // was added): killed ones leave the list, low ones are marked read, high
+    // ones marked. The current article stays current unless it was killed.
+    // False when the server did not answer a header the rules need.
+    bool rescoreArticles();
 
     // --- Article text ---------------------------------------------------------
     // The current article into articleText. Whole: it came to its end.
@@ -234,6 +240,7 @@ private:
     enum class OverviewOffer : uint8_t { Unknown, Over, Xover, None };
     OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
     OverviewFormat m_overviewFormat;
+    ScanScoring m_scoring;
 };
 
 // Today's date from the PC's clock as YYMMDD (year modulo 100).

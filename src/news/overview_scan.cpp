@@ -154,6 +154,7 @@ bool NewsSession::scanOverview(int64_t& from, int32_t& last, bool& memoryLow)
             // Only numbers of the range asked for are answers, each once.
             if (memoryLow || !step.wants(number) || !isUnreadInScan(state, number))
                 return;
+            m_scoring.noteOverview(number, line, m_overviewFormat);
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = std::move(values.subject);

@@ -82,14 +82,33 @@ RuleOutcome evaluateCondition(
     return outcome;
 }
 
-void collectHeaders(const std::vector<ScoreCondition>& conditions, std::vector<std::string>& names)
+void collectNeeds(const std::vector<ScoreCondition>& conditions, RuleNeeds& needs)
 {
     for (const ScoreCondition& condition : conditions) {
-        if (condition.kind == ScoreCondition::Kind::Group)
-            collectHeaders(condition.members, names);
-        else if (condition.field == ScoreField::Header
-            && std::find(names.begin(), names.end(), condition.header) == names.end())
-            names.push_back(condition.header);
+        if (condition.kind == ScoreCondition::Kind::Group) {
+            collectNeeds(condition.members, needs);
+            continue;
+        }
+        switch (condition.field) {
+        case ScoreField::From:
+            needs.from = true;
+            break;
+        case ScoreField::MessageId:
+            needs.messageId = true;
+            break;
+        case ScoreField::References:
+            needs.references = true;
+            break;
+        case ScoreField::Bytes:
+            needs.bytes = true;
+            break;
+        case ScoreField::Header:
+            if (std::find(needs.headers.begin(), needs.headers.end(), condition.header) == needs.headers.end())
+                needs.headers.push_back(condition.header);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -179,12 +198,12 @@ std::vector<const ScoreRule*> ScoreRules::forGroup(std::string_view group) const
     return rules;
 }
 
-std::vector<std::string> ScoreRules::headersFor(std::string_view group) const
+RuleNeeds ScoreRules::needsFor(std::string_view group) const
 {
-    std::vector<std::string> names;
+    RuleNeeds needs;
     for (const ScoreRule* rule : forGroup(group))
-        collectHeaders(rule->conditions, names);
-    return names;
+        collectNeeds(rule->conditions, needs);
+    return needs;
 }
 
 RuleOutcome evaluateRule(const ScoreRule& rule, const ScoredArticle& article, const PatternScratch& scratch)

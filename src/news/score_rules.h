@@ -71,14 +71,24 @@ struct ScoreSection {
     bool appliesTo(std::string_view group) const;
 };
 
+// The values a set of rules looks at beyond those every listed article has
+// (subject, date, lines, xref and the group).
+struct RuleNeeds {
+    bool from = false;
+    bool messageId = false;
+    bool references = false;
+    bool bytes = false;
+    std::vector<std::string> headers; // lower-case names of other headers
+};
+
 struct ScoreRules {
     std::vector<ScoreSection> sections;
 
     bool empty() const { return sections.empty(); }
     // The rules for one group, in file order.
     std::vector<const ScoreRule*> forGroup(std::string_view group) const;
-    // Lower-case names of the other headers the group's rules look at.
-    std::vector<std::string> headersFor(std::string_view group) const;
+    // What the group's rules look at.
+    RuleNeeds needsFor(std::string_view group) const;
 };
 
 // The outcome of one condition or rule: a pattern stopped by the match

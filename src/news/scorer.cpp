@@ -30,7 +30,7 @@ bool namesMonth(std::string_view date)
 Scorer::Scorer(const ScoreRules& rules, std::string_view group, ScoreMarks marks)
     : m_rules(rules.forGroup(group))
     , m_stopped(m_rules.size(), false)
-    , m_extraHeaders(rules.headersFor(group))
+    , m_needs(rules.needsFor(group))
     , m_marks(marks)
 {
 }

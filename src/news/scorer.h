@@ -25,9 +25,8 @@ public:
 
     // No rule applies to the group: every article is Plain.
     bool idle() const { return m_rules.empty(); }
-    // Lower-case names of headers the rules need that are not among the
-    // overview's fields.
-    const std::vector<std::string>& extraHeaders() const { return m_extraHeaders; }
+    // What the rules look at beyond what every listed article has.
+    const RuleNeeds& needs() const { return m_needs; }
 
     // Rules in file order; a final rule ends the sum with its own score.
     // A rule whose pattern the match limits stopped is left out from then
@@ -41,7 +40,7 @@ private:
     std::vector<const ScoreRule*> m_rules;
     std::vector<bool> m_stopped;
     std::vector<int> m_stoppedLines;
-    std::vector<std::string> m_extraHeaders;
+    RuleNeeds m_needs;
     ScoreMarks m_marks;
     PatternScratch m_scratch;
 };

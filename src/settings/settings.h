@@ -65,6 +65,11 @@ struct Settings {
     WindowPlacement winPosn;
     bool batching = true;
     bool overview = true; // scan with XOVER where the server offers it; nooverview clears it
+    // Scoring: the score file (empty: SCORE in maildir) and its marks.
+    std::string scoreFile; // a path
+    int32_t scoreLow = 0;
+    int32_t scoreKill = -9999;
+    int32_t scoreHigh = 1;
     bool trace = false;
     std::string dbfile; // a path
     bool protect = false;
