@@ -106,6 +106,13 @@ void NewsSession::scanGroup()
     m_scoring.score(m_connection, m_articles, *m_currentGroup);
 }
 
+bool NewsSession::scoreTarget(int index, ScoreTarget& target)
+{
+    if (index < 0 || index >= m_articles.count())
+        return false;
+    return m_scoring.target(m_connection, m_articles.at(index), target);
+}
+
 bool NewsSession::rescoreArticles()
 {
     if (!m_currentGroup)

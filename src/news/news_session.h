@@ -117,6 +117,9 @@ public:
     // ones marked. The current article stays current unless it was killed.
     // False when the server did not answer a header the rules need.
     bool rescoreArticles();
+    // The listed article's values for a new score rule. False when the
+    // server did not answer (reported) or the index is outside the list.
+    bool scoreTarget(int index, ScoreTarget& target);
 
     // --- Article text ---------------------------------------------------------
     // The current article into articleText. Whole: it came to its end.

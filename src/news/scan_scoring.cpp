@@ -181,6 +181,44 @@ bool ScanScoring::score(Connection& connection, ArticleIndex& articles, GroupEnt
     return true;
 }
 
+bool ScanScoring::target(Connection& connection, const ArticleItem& item, ScoreTarget& target)
+{
+    target.subject = item.subject;
+    auto found = m_values.find(item.number);
+    if (found != m_values.end() && found->second.fromOverview) {
+        target.from = found->second.from;
+        target.messageId = found->second.messageId;
+        target.references = found->second.references;
+        return true;
+    }
+    struct Wanted {
+        const char* header;
+        std::string* value;
+    };
+    const Wanted wanted[]
+        = { { "FROM", &target.from }, { "MESSAGE-ID", &target.messageId }, { "REFERENCES", &target.references } };
+    for (const Wanted& w : wanted) {
+        const std::string reply
+            = sendCommand(connection, std::string("XHDR ") + w.header + " " + numberText(item.number));
+        if (replyNeverCame(reply)) {
+            reportError(reply);
+            return false;
+        }
+        if (!replyIs(reply, 221))
+            continue;
+        const bool ended = forEachBlockLine(
+            connection,
+            [&](std::string& line) {
+                if (takeNumber(line) == item.number)
+                    *w.value = headerValue(line);
+            },
+            HeaderLineLimit);
+        if (!ended)
+            return blockLineLost();
+    }
+    return true;
+}
+
 bool ScanScoring::rescore(Connection& connection, ArticleIndex& articles, GroupEntry& group)
 {
     m_keeper.forget();

@@ -18,6 +18,7 @@
 #include "news/article_index.h"
 #include "news/overview.h"
 #include "news/score_keeper.h"
+#include "news/score_rule_text.h"
 #include "news/scorer.h"
 
 class Connection;
@@ -40,6 +41,9 @@ public:
     // reply or line of a fetch never came (reported); the list then stays
     // as the scan left it.
     bool score(Connection& connection, ArticleIndex& articles, GroupEntry& group);
+    // The values of a listed article as the rules see them: those the scan
+    // noted, else fetched with XHDR. False when a reply never came (reported).
+    bool target(Connection& connection, const ArticleItem& item, ScoreTarget& target);
     // The score file changed under a listed group (a rule was added): reads
     // it again and scores the list again.
     bool rescore(Connection& connection, ArticleIndex& articles, GroupEntry& group);
