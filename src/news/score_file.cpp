@@ -309,6 +309,9 @@ void Reader::condition(std::string_view text, int line)
             problem(line, "the pattern cannot be read: " + error);
             return;
         }
+        const std::string literal = requiredLiteral(value);
+        if (literal.size() >= 2)
+            condition.requiredPairs = pairSignature(literal);
     }
     conditionsHere().push_back(std::move(condition));
 }

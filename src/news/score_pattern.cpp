@@ -55,7 +55,7 @@ PatternScratch::~PatternScratch()
     pcre2_match_data_free(m_data);
 }
 
-void ScorePattern::Free::operator()(pcre2_real_code_8* code) const
+ScorePattern::Compiled::~Compiled()
 {
     pcre2_code_free(code);
 }
@@ -75,9 +75,8 @@ ScorePattern ScorePattern::compile(std::string_view pattern, CaseRule caseRule, 
         error = std::string(reinterpret_cast<const char*>(message)) + " at character " + std::to_string(offset + 1);
         return result;
     }
-    // Without JIT (a machine PCRE2 has none for) the interpreter matches.
-    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
-    result.m_code = std::shared_ptr<pcre2_code>(compiled, Free {});
+    result.m_code = std::make_shared<Compiled>();
+    result.m_code->code = compiled;
     return result;
 }
 
@@ -85,11 +84,16 @@ PatternMatch ScorePattern::match(std::string_view subject, const PatternScratch&
 {
     if (!m_code)
         return PatternMatch::No;
+    if (!m_code->translated) {
+        // Without JIT (a machine PCRE2 has none for) the interpreter matches.
+        pcre2_jit_compile(m_code->code, PCRE2_JIT_COMPLETE);
+        m_code->translated = true;
+    }
     // An empty view may carry no address; PCRE2 wants one.
     static const char nothing = 0;
     const char* bytes = subject.empty() ? &nothing : subject.data();
     const int rc = pcre2_match(
-        m_code.get(), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(), 0, 0, scratch.data(), scratch.context());
+        m_code->code, reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(), 0, 0, scratch.data(), scratch.context());
     if (rc >= 0)
         return PatternMatch::Yes;
     if (rc == PCRE2_ERROR_NOMATCH)

@@ -1,7 +1,8 @@
 #pragma once
 // One regular expression of the score file, compiled once when the file is
-// read (with PCRE2's JIT where the machine has it) and matched against header
-// values during the scan. Matching is bounded: a pattern that backtracks
+// read and matched against header values during the scan. PCRE2's JIT (where
+// the machine has it) translates a pattern at its first match, once: a file
+// with rules for many groups costs only the scanned group's translation. Matching is bounded: a pattern that backtracks
 // without end is stopped by PCRE2's match limits and says so, so one bad rule
 // cannot hang the scan.
 #include <memory>
@@ -44,8 +45,10 @@ public:
     PatternMatch match(std::string_view subject, const PatternScratch& scratch) const;
 
 private:
-    struct Free {
-        void operator()(pcre2_real_code_8* code) const;
+    struct Compiled {
+        pcre2_real_code_8* code = nullptr;
+        bool translated = false; // JIT tried
+        ~Compiled();
     };
-    std::shared_ptr<pcre2_real_code_8> m_code;
+    std::shared_ptr<Compiled> m_code;
 };

@@ -1,6 +1,7 @@
 #include "news/score_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -31,17 +32,17 @@ bool withinBound(Bound bound, int64_t value, int64_t limit)
     return false;
 }
 
-RuleOutcome evaluateCondition(
-    const ScoreCondition& condition, const ScoredArticle& article, const PatternScratch& scratch);
+RuleOutcome evaluateCondition(const ScoreCondition& condition, const ScoredArticle& article,
+    ValueSignatures& signatures, const PatternScratch& scratch);
 
 RuleOutcome evaluateAll(const std::vector<ScoreCondition>& conditions, bool any, const ScoredArticle& article,
-    const PatternScratch& scratch)
+    ValueSignatures& signatures, const PatternScratch& scratch)
 {
     // No conditions: the rule is for every article of its groups.
     if (conditions.empty())
         return { true, false };
     for (const ScoreCondition& condition : conditions) {
-        const RuleOutcome outcome = evaluateCondition(condition, article, scratch);
+        const RuleOutcome outcome = evaluateCondition(condition, article, signatures, scratch);
         if (outcome.stopped)
             return outcome;
         if (outcome.matched == any)
@@ -50,13 +51,13 @@ RuleOutcome evaluateAll(const std::vector<ScoreCondition>& conditions, bool any,
     return { !any, false };
 }
 
-RuleOutcome evaluateCondition(
-    const ScoreCondition& condition, const ScoredArticle& article, const PatternScratch& scratch)
+RuleOutcome evaluateCondition(const ScoreCondition& condition, const ScoredArticle& article,
+    ValueSignatures& signatures, const PatternScratch& scratch)
 {
     RuleOutcome outcome;
     switch (condition.kind) {
     case ScoreCondition::Kind::Group:
-        outcome = evaluateAll(condition.members, condition.any, article, scratch);
+        outcome = evaluateAll(condition.members, condition.any, article, signatures, scratch);
         break;
     case ScoreCondition::Kind::Number: {
         if (condition.field == ScoreField::Age) {
@@ -69,6 +70,10 @@ RuleOutcome evaluateCondition(
         break;
     }
     case ScoreCondition::Kind::Pattern: {
+        if (condition.requiredPairs && (condition.requiredPairs & ~signatures.of(condition.field)) != 0) {
+            outcome.matched = false;
+            break;
+        }
         const PatternMatch match = condition.pattern.match(article.value(condition.field, condition.header), scratch);
         if (match == PatternMatch::Stopped)
             return { false, true };
@@ -112,7 +117,131 @@ void collectNeeds(const std::vector<ScoreCondition>& conditions, RuleNeeds& need
     }
 }
 
+bool isPlainCharacter(char c)
+{
+    return std::string_view("\\^$.|?*+()[]{}").find(c) == std::string_view::npos;
+}
+
 } // namespace
+
+uint64_t pairSignature(std::string_view text)
+{
+    uint64_t bits = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+        bits |= uint64_t(1) << ((unsigned(uint8_t(lowered(text[i - 1]))) * 31 + unsigned(uint8_t(lowered(text[i]))))
+                    & 63);
+    return bits;
+}
+
+std::string requiredLiteral(std::string_view pattern)
+{
+    // Inline options (under which a blank may mean nothing) and verbs change
+    // what a run of characters means: no literal then.
+    if (pattern.find("(?") != std::string_view::npos || pattern.find("(*") != std::string_view::npos)
+        return {};
+    std::string best, run;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    // From `at` (just after an opening "(" or "["), the index after its end;
+    // npos when it has none.
+    auto skipClass = [&pattern](size_t at) {
+        if (at < pattern.size() && pattern[at] == '^')
+            ++at;
+        if (at < pattern.size() && pattern[at] == ']')
+            ++at;
+        for (; at < pattern.size(); ++at) {
+            if (pattern[at] == '\\')
+                ++at;
+            else if (pattern.compare(at, 2, "[:") == 0) {
+                const size_t close = pattern.find(":]", at + 2);
+                if (close == std::string_view::npos)
+                    return std::string_view::npos;
+                at = close + 1;
+            } else if (pattern[at] == ']')
+                return at + 1;
+        }
+        return std::string_view::npos;
+    };
+    auto skipGroup = [&pattern, &skipClass](size_t at) {
+        int depth = 1;
+        while (at < pattern.size()) {
+            const char c = pattern[at];
+            if (c == '\\') {
+                at += 2;
+            } else if (c == '[') {
+                at = skipClass(at + 1);
+                if (at == std::string_view::npos)
+                    return at;
+            } else {
+                ++at;
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && --depth == 0)
+                    return at;
+            }
+        }
+        return std::string_view::npos;
+    };
+    for (size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        if (c == '|') {
+            // Alternatives at the top: no text is common to all of them.
+            return {};
+        }
+        if (c == '\\') {
+            // An escaped sign is that sign; an escaped letter or digit is a
+            // class, an anchor or a code whose length is not looked into.
+            if (i + 1 >= pattern.size() || std::isalnum(uint8_t(pattern[i + 1])))
+                break;
+            const char next = pattern[i + 1];
+            i += 2;
+            // "\\<" and "\\>" are word boundaries, not signs.
+            if (next == '<' || next == '>')
+                endRun();
+            else
+                run += lowered(next);
+            continue;
+        }
+        if (c == '?' || c == '*' || c == '{') {
+            // The character before may be absent.
+            if (!run.empty())
+                run.pop_back();
+            endRun();
+            if (c == '{')
+                break;
+            ++i;
+            continue;
+        }
+        if (c == '(' || c == '[') {
+            // Nothing is taken from inside a group or class.
+            endRun();
+            i = c == '(' ? skipGroup(i + 1) : skipClass(i + 1);
+            if (i == std::string_view::npos)
+                return {};
+            continue;
+        }
+        if (isPlainCharacter(c))
+            run += lowered(c);
+        else
+            endRun();
+        ++i;
+    }
+    endRun();
+    return best;
+}
+
+uint64_t ValueSignatures::of(ScoreField field)
+{
+    const size_t at = size_t(field);
+    if (!m_known[at]) {
+        m_signatures[at] = field == ScoreField::Header ? ~uint64_t(0) : pairSignature(m_article.value(field, {}));
+        m_known[at] = true;
+    }
+    return m_signatures[at];
+}
 
 std::string_view ScoredArticle::value(ScoreField field, std::string_view header) const
 {
@@ -206,7 +335,8 @@ RuleNeeds ScoreRules::needsFor(std::string_view group) const
     return needs;
 }
 
-RuleOutcome evaluateRule(const ScoreRule& rule, const ScoredArticle& article, const PatternScratch& scratch)
+RuleOutcome evaluateRule(
+    const ScoreRule& rule, const ScoredArticle& article, ValueSignatures& signatures, const PatternScratch& scratch)
 {
-    return evaluateAll(rule.conditions, rule.any, article, scratch);
+    return evaluateAll(rule.conditions, rule.any, article, signatures, scratch);
 }

@@ -42,6 +42,10 @@ struct ScoreCondition {
     std::string header; // lower case; for ScoreField::Header
     bool negated = false;
     ScorePattern pattern;
+    // The adjacent character pairs (see pairSignature) of a text every match
+    // of the pattern holds; 0 when none is known. A value that lacks one of
+    // them cannot match, and the pattern is not run.
+    uint64_t requiredPairs = 0;
     Bound bound = Bound::Above;
     int64_t number = 0;
     bool any = false; // a group: one member suffices
@@ -98,7 +102,33 @@ struct RuleOutcome {
     bool stopped = false;
 };
 
-RuleOutcome evaluateRule(const ScoreRule& rule, const ScoredArticle& article, const PatternScratch& scratch);
+// Which adjacent character pairs a text holds, letters without regard to
+// case, folded into 64 bits.
+uint64_t pairSignature(std::string_view text);
+
+// The longest run of plain characters that every match of the pattern must
+// contain, lower-cased; empty when the pattern's form leaves that unsure.
+std::string requiredLiteral(std::string_view pattern);
+
+// The pair signatures of one article's values, worked out when a condition
+// first asks for them.
+class ValueSignatures {
+public:
+    explicit ValueSignatures(const ScoredArticle& article)
+        : m_article(article)
+    {
+    }
+    uint64_t of(ScoreField field);
+
+private:
+    static constexpr size_t FieldCount = size_t(ScoreField::Header) + 1;
+    const ScoredArticle& m_article;
+    uint64_t m_signatures[FieldCount] = {};
+    bool m_known[FieldCount] = {};
+};
+
+RuleOutcome evaluateRule(
+    const ScoreRule& rule, const ScoredArticle& article, ValueSignatures& signatures, const PatternScratch& scratch);
 
 // '*' matches any text (also none); letters without regard to case.
 bool wildcardMatch(std::string_view pattern, std::string_view text);

@@ -38,11 +38,12 @@ Scorer::Scorer(const ScoreRules& rules, std::string_view group, ScoreMarks marks
 int32_t Scorer::score(const ScoredArticle& article)
 {
     int64_t total = 0;
+    ValueSignatures signatures(article);
     for (size_t i = 0; i < m_rules.size(); ++i) {
         if (m_stopped[i])
             continue;
         const ScoreRule& rule = *m_rules[i];
-        const RuleOutcome outcome = evaluateRule(rule, article, m_scratch);
+        const RuleOutcome outcome = evaluateRule(rule, article, signatures, m_scratch);
         if (outcome.stopped) {
             m_stopped[i] = true;
             m_stoppedLines.push_back(rule.line);

@@ -332,3 +332,41 @@ TEST_F(ScoreFileOnDisk, BinaryOrHugeFileIsRefusedWithAMessage)
 }
 
 } // namespace
+
+namespace {
+
+// A literal taken wrongly would keep a rule from matching what it should:
+// each must be text every match holds.
+struct LiteralCase {
+    const char* name;
+    const char* pattern;
+    const char* literal;
+};
+
+class RequiredLiterals : public ::testing::TestWithParam<LiteralCase> { };
+
+TEST_P(RequiredLiterals, AreTextEveryMatchHolds)
+{
+    EXPECT_EQ(requiredLiteral(GetParam().pattern), GetParam().literal);
+}
+
+const LiteralCase literalCases[] = {
+    { "Plain", "Swap", "swap" },
+    { "EscapedSign", "Earn \\$", "earn $" },
+    { "AnchorsAndClassEndIt", "^Re:.*[a-z]", "re:" },
+    { "GroupWithAlternativesIsSkipped", "spammer1@(junk|bulk)\\.invalid", "spammer1@" },
+    { "TopLevelAlternatives", "Earn Money|Earn \\$", "" },
+    { "OptionalCharacterLeftOut", "colou?r", "colo" },
+    { "RepeatedCharacterEndsTheRun", "ab+c", "ab" },
+    { "WordBoundaries", "\\<agent\\>", "agent" },
+    { "InlineOptions", "(?x) a b c", "" },
+    { "CodeOfUnknownLength", "\\x41bcdef", "" },
+    { "PosixClassInsideClass", "[[:alpha:]]+ foo", " foo" },
+    { "CountedRepeat", "a{2}bcd", "" },
+    { "UnclosedGroup", "ab(cd", "" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequiredLiterals, ::testing::ValuesIn(literalCases),
+    [](const ::testing::TestParamInfo<LiteralCase>& info) { return info.param.name; });
+
+} // namespace
