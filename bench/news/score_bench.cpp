@@ -178,9 +178,19 @@ void BM_PairedScoredScan(benchmark::State& state)
         }
         pairs.emplace_back(seconds[0], seconds[1]);
     }
-    for (const auto& [measured, baseline] : pairs)
+    std::vector<double> withRules, without;
+    for (const auto& [measured, baseline] : pairs) {
         g_pairs.add(ScanRatio, measured, baseline);
+        withRules.push_back(measured);
+        without.push_back(baseline);
+    }
+    auto medianMs = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2] * 1e3;
+    };
     state.counters["pairs"] = double(pairs.size());
+    state.counters["with_rules_ms"] = medianMs(withRules);
+    state.counters["without_ms"] = medianMs(without);
 }
 
 void BM_LoadTenThousandRules(benchmark::State& state)

@@ -13,14 +13,12 @@ bool namesMonth(std::string_view date)
 {
     static const char* const Months[]
         = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
-    std::string lower(date);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    for (const char* month : Months) {
-        if (lower.find(month) != std::string::npos)
-            return true;
+    auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i + 3 <= date.size(); ++i) {
+        for (const char* month : Months) {
+            if (lowered(date[i]) == month[0] && lowered(date[i + 1]) == month[1] && lowered(date[i + 2]) == month[2])
+                return true;
+        }
     }
     return false;
 }
@@ -33,6 +31,19 @@ Scorer::Scorer(const ScoreRules& rules, std::string_view group, ScoreMarks marks
     , m_needs(rules.needsFor(group))
     , m_marks(marks)
 {
+    for (const ScoreRule* rule : m_rules) {
+        Gate gate;
+        // Every condition of an all-of rule must hold: one that needs pairs
+        // the value lacks settles it.
+        for (const ScoreCondition& condition : rule->conditions) {
+            if (rule->any || gate.pairs)
+                break;
+            if (condition.kind == ScoreCondition::Kind::Pattern && !condition.negated && condition.requiredPairs
+                && condition.field != ScoreField::Header)
+                gate = { condition.field, condition.requiredPairs };
+        }
+        m_gates.push_back(gate);
+    }
 }
 
 int32_t Scorer::score(const ScoredArticle& article)
@@ -41,6 +52,9 @@ int32_t Scorer::score(const ScoredArticle& article)
     ValueSignatures signatures(article);
     for (size_t i = 0; i < m_rules.size(); ++i) {
         if (m_stopped[i])
+            continue;
+        const Gate& gate = m_gates[i];
+        if (gate.pairs && (gate.pairs & ~signatures.of(gate.field)) != 0)
             continue;
         const ScoreRule& rule = *m_rules[i];
         const RuleOutcome outcome = evaluateRule(rule, article, signatures, m_scratch);

@@ -37,7 +37,14 @@ public:
     const std::vector<int>& stoppedRules() const { return m_stoppedLines; }
 
 private:
+    // A rule that holds only when one pattern of it matches can be passed
+    // over by that pattern's required pairs alone.
+    struct Gate {
+        ScoreField field = ScoreField::Subject;
+        uint64_t pairs = 0; // 0: no gate
+    };
     std::vector<const ScoreRule*> m_rules;
+    std::vector<Gate> m_gates;
     std::vector<bool> m_stopped;
     std::vector<int> m_stoppedLines;
     RuleNeeds m_needs;
