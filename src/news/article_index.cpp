@@ -89,6 +89,30 @@ void ArticleIndex::removeItem(const ArticleItem* item)
     }
 }
 
+void ArticleIndex::removeIf(const std::function<bool(const ArticleItem&)>& drop)
+{
+    std::vector<bool> dropped(size_t(count()), false);
+    bool any = false;
+    for (int i = 0; i < count(); ++i) {
+        dropped[size_t(i)] = drop(*m_items.at(i));
+        any = any || dropped[size_t(i)];
+    }
+    if (!any)
+        return;
+    std::vector<std::unique_ptr<ArticleItem>> kept;
+    std::vector<ThreadKey> keptKeys;
+    for (int i = 0; i < count(); ++i) {
+        if (dropped[size_t(i)])
+            continue;
+        kept.push_back(std::move(m_items.at(i)));
+        keptKeys.push_back(m_keys[size_t(i)]);
+    }
+    m_items.clearKeepingCapacity();
+    for (std::unique_ptr<ArticleItem>& item : kept)
+        m_items.add(std::move(item));
+    m_keys = std::move(keptKeys);
+}
+
 void ArticleIndex::clear()
 {
     m_items.clear();
