@@ -234,6 +234,8 @@ int main(int argc, char** argv)
     setenv("EXCELAN", dir.path().c_str(), 1);
     resetSettings(settings());
     settings().maildir = dir.path();
+    // Every article of the group is listed: no question of how many.
+    settings().scanAskAbove = 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n");
