@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config git
-  libgmime-3.0-dev libxml2-dev libsecret-1-dev libmagic-dev zlib1g-dev
+  libgmime-3.0-dev libxml2-dev libsecret-1-dev libmagic-dev zlib1g-dev libpcre2-dev
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "news/thread_key_scan.h"
 
@@ -117,6 +118,37 @@ void ArticleIndex::removeItem(const ArticleItem* item)
             return;
         }
     }
+}
+
+void ArticleIndex::removeIf(const std::function<bool(const ArticleItem&)>& drop)
+{
+    std::unordered_set<const ArticleItem*> dropped;
+    for (int i = 0; i < count(); ++i) {
+        if (drop(*m_items.at(i)))
+            dropped.insert(m_items.at(i));
+    }
+    if (dropped.empty())
+        return;
+    // The display order and the keys keep their order without the dropped
+    // items; the owning list lets them go.
+    int kept = 0;
+    for (int i = 0; i < count(); ++i) {
+        ArticleItem* item = m_items.at(i);
+        if (dropped.count(item))
+            continue;
+        m_items.at(kept) = item;
+        m_keyPairs[size_t(kept)] = m_keyPairs[size_t(i)];
+        m_keyLengths[size_t(kept)] = m_keyLengths[size_t(i)];
+        m_keyOffsets[size_t(kept)] = m_keyOffsets[size_t(i)];
+        ++kept;
+    }
+    while (count() > kept)
+        m_items.removeAt(count() - 1);
+    m_keyPairs.resize(size_t(kept));
+    m_keyLengths.resize(size_t(kept));
+    m_keyOffsets.resize(size_t(kept));
+    std::erase_if(
+        m_owned, [&dropped](const std::unique_ptr<ArticleItem>& item) { return dropped.count(item.get()) > 0; });
 }
 
 void ArticleIndex::clear()

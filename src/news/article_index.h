@@ -2,6 +2,7 @@
 // The scanned articles of the current group in display order: replies follow
 // the most recent article of their thread, other articles keep server order.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct ArticleItem {
     std::string xref; // XHDR XREF: server name, then group:number words
     std::string messageId; // XHDR MESSAGE-ID; empty until fetched for threading
     std::string references; // XHDR REFERENCES: message IDs, oldest first
+    bool high = false; // scored at or above the score file's high mark
 };
 
 enum class ThreadBy { Subject, References };
@@ -60,6 +62,9 @@ public:
 
     // Removes and releases the item.
     void removeItem(const ArticleItem* item);
+    // Removes and releases every item `drop` is true for, in one pass; the
+    // others keep their order.
+    void removeIf(const std::function<bool(const ArticleItem&)>& drop);
     // Releases every item; the capacity goes back to 256.
     void clear();
     bool takeOverflow() { return m_items.takeOverflow(); }

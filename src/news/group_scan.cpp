@@ -86,6 +86,7 @@ void GroupScan::scanGroup()
     NewsSession::GroupReply group = m_session.groupCommand(*current);
     if (!group.ok)
         return;
+    m_scoring.begin(current->name());
     ReadState& state = current->ensureReadState();
     state.unread.removeBelow(group.first);
     if (int64_t(state.readTo) < int64_t(group.first) - 1)
@@ -121,9 +122,32 @@ void GroupScan::scanGroup()
         if (pass.memoryLow())
             reportError("Memory is low - please read some articles first");
         state.readTo = pass.last();
-        return;
+    } else {
+        finishNewestFirst(m_session, state, group, start, pass);
     }
-    finishNewestFirst(m_session, state, group, start, pass);
+    // Scored once the listed articles and the read state are final, so that
+    // what the score marks read stays read in either order.
+    m_scoring.score(m_session.connection(), m_session.articles(), *current);
+}
+
+bool GroupScan::scoreTarget(int index, ScoreTarget& target)
+{
+    ArticleIndex& articles = m_session.articles();
+    if (index < 0 || index >= articles.count())
+        return false;
+    return m_scoring.target(m_session.connection(), articles.at(index), target);
+}
+
+bool GroupScan::rescoreArticles()
+{
+    GroupEntry* current = m_session.currentGroup();
+    if (!current)
+        return true;
+    const ArticleItem* article = m_session.currentArticle();
+    const int32_t number = article ? article->number : 0;
+    const bool answered = m_scoring.rescore(m_session.connection(), m_session.articles(), *current);
+    m_session.currentArticleKept(number);
+    return answered;
 }
 
 bool GroupScan::scanBatch(const NumberRange& batchRange, ScanPass& pass)
@@ -203,6 +227,7 @@ bool GroupScan::scanBatch(const NumberRange& batchRange, ScanPass& pass)
             ArticleItem& item = *batch[next++];
             switch (h) {
             case 1:
+                m_scoring.noteFrom(item.number, line);
                 item.author = ExtractName(line);
                 break;
             case 2:

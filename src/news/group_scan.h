@@ -14,6 +14,7 @@
 #include "news/article_index.h"
 #include "news/overview.h"
 #include "news/scan_range.h"
+#include "news/scan_scoring.h"
 
 class NewsSession;
 class ScanStep;
@@ -32,6 +33,13 @@ public:
     // article to the subject rule. The current article stays current, at its
     // new index.
     void threadArticles(ThreadBy by);
+    // Scores the listed articles again after the score file changed (a rule
+    // was added); the current article stays current unless it was killed.
+    // False when the server did not answer a header the rules need.
+    bool rescoreArticles();
+    // The listed article's values for a new score rule. False when the
+    // server did not answer (reported) or the index is outside the list.
+    bool scoreTarget(int index, ScoreTarget& target);
     // Another connection may lead to another server: the next scan asks
     // again what it offers.
     void forgetServerOffer() { m_overviewOffer = OverviewOffer::Unknown; }
@@ -62,4 +70,5 @@ private:
     enum class OverviewOffer : uint8_t { Unknown, Over, Xover, None };
     OverviewOffer m_overviewOffer = OverviewOffer::Unknown;
     OverviewFormat m_overviewFormat;
+    ScanScoring m_scoring;
 };

@@ -96,6 +96,14 @@ public:
     int32_t articleNumber(int index) const;
     std::string formatArticleLine(int index, int format, int maxLength, int authorWidth);
     void threadArticles(ThreadBy by) { m_scan.threadArticles(by); }
+    // Scores the listed articles again after the score file changed (a rule
+    // was added): killed ones leave the list, low ones are marked read, high
+    // ones marked. The current article stays current unless it was killed.
+    // False when the server did not answer a header the rules need.
+    bool rescoreArticles() { return m_scan.rescoreArticles(); }
+    // The listed article's values for a new score rule. False when the
+    // server did not answer (reported) or the index is outside the list.
+    bool scoreTarget(int index, ScoreTarget& target) { return m_scan.scoreTarget(index, target); }
 
     // --- Article text ---------------------------------------------------------
     // The current article into articleText. Whole: it came to its end.
@@ -170,6 +178,9 @@ public:
     void currentGroupMoved();
     // The article index moved under the current article: keep its index true.
     void currentArticleMoved();
+    // Articles left the index under the current article: it stays current
+    // when `number` is still listed, else none is.
+    void currentArticleKept(int32_t number);
 
 private:
     bool connectionLost(const Reply& reply);

@@ -28,6 +28,19 @@ std::string asHeaderReply(int32_t number, std::string_view value)
     return std::string(skipSpaces(value.substr(0, MaxText > prefix ? MaxText - prefix : 0)));
 }
 
+// The fields after the article number, split once; the wanted ones are
+// picked by position.
+std::vector<std::string_view> splitFields(std::string_view line, size_t tab)
+{
+    std::vector<std::string_view> fields;
+    while (tab != std::string_view::npos) {
+        const size_t start = tab + 1;
+        tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    }
+    return fields;
+}
+
 } // namespace
 
 void OverviewFormat::addEntry(std::string_view entry)
@@ -48,6 +61,12 @@ void OverviewFormat::addEntry(std::string_view entry)
         take(lines);
     else if (name == "xref:full")
         take(xref);
+    else if (name == "message-id:")
+        take(messageId);
+    else if (name == "references:")
+        take(references);
+    else if (name == "bytes:" || name == ":bytes")
+        take(bytes);
 }
 
 bool OverviewFormat::usable() const
@@ -69,13 +88,7 @@ OverviewValues parseOverviewLine(std::string_view line, const OverviewFormat& fo
     size_t tab = line.find('\t');
     std::string number(line.substr(0, tab));
     values.number = takeNumber(number);
-    // Split the rest once; the wanted fields are picked by position.
-    std::vector<std::string_view> fields;
-    while (tab != std::string_view::npos) {
-        const size_t start = tab + 1;
-        tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    }
+    const std::vector<std::string_view> fields = splitFields(line, tab);
     auto field = [&fields](int position) {
         return position >= 0 && size_t(position) < fields.size() ? fields[size_t(position)] : std::string_view();
     };
@@ -89,4 +102,14 @@ OverviewValues parseOverviewLine(std::string_view line, const OverviewFormat& fo
         xref = skipSpaces(xref.substr(5));
     values.xref = asHeaderReply(values.number, xref);
     return values;
+}
+
+OverviewScoreFields parseOverviewScoreFields(std::string_view line, const OverviewFormat& format)
+{
+    const std::vector<std::string_view> fields = splitFields(line, line.find('\t'));
+    auto field = [&fields](int position) {
+        return position >= 0 && size_t(position) < fields.size() ? skipSpaces(fields[size_t(position)])
+                                                                 : std::string_view();
+    };
+    return { field(format.from), field(format.messageId), field(format.references), field(format.bytes) };
 }

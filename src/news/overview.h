@@ -15,6 +15,10 @@ struct OverviewFormat {
     int date = -1;
     int lines = -1; // "Lines:" or the metadata ":lines"
     int xref = -1; // only an Xref listed as full, whose field carries "Xref:"
+    // Not needed for the list; the score file may look at them.
+    int messageId = -1;
+    int references = -1;
+    int bytes = -1; // "Bytes:" or the metadata ":bytes"
     int fields = 0; // entries seen
 
     // Takes the next entry of the listing ("Subject:", ":lines", "Xref:full").
@@ -40,3 +44,15 @@ struct OverviewValues {
 
 // A field missing from the end of the line is empty.
 OverviewValues parseOverviewLine(std::string_view line, const OverviewFormat& format);
+
+// The fields of a line the list does not need and the score file may look
+// at: views into the line, whole (not cut as a header reply), valid while
+// the line is. Leading blanks skipped; a missing field is empty.
+struct OverviewScoreFields {
+    std::string_view from;
+    std::string_view messageId;
+    std::string_view references;
+    std::string_view bytes;
+};
+
+OverviewScoreFields parseOverviewScoreFields(std::string_view line, const OverviewFormat& format);

@@ -142,6 +142,7 @@ bool GroupScan::scanOverview(ScanPass& pass)
             // Only numbers of the range asked for are answers, each once.
             if (pass.stopped() || !step.wants(number) || !isUnreadInScan(state, number))
                 return;
+            m_scoring.noteOverview(number, line, m_overviewFormat);
             auto item = std::make_unique<ArticleItem>();
             item->number = number;
             item->subject = std::move(values.subject);

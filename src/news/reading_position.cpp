@@ -5,6 +5,12 @@
 #include "text/textutil.h"
 #include "text/utf8_lines.h"
 
+namespace {
+
+constexpr char HighScoreMark = '*';
+
+} // namespace
+
 void NewsSession::emptyArticles()
 {
     m_articles.clear();
@@ -64,6 +70,18 @@ void NewsSession::currentArticleMoved()
             m_currentArticleIndex = int16_t(i);
 }
 
+void NewsSession::currentArticleKept(int32_t number)
+{
+    m_currentArticle = nullptr;
+    m_currentArticleIndex = -1;
+    for (int i = 0; i < m_articles.count() && number; ++i) {
+        if (m_articles.at(i).number == number) {
+            m_currentArticle = &m_articles.at(i);
+            m_currentArticleIndex = i;
+        }
+    }
+}
+
 std::string NewsSession::formatArticleLine(int index, int format, int maxLength, int authorWidth)
 {
     if (!m_currentGroup || index < 0 || index >= m_articles.count())
@@ -71,7 +89,8 @@ std::string NewsSession::formatArticleLine(int index, int format, int maxLength,
     const ArticleItem& item = m_articles.at(index);
     std::string line;
     line += isArticleRead(index) ? '\xBB' : ' ';
-    line += ' ';
+    // A high score marks the article where the blank after the read mark was.
+    line += item.high ? HighScoreMark : ' ';
     // Encoded words are decoded for the line only; the item keeps the bytes
     // the server sent. Decoded text is UTF-8, cut by characters.
     const std::string subject = decodeHeaderText(item.subject);

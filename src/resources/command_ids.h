@@ -56,6 +56,11 @@ inline constexpr int AppendToFile = 510;
 inline constexpr int SaveAttachments = 511;
 inline constexpr int DeleteArticle = 512;
 inline constexpr int MoveArticle = 513;
+// Scoring: rules added to the score file for the selected article.
+inline constexpr int IgnoreThread = 514;
+inline constexpr int WatchThread = 515;
+inline constexpr int KillAuthor = 516;
+inline constexpr int ScoreSubject = 517;
 
 // View
 inline constexpr int FullHeaders = 601;

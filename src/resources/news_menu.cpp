@@ -69,6 +69,11 @@ MenuResource newsMenu()
                     { "Save attac&hments", Command::SaveAttachments },
                     { "&Delete Article", Command::DeleteArticle },
                     { "Mo&ve Article to folder\t^V", Command::MoveArticle },
+                    Separator,
+                    { "&Ignore thread", Command::IgnoreThread },
+                    { "&Watch thread", Command::WatchThread },
+                    { "Kill a&uthor...", Command::KillAuthor },
+                    { "Score su&bject...", Command::ScoreSubject },
                 } },
             { "&View",
                 {

@@ -71,6 +71,11 @@ struct Settings {
     // A group with more unread articles than this asks how many of the
     // newest to list; 0: never asks.
     int32_t scanAskAbove = DefaultScanAskAbove;
+    // Scoring: the score file (empty: SCORE in maildir) and its marks.
+    std::string scoreFile; // a path
+    int32_t scoreLow = 0;
+    int32_t scoreKill = -9999;
+    int32_t scoreHigh = 1;
     bool trace = false;
     std::string dbfile; // a path
     bool protect = false;

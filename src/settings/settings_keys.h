@@ -99,6 +99,10 @@ inline constexpr const char* Protect = "protect";
 inline constexpr const char* Nobatch = "nobatch";
 inline constexpr const char* Nooverview = "nooverview";
 inline constexpr const char* ScanAskAbove = "scan-ask-above";
+inline constexpr const char* ScoreFile = "score-file";
+inline constexpr const char* ScoreLow = "score-low";
+inline constexpr const char* ScoreKill = "score-kill";
+inline constexpr const char* ScoreHigh = "score-high";
 inline constexpr const char* Debug = "debug";
 inline constexpr const char* Dbfile = "dbfile";
 // Encrypted connections and the SMTP login.

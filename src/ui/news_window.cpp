@@ -10,6 +10,7 @@
 #include "news/article_status.h"
 #include "news/follow_up.h"
 #include "news/news_session.h"
+#include "news/score_rule_text.h"
 #include "settings/settings.h"
 #include "text/textutil.h"
 #include "ui/archive_articles.h"
@@ -73,6 +74,10 @@ void NewsWindow::bindCommands()
     onCommand(Command::Print, [this] { printCommand(); });
     onCommand(Command::MoveArticle, [this] { archiveCommand(); });
     onCommand(Command::SaveAttachments, [this] { saveAttachmentsCommand(); });
+    onCommand(Command::IgnoreThread, [this] { scoreCommand(ScoreAction::IgnoreThread); });
+    onCommand(Command::WatchThread, [this] { scoreCommand(ScoreAction::WatchThread); });
+    onCommand(Command::KillAuthor, [this] { scoreCommand(ScoreAction::KillAuthor); });
+    onCommand(Command::ScoreSubject, [this] { scoreCommand(ScoreAction::ScoreSubject); });
     for (int option : { Command::FullHeaders, Command::WordWrap, Command::Rot13 })
         onCommand(option, [this, option] { viewOptionCommand(option); });
 

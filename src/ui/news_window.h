@@ -16,6 +16,8 @@ class NewsSession;
 class ReadStateAutosave;
 class StoreArchiveFolders;
 
+enum class ScoreAction;
+
 class NewsWindow : public ReaderWindow, public NewsWindowInterface {
     Q_OBJECT
 public:
@@ -85,6 +87,10 @@ public:
     void printCommand();
     // Move Article to folder (Ctrl+V, button "Archive"): the selected articles into "News: group".
     void archiveCommand();
+    // Ignore thread, Watch thread, Kill author, Score subject: a rule for the
+    // selected article appended to the score file (the last two through a
+    // dialog), and the list scored again at once.
+    void scoreCommand(ScoreAction action);
     // Where Archive finds the mail folders (the mail window, as the factory
     // wires it); a lookup that gives none, or none set, means a store of the
     // window's own over the mail directory.

@@ -427,6 +427,38 @@ TEST_F(NewestFirst, CancelledQuestionListsNothingAndLeavesTheReadState)
     EXPECT_TRUE(group.readState()->unread.isEmpty());
 }
 
+// The score file applies to the newest listed as to a scan from the oldest
+// up, once the read state is final: the killed article leaves the list and
+// is read, the low one is listed read, the high one marked, and the older
+// articles stay unread.
+TEST_F(NewestFirst, ScoreFileAppliesToTheArticlesListed)
+{
+    dir.write("SCORE",
+        "[misc.test]\n"
+        "Score: -9999\n"
+        "Subject: ^Ninety-five$\n"
+        "Score: -5\n"
+        "Subject: ^Seventeen$\n"
+        "Score: 10\n"
+        "Subject: ^Last$\n");
+    answer = ScanChoice { 4, OlderArticles::KeepUnread };
+    GroupEntry& group = addGroup(session, "misc.test", true, 0);
+    serve(lines({ Greeting, "C: GROUP misc.test", "S: 211 3000 1 3000 misc.test", OverOffered, "C: OVER 2001-3000",
+        "C: OVER 1001-2000", TopStep, SecondStep, Quit }));
+    openOk();
+    session.selectGroup(0);
+    session.scanGroup();
+    finish();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(listedNumbers(session), (std::vector<int32_t> { 1700, 2990, 3000 }));
+    std::vector<std::string> marks;
+    for (int i = 0; i < session.articles().count(); ++i)
+        marks.push_back(session.formatArticleLine(i, 1, 255, 30).substr(0, 2));
+    EXPECT_EQ(marks, (std::vector<std::string> { "\xBB ", "  ", " *" }));
+    EXPECT_EQ(group.readState()->readTo, 3000);
+    EXPECT_EQ(runs(group.readState()->unread), "1-1699 2990 3000");
+}
+
 // The header batches go from the top down too, ten numbers each; the other
 // headers' lines still find their items when a batch lists only its newest.
 TEST_F(NewestFirst, HeaderBatchesGoFromTheTopDownAndStopWhenTheListHasEnough)
